@@ -1,0 +1,15 @@
+#include "app/sharedstate.h"
+
+#include <initializer_list>
+
+SharedState sharedState;
+
+void SharedState::reset()
+{
+    for (SharedInt *variable : {&effectCount, &outputByte, &delayTicks, &maxRandomDelay, &direction,
+                                &outMask, &strobeDelayMs, &running, &clockGenerator, &effectIndex,
+                                &randomDelay, &minRandomDelay, &randomEffect, &randomEffectCounter,
+                                &stroboscope, &synchro, &syncPulse, &stepFlash, &syncFlash,
+                                &stepCounter})
+        variable->reset();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/portio.h"
+
+#include <QLibrary>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+// What the constructor found of the port driver library.
+enum class PortLibraryStatus {
+    Ready,                 // loaded, both port functions present
+    LibraryMissing,        // no library "DLPortIO" could be loaded
+    ReadFunctionMissing,   // loaded, but DlPortReadPortUchar is not exported
+    WriteFunctionMissing,  // loaded, but DlPortWritePortUchar is not exported
+    BothFunctionsMissing,  // loaded, but neither function is exported
+};
+
+// The port worker: loads the driver library, owns the parallel port and runs the
+// effect engine on its own thread (run()).
+class LptPort : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Loads the library "DLPortIO": first from the program's own directory, then
+    // from the system's library path.
+    LptPort();
+    // The same, but looks in these directories before the system's library path
+    // (the tests' stub libraries).
+    explicit LptPort(const QStringList &libraryDirs);
+
+    PortLibraryStatus libraryStatus() const;
+    // The loader's own words when the library could not be loaded.
+    QString libraryError() const;
+
+    // Ends the engine thread, if it runs, and waits for it. Writes nothing to the
+    // port: the lamps keep their last pattern.
+    void stop();
+
+public slots:
+    // Starts the engine thread when the library and both functions are present,
+    // or asks a running engine to stop after its current tick.
+    void clickStart();
+    // Sets indicator line NSvet (1 to 4) to the pin level On, or all four (0).
+    void outDisp(unsigned char NSvet, unsigned char On);
+
+protected:
+    void run() override;
+
+private:
+    std::atomic<bool> active{false};
+    QLibrary *portLibrary = nullptr;  // loaded for the whole life of the process
+    PortReadFunction inp64 = nullptr;
+    PortWriteFunction out64 = nullptr;
+};
