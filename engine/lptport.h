@@ -30,9 +30,13 @@ public:
     // The same, but looks in these directories before the system's library path
     // (the tests' stub libraries).
     explicit LptPort(const QStringList &libraryDirs);
+    // Stops the engine thread and deletes the loader without unloading the
+    // library: the lamps keep their last pattern.
+    ~LptPort() override;
 
     PortLibraryStatus libraryStatus() const;
-    // The loader's own words when the library could not be loaded.
+    // The loader's own words when the library could not be loaded (one line per
+    // place tried), empty when it was loaded.
     QString libraryError() const;
 
     // Ends the engine thread, if it runs, and waits for it. Writes nothing to the
@@ -50,8 +54,11 @@ protected:
     void run() override;
 
 private:
+    void loadLibrary(const QStringList &libraryDirs);
+
     std::atomic<bool> active{false};
     QLibrary *portLibrary = nullptr;  // loaded for the whole life of the process
     PortReadFunction inp64 = nullptr;
     PortWriteFunction out64 = nullptr;
+    QString loadErrors;
 };

@@ -1,0 +1,132 @@
+#include "engine/lptport.h"
+
+#include "app/sharedstate.h"
+#include "engine/enginetick.h"
+#include "engine/indicators.h"
+#include "engine/monotonicpacer.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString libraryName = QStringLiteral("DLPortIO");
+
+// dlopen does not look beside the program for a bare name, so the program's
+// own directory is tried explicitly first.
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+}
+
+LptPort::LptPort() : LptPort(QStringList{executableDir()})
+{
+}
+
+LptPort::LptPort(const QStringList &libraryDirs) : QThread(nullptr)
+{
+    portLibrary = new QLibrary(libraryName);
+    loadLibrary(libraryDirs);
+    if (!portLibrary->isLoaded())
+        return;
+
+    inp64 = reinterpret_cast<PortReadFunction>(portLibrary->resolve("DlPortReadPortUchar"));
+    out64 = reinterpret_cast<PortWriteFunction>(portLibrary->resolve("DlPortWritePortUchar"));
+    if (inp64)
+        qDebug("inp64 resolved");
+    if (out64)
+        qDebug("out64 resolved");
+}
+
+LptPort::~LptPort()
+{
+    stop();
+    // QLibrary's destructor leaves the library loaded.
+    delete portLibrary;
+}
+
+void LptPort::loadLibrary(const QStringList &libraryDirs)
+{
+    QStringList candidates;
+    for (const QString &dir : libraryDirs) {
+        if (!dir.isEmpty())
+            candidates << QDir(dir).filePath(libraryName);
+    }
+    candidates << libraryName;  // the system's library path
+
+    QStringList errors;
+    for (const QString &candidate : candidates) {
+        portLibrary->setFileName(candidate);
+        if (portLibrary->load())
+            return;
+        errors << portLibrary->errorString();
+    }
+    loadErrors = errors.join(QLatin1Char('\n'));
+}
+
+PortLibraryStatus LptPort::libraryStatus() const
+{
+    if (!portLibrary->isLoaded())
+        return PortLibraryStatus::LibraryMissing;
+    if (!inp64 && !out64)
+        return PortLibraryStatus::BothFunctionsMissing;
+    if (!inp64)
+        return PortLibraryStatus::ReadFunctionMissing;
+    if (!out64)
+        return PortLibraryStatus::WriteFunctionMissing;
+    return PortLibraryStatus::Ready;
+}
+
+QString LptPort::libraryError() const
+{
+    return loadErrors;
+}
+
+void LptPort::stop()
+{
+    active = false;
+    wait();
+}
+
+void LptPort::clickStart()
+{
+    if (active) {
+        active = false;
+        return;
+    }
+    if (libraryStatus() != PortLibraryStatus::Ready)
+        return;
+    active = true;
+    start();
+}
+
+void LptPort::outDisp(unsigned char NSvet, unsigned char On)
+{
+    if (!inp64 || !out64)
+        return;
+    DriverPort port(inp64, out64);
+    ::outDisp(port, NSvet, On);
+}
+
+void LptPort::run()
+{
+    // A fresh loop state: random source seeded anew, generators and keys at 0.
+    EngineLoopState state;
+    DriverPort port(inp64, out64);
+    ::outDisp(port, Indicator::All, 0);
+    if (!active)
+        return;
+
+    SystemMonotonicClock clock;
+    MonotonicPacer pacer(clock);
+    pacer.start();
+    do {
+        engineTick(sharedState, port, pacer, state);
+    } while (active);
+}
