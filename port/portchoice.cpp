@@ -1,0 +1,197 @@
+#include "port/portchoice.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace dlportio {
+
+namespace {
+
+std::string trimmed(const std::string &text)
+{
+    const char *blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool isAbsoluteDirectory(const char *path)
+{
+    return path && path[0] == '/';
+}
+
+std::string invalidSettingWarning(const std::string &source, const std::string &value)
+{
+    return "DLPortIO: " + source + " gives \"" + value
+        + "\", which is none of sim, sim:/path or /dev/parportN; ignoring it";
+}
+
+} // namespace
+
+std::optional<PortSetting> parsePortSetting(const std::string &text, const std::string &defaultSimPath)
+{
+    if (text == "sim")
+        return PortSetting{PortSetting::Kind::Simulated, defaultSimPath};
+    const std::string simPrefix = "sim:";
+    if (text.compare(0, simPrefix.size(), simPrefix) == 0) {
+        const std::string path = text.substr(simPrefix.size());
+        if (path.empty())
+            return std::nullopt;
+        return PortSetting{PortSetting::Kind::Simulated, path};
+    }
+    if (text.size() > 1 && text[0] == '/')
+        return PortSetting{PortSetting::Kind::Device, text};
+    return std::nullopt;
+}
+
+std::optional<std::string> configuredPort(const std::string &configText)
+{
+    std::optional<std::string> port;
+    std::istringstream lines(configText);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = trimmed(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        if (trimmed(line.substr(0, equals)) == "port")
+            port = trimmed(line.substr(equals + 1));
+    }
+    return port;
+}
+
+PortChoice choosePort(const ChoiceInputs &inputs)
+{
+    PortChoice choice;
+
+    if (inputs.environmentValue && !inputs.environmentValue->empty()) {
+        const std::string &value = *inputs.environmentValue;
+        if (auto setting = parsePortSetting(value, inputs.defaultSimPath)) {
+            choice.setting = *setting;
+            choice.source = "DLPORTIO_PORT";
+            return choice;
+        }
+        choice.warnings.push_back(invalidSettingWarning("DLPORTIO_PORT", value));
+    }
+
+    if (inputs.configText) {
+        if (auto value = configuredPort(*inputs.configText)) {
+            if (auto setting = parsePortSetting(*value, inputs.defaultSimPath)) {
+                choice.setting = *setting;
+                choice.source = inputs.configPath;
+                return choice;
+            }
+            choice.warnings.push_back(invalidSettingWarning(inputs.configPath, *value));
+        }
+    }
+
+    if (inputs.firstOpenableDevice) {
+        if (auto device = inputs.firstOpenableDevice()) {
+            choice.setting = PortSetting{PortSetting::Kind::Device, *device};
+            choice.source = "the first parallel port that could be opened";
+            return choice;
+        }
+    }
+
+    choice.setting = PortSetting{PortSetting::Kind::Simulated, inputs.defaultSimPath};
+    choice.source = "the default (no parallel port found)";
+    return choice;
+}
+
+std::string configFilePath(const char *xdgConfigHome, const char *home)
+{
+    std::string base;
+    if (isAbsoluteDirectory(xdgConfigHome)) {
+        base = xdgConfigHome;
+    } else {
+        if (isAbsoluteDirectory(home)) {
+            base = home;
+        } else if (const passwd *user = getpwuid(getuid()); user && isAbsoluteDirectory(user->pw_dir)) {
+            base = user->pw_dir;
+        } else {
+            base = "/";
+        }
+        base += "/.config";
+    }
+    return base + "/DLPortIO/port.conf";
+}
+
+std::string defaultSimPath(const char *xdgRuntimeDir, unsigned uid)
+{
+    if (isAbsoluteDirectory(xdgRuntimeDir))
+        return std::string(xdgRuntimeDir) + "/DLPortIO.sim";
+    return "/tmp/DLPortIO-" + std::to_string(uid) + ".sim";
+}
+
+namespace {
+
+std::optional<std::string> readWholeFile(const std::string &path)
+{
+    std::ifstream file(path);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The numbers N of the /dev/parportN nodes, lowest first.
+std::vector<int> parallelPortNumbers()
+{
+    std::vector<int> numbers;
+    DIR *dev = opendir("/dev");
+    if (!dev)
+        return numbers;
+    const std::string prefix = "parport";
+    while (const dirent *entry = readdir(dev)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
+            continue;
+        numbers.push_back(std::stoi(digits));
+    }
+    closedir(dev);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+std::optional<std::string> firstOpenableParallelPort()
+{
+    for (int number : parallelPortNumbers()) {
+        const std::string path = "/dev/parport" + std::to_string(number);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PortChoice choosePortFromEnvironment()
+{
+    ChoiceInputs inputs;
+    if (const char *value = std::getenv("DLPORTIO_PORT"))
+        inputs.environmentValue = value;
+    inputs.configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    inputs.configText = readWholeFile(inputs.configPath);
+    inputs.firstOpenableDevice = firstOpenableParallelPort;
+    inputs.defaultSimPath = defaultSimPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
+    return choosePort(inputs);
+}
+
+} // namespace dlportio

@@ -1,0 +1,56 @@
+#pragma once
+
+// Which port the library drives: the rules are described with the file format
+// in port/simport.h. The decision itself is a pure function, so that it can be
+// checked without touching the environment or /dev.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dlportio {
+
+struct PortSetting
+{
+    enum class Kind { Simulated, Device };
+    Kind kind = Kind::Simulated;
+    std::string path;  // the simulated-port file, or the device node
+};
+
+// "sim" (path = defaultSimPath), "sim:/path" or an absolute device path;
+// nothing for anything else (including "sim:" with an empty path).
+std::optional<PortSetting> parsePortSetting(const std::string &text, const std::string &defaultSimPath);
+
+// The value of the last "port=" line of a configuration file, if any.
+std::optional<std::string> configuredPort(const std::string &configText);
+
+struct PortChoice
+{
+    PortSetting setting;
+    std::string source;                 // where the setting came from, for messages
+    std::vector<std::string> warnings;  // one line each, settings that were passed over
+};
+
+struct ChoiceInputs
+{
+    std::optional<std::string> environmentValue;  // DLPORTIO_PORT
+    std::string configPath;
+    std::optional<std::string> configText;        // nothing when the file is absent
+    // Asked only when neither the variable nor the file gives a setting.
+    std::function<std::optional<std::string>()> firstOpenableDevice;
+    std::string defaultSimPath;
+};
+
+PortChoice choosePort(const ChoiceInputs &inputs);
+
+// $XDG_CONFIG_HOME/DLPortIO/port.conf, else $HOME/.config/DLPortIO/port.conf.
+// Relative or empty XDG directories are ignored, as the XDG rules ask.
+std::string configFilePath(const char *xdgConfigHome, const char *home);
+// $XDG_RUNTIME_DIR/DLPortIO.sim, else /tmp/DLPortIO-<uid>.sim.
+std::string defaultSimPath(const char *xdgRuntimeDir, unsigned uid);
+
+// The choice from this process's environment, configuration file and /dev.
+PortChoice choosePortFromEnvironment();
+
+} // namespace dlportio

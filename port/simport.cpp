@@ -1,0 +1,330 @@
+#include "port/simport.h"
+
+#include "port/portchoice.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dlportio {
+
+namespace {
+
+constexpr std::uint32_t fileMagic = 0x4D49534C;  // "LSIM" in little-endian
+constexpr std::uint32_t fileVersion = 1;
+constexpr std::uint32_t ringEntries = 4096;
+constexpr unsigned char initialControl = 11;  // all four indicator lines low
+
+struct RingEntry
+{
+    std::atomic<std::uint64_t> sequence;  // n + 1 once write n is complete, 0 while filling
+    std::atomic<std::uint64_t> timeNs;
+    std::atomic<std::uint32_t> address;
+    std::atomic<std::uint32_t> value;
+};
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "shared memory needs lock-free atomics");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "shared memory needs lock-free atomics");
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free, "shared memory needs lock-free atomics");
+static_assert(sizeof(RingEntry) == 24, "ring entry layout");
+
+std::string systemError(const std::string &what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+} // namespace
+
+// The file's layout; the header comment in simport.h is its description.
+struct SimPort::Layout
+{
+    std::atomic<std::uint32_t> magic;
+    std::atomic<std::uint32_t> version;
+    std::atomic<std::uint32_t> capacity;
+    std::atomic<std::uint32_t> entrySize;
+    std::atomic<std::uint8_t> data;
+    std::atomic<std::uint8_t> status;
+    std::atomic<std::uint8_t> control;
+    std::atomic<std::uint8_t> unused1[5];
+    std::atomic<std::uint64_t> writeCount;
+    std::atomic<std::uint64_t> lastWriteNs;
+    std::atomic<std::uint64_t> unused2;
+    RingEntry ring[ringEntries];
+
+    bool isInitialised() const
+    {
+        return magic.load(std::memory_order_acquire) == fileMagic
+            && version.load(std::memory_order_relaxed) == fileVersion
+            && capacity.load(std::memory_order_relaxed) == ringEntries
+            && entrySize.load(std::memory_order_relaxed) == sizeof(RingEntry);
+    }
+
+    // Only under the file lock, on a file that nobody uses yet.
+    void initialise()
+    {
+        version.store(fileVersion, std::memory_order_relaxed);
+        capacity.store(ringEntries, std::memory_order_relaxed);
+        entrySize.store(sizeof(RingEntry), std::memory_order_relaxed);
+        data.store(0, std::memory_order_relaxed);
+        status.store(statusNoKey, std::memory_order_relaxed);
+        control.store(initialControl, std::memory_order_relaxed);
+        writeCount.store(0, std::memory_order_relaxed);
+        lastWriteNs.store(0, std::memory_order_relaxed);
+        for (RingEntry &entry : ring)
+            entry.sequence.store(0, std::memory_order_relaxed);
+        magic.store(fileMagic, std::memory_order_release);
+    }
+};
+
+std::uint64_t monotonicNowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+namespace {
+
+// Holds an exclusive flock for as long as it lives.
+class FileLock
+{
+public:
+    explicit FileLock(int fd) : fd(fd)
+    {
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock() { flock(fd, LOCK_UN); }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int fd;
+};
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+// Why the file must not be used, or an empty string.
+std::string unsafeFileReason(const struct stat &info)
+{
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_uid != geteuid())
+        return "owned by another user";
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return "writable by other users";
+    return {};
+}
+
+} // namespace
+
+SimPort::Opened SimPort::open(const std::string &path)
+{
+    Opened result;
+    const auto fail = [&](const std::string &why) {
+        result.error = "simulated port " + path + ": " + why;
+        return std::move(result);
+    };
+
+    const int rawFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (rawFd < 0) {
+        if (errno == ELOOP)
+            return fail("is a symbolic link; refusing to follow it");
+        return fail(systemError("cannot open", errno));
+    }
+    FileDescriptor fd(rawFd);
+
+    struct stat info{};
+    if (fstat(fd.get(), &info) != 0)
+        return fail(systemError("cannot examine", errno));
+    if (const std::string why = unsafeFileReason(info); !why.empty())
+        return fail(why + "; refusing to use it");
+
+    constexpr off_t fileSize = sizeof(Layout);
+    FileLock lock(fd.get());
+    // Looked at again under the lock: another process may have just created it.
+    if (fstat(fd.get(), &info) != 0)
+        return fail(systemError("cannot examine", errno));
+    const bool isNew = info.st_size == 0;
+    if (!isNew && info.st_size != fileSize)
+        return fail("is not a simulated-port file (wrong size); refusing to change it");
+    if (isNew && ftruncate(fd.get(), fileSize) != 0)
+        return fail(systemError("cannot size", errno));
+
+    void *mapping = mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    if (mapping == MAP_FAILED)
+        return fail(systemError("cannot map", errno));
+    auto *layout = static_cast<Layout *>(mapping);
+
+    if (!layout->isInitialised()) {
+        // A file of our size that is all zeros is one whose creator died before
+        // it finished; anything else is somebody else's file.
+        if (!isNew && layout->magic.load(std::memory_order_relaxed) != 0) {
+            munmap(mapping, fileSize);
+            return fail("is not a simulated-port file of this version; refusing to change it");
+        }
+        layout->initialise();
+    }
+
+    result.port.reset(new SimPort(path, layout));
+    return result;
+}
+
+SimPort::Opened SimPort::openSetting(const std::string &setting)
+{
+    PortSetting chosen;
+    std::vector<std::string> warnings;
+    if (setting.empty()) {
+        PortChoice choice = choosePortFromEnvironment();
+        chosen = choice.setting;
+        warnings = std::move(choice.warnings);
+    } else {
+        const std::string defaultPath = defaultSimPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
+        const auto parsed = parsePortSetting(setting, defaultPath);
+        if (!parsed) {
+            Opened result;
+            result.error = "\"" + setting + "\" is none of sim, sim:/path or /dev/parportN";
+            return result;
+        }
+        chosen = *parsed;
+    }
+    if (chosen.kind == PortSetting::Kind::Device) {
+        Opened result;
+        result.device = chosen.path;
+        result.error = "the port is the real device " + chosen.path + ", not a simulated port";
+        result.warnings = std::move(warnings);
+        return result;
+    }
+    Opened result = open(chosen.path);
+    result.warnings = std::move(warnings);
+    return result;
+}
+
+SimPort::SimPort(std::string path, Layout *layout) : filePath(std::move(path)), layout(layout)
+{
+    // The layout is the file format that other processes read: keep it fixed.
+    static_assert(offsetof(Layout, data) == 16, "register offsets");
+    static_assert(offsetof(Layout, writeCount) == 24, "write count offset");
+    static_assert(offsetof(Layout, ring) == 48, "ring offset");
+    static_assert(sizeof(Layout) == 48 + 24 * ringEntries, "file size");
+}
+
+SimPort::~SimPort()
+{
+    munmap(layout, sizeof(Layout));
+}
+
+unsigned char SimPort::data() const { return layout->data.load(std::memory_order_relaxed); }
+unsigned char SimPort::status() const { return layout->status.load(std::memory_order_relaxed); }
+unsigned char SimPort::control() const { return layout->control.load(std::memory_order_relaxed); }
+
+void SimPort::setStatus(unsigned char value)
+{
+    layout->status.store(value, std::memory_order_relaxed);
+}
+
+unsigned char SimPort::read(unsigned long address) const
+{
+    switch (address) {
+    case dataAddress: return data();
+    case statusAddress: return status();
+    case controlAddress: return control();
+    default: return 255;
+    }
+}
+
+void SimPort::write(unsigned long address, unsigned char value)
+{
+    switch (address) {
+    case dataAddress: layout->data.store(value, std::memory_order_relaxed); break;
+    case statusAddress: break;  // the status lines are inputs
+    case controlAddress: layout->control.store(value, std::memory_order_relaxed); break;
+    default: return;
+    }
+
+    const std::uint64_t timeNs = monotonicNowNs();
+    const std::uint64_t number = layout->writeCount.fetch_add(1, std::memory_order_relaxed);
+    RingEntry &entry = layout->ring[number % ringEntries];
+    entry.sequence.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    entry.timeNs.store(timeNs, std::memory_order_relaxed);
+    entry.address.store(std::uint32_t(address), std::memory_order_relaxed);
+    entry.value.store(value, std::memory_order_relaxed);
+    entry.sequence.store(number + 1, std::memory_order_release);
+    layout->lastWriteNs.store(timeNs, std::memory_order_relaxed);
+}
+
+std::uint64_t SimPort::writeCount() const
+{
+    return layout->writeCount.load(std::memory_order_acquire);
+}
+
+RegisterWrites SimPort::readWrites(std::uint64_t &cursor, std::size_t maxWrites) const
+{
+    RegisterWrites result;
+    const std::uint64_t end = writeCount();
+    if (cursor > end)
+        cursor = end;  // a cursor from another file, or from before a new start
+    if (end - cursor > ringEntries) {
+        result.lost += end - ringEntries - cursor;
+        cursor = end - ringEntries;
+    }
+    while (cursor < end && result.writes.size() < maxWrites) {
+        const RingEntry &entry = layout->ring[cursor % ringEntries];
+        const std::uint64_t before = entry.sequence.load(std::memory_order_acquire);
+        RegisterWrite write{cursor,
+                            entry.timeNs.load(std::memory_order_relaxed),
+                            entry.address.load(std::memory_order_relaxed),
+                            static_cast<unsigned char>(entry.value.load(std::memory_order_relaxed))};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const std::uint64_t after = entry.sequence.load(std::memory_order_relaxed);
+
+        if (before == cursor + 1 && after == before) {
+            result.writes.push_back(write);
+        } else if (before > cursor + 1 || after > cursor + 1) {
+            ++result.lost;  // the ring came round while we were behind
+        } else {
+            break;  // still being filled: read it next time
+        }
+        ++cursor;
+    }
+    return result;
+}
+
+std::optional<std::uint64_t> SimPort::lastWriteNs() const
+{
+    const std::uint64_t time = layout->lastWriteNs.load(std::memory_order_relaxed);
+    if (time == 0)
+        return std::nullopt;
+    return time;
+}
+
+std::uint32_t SimPort::ringCapacity()
+{
+    return ringEntries;
+}
+
+} // namespace dlportio

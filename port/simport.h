@@ -1,0 +1,174 @@
+#pragma once
+
+// The simulated parallel port of our DLPortIO stand-in, and the C++ API that the
+// tools, tests and benchmarks use to look at it and to press its keys.
+//
+// ---------------------------------------------------------------------------
+// Which port libDLPortIO.so drives (decided once, at the first port access)
+// ---------------------------------------------------------------------------
+// A port setting is one of
+//     sim                 the simulated port in its default file (below)
+//     sim:/path/to/file   the simulated port in that file
+//     /dev/parportN       a real port through Linux ppdev (any absolute path is
+//                         taken as a ppdev device node)
+// The first of these that gives a setting wins:
+//   1. the environment variable DLPORTIO_PORT (empty counts as unset);
+//   2. the configuration file $XDG_CONFIG_HOME/DLPortIO/port.conf (or
+//      ~/.config/DLPortIO/port.conf): lines "port=SETTING", blanks around the
+//      key and value allowed, '#' starts a comment line, the last port= wins,
+//      other keys are ignored;
+//   3. the first /dev/parportN (lowest N) that can be opened for reading and
+//      writing;
+//   4. sim.
+// A setting that is none of the forms above is reported on standard error and
+// the next source is asked. A device that cannot be opened or claimed, or a
+// simulated-port file that cannot be used, is reported by one line on standard
+// error; the library then reads 255 from every address and drops every write.
+//
+// The default simulated-port file is $XDG_RUNTIME_DIR/DLPortIO.sim, or
+// /tmp/DLPortIO-<uid>.sim when XDG_RUNTIME_DIR is unset. A new file is created
+// with mode 0600. A file is only used if it is a regular file (not followed
+// through a symbolic link), owned by the user, not writable by group or others,
+// and either empty (then it is initialised) or a simulated-port file of this
+// exact format.
+//
+// ---------------------------------------------------------------------------
+// The simulated-port file (version 1, native byte order, 98,352 bytes)
+// ---------------------------------------------------------------------------
+// Every field is a lock-free std::atomic, so processes that map the file share
+// it without locks.
+//   offset  size  field
+//        0     4  magic 0x4D49534C ("LSIM" in little-endian), stored last when
+//                 the file is initialised
+//        4     4  version (1)
+//        8     4  ring capacity in entries (4096)
+//       12     4  entry size in bytes (24)
+//       16     1  data register (888), initially 0
+//       17     1  status register (889), initially 127: no key pressed
+//       18     1  control register (890), initially 11: all four indicator
+//                 lines low
+//       19     5  (unused, 0)
+//       24     8  write count: the number of register writes ever made through
+//                 the library; write n (counting from 0) lives in ring entry
+//                 n % capacity
+//       32     8  time of the last register write, CLOCK_MONOTONIC in ns (0 =
+//                 none yet)
+//       40     8  (unused, 0)
+//       48  24*4096 the ring of register writes, each entry:
+//                 +0  8  sequence: n + 1 once write n is complete in this
+//                        entry, 0 while a writer is filling it
+//                 +8  8  time of the write, CLOCK_MONOTONIC in ns
+//                 +16 4  address (888, 889 or 890)
+//                 +20 4  value (0 to 255)
+// The registers hold PC register values: status bit 7 (Busy) and control bits
+// 0, 1 and 3 (Strobe, Auto-feed, Select-in) are inverted at the connector, as
+// on the real hardware. Writes to the status register are recorded in the ring
+// but change nothing (the status lines are inputs); reads and writes of other
+// addresses never touch the file.
+//
+// A write through the library stores the register, claims the next write
+// number with fetch_add on the write count, sets the entry's sequence to 0,
+// fills the entry and publishes it by storing n + 1 in its sequence (release).
+// A reader of write n accepts the entry only if its sequence reads n + 1 both
+// before and after it copied the fields; a larger sequence means the ring has
+// come round and write n is lost. A writer that dies while filling an entry
+// holds readers back at that entry until the ring comes round to it. Two
+// writing processes a whole ring apart in the same entry at the same instant
+// could still mix their fields; the library has one writer, the engine thread.
+//
+// A new file is initialised under flock(LOCK_EX), so two processes that open
+// it at once do not both initialise it; a file of the full size whose magic is
+// still 0 is a creator that died half-way, and is initialised again.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dlportio {
+
+constexpr unsigned long dataAddress = 888;
+constexpr unsigned long statusAddress = 889;
+constexpr unsigned long controlAddress = 890;
+// The status byte with no front-panel key pressed.
+constexpr unsigned char statusNoKey = 127;
+
+// Nanoseconds on CLOCK_MONOTONIC, the clock of the ring's timestamps.
+std::uint64_t monotonicNowNs();
+
+// One register write recorded in the ring.
+struct RegisterWrite
+{
+    std::uint64_t number;   // write number, counting from 0 for the file
+    std::uint64_t timeNs;   // CLOCK_MONOTONIC
+    unsigned long address;
+    unsigned char value;
+};
+
+struct RegisterWrites
+{
+    std::vector<RegisterWrite> writes;  // oldest first
+    std::uint64_t lost = 0;             // writes overwritten before they were read
+};
+
+class SimPort
+{
+public:
+    struct Opened;
+
+    // Maps the simulated-port file at path, creating and initialising it when
+    // it does not exist.
+    static Opened open(const std::string &path);
+    // Maps the simulated port named by a port setting ("sim" or "sim:/path"),
+    // or, for an empty setting, the port that the library would choose. A real
+    // device is refused: Opened::device names it.
+    static Opened openSetting(const std::string &setting);
+
+    ~SimPort();
+    SimPort(const SimPort &) = delete;
+    SimPort &operator=(const SimPort &) = delete;
+
+    const std::string &path() const { return filePath; }
+
+    unsigned char data() const;
+    unsigned char status() const;
+    unsigned char control() const;
+    // Sets the status register as the front-panel keys would (not recorded in
+    // the ring: only the library's writes are).
+    void setStatus(unsigned char value);
+
+    // What the library does: read a register (255 elsewhere) and write one,
+    // recording the write in the ring (other addresses are ignored).
+    unsigned char read(unsigned long address) const;
+    void write(unsigned long address, unsigned char value);
+
+    // The write number that the next write will get: a cursor that starts
+    // reading from now on.
+    std::uint64_t writeCount() const;
+    // Copies the writes from cursor on (at most maxWrites) and advances cursor
+    // past what was read or lost. An entry still being filled ends the read;
+    // the next call picks it up.
+    RegisterWrites readWrites(std::uint64_t &cursor, std::size_t maxWrites = 4096) const;
+    // CLOCK_MONOTONIC time of the last write through the library, if any.
+    std::optional<std::uint64_t> lastWriteNs() const;
+
+    static std::uint32_t ringCapacity();
+
+private:
+    struct Layout;
+    SimPort(std::string path, Layout *layout);
+
+    std::string filePath;
+    Layout *layout;
+};
+
+struct SimPort::Opened
+{
+    std::unique_ptr<SimPort> port;  // null when the port could not be used
+    std::string error;              // why, one line, when port is null
+    std::string device;             // the real device the setting chose, if any
+    std::vector<std::string> warnings;  // settings passed over on the way, one line each
+};
+
+} // namespace dlportio

@@ -1,0 +1,160 @@
+// The port that libDLPortIO.so takes in a fresh process, and what it does when
+// that port cannot be used: a probe process per case, since the library
+// decides once per process.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The probe's port accesses: write data and control, read all three back.
+const QStringList accesses{"w888=90", "w890=4", "r888", "r890", "r889"};
+
+struct ProbeRun
+{
+    int exitCode = -1;
+    QStringList out;
+    QStringList errors;
+};
+
+// The probe in a fresh process: the library makes its choice anew.
+ProbeRun runProbe(const QProcessEnvironment &environment)
+{
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(DLPORTIO_PROBE, QStringList{DLPORTIO_LIBRARY} + accesses);
+    ProbeRun run;
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = probe.exitCode();
+    run.out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(probe.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+bool hostHasOpenableParallelPort()
+{
+    for (const QString &name : QDir("/dev").entryList({"parport*"}, QDir::System)) {
+        const int fd = ::open(QFile::encodeName("/dev/" + name).constData(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class LibraryChoiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void portInAFreshProcess_data();
+    void portInAFreshProcess();
+    void defaultIsTheRuntimeDirectory();
+};
+
+void LibraryChoiceTest::portInAFreshProcess_data()
+{
+    // %D stands for the test's temporary directory.
+    QTest::addColumn<QString>("variable");        // DLPORTIO_PORT, "<unset>" for none
+    QTest::addColumn<QString>("config");          // port.conf, empty for none
+    QTest::addColumn<QString>("usedFile");        // the simulated port written, empty: none
+    QTest::addColumn<QStringList>("stderrWords"); // all in one stderr line; empty: no stderr
+    QTest::addColumn<QStringList>("reads");
+
+    const QStringList simulatedReads{"r888=90", "r890=4", "r889=127"};
+    const QStringList deadReads{"r888=255", "r890=255", "r889=255"};
+    const QString unset = "<unset>";
+
+    QTest::newRow("missing device by the variable")
+        << "/dev/parport7" << "" << "" << QStringList{"/dev/parport7", "ppdev", "group lp"} << deadReads;
+    QTest::newRow("missing device by the config file")
+        << unset << "port=/dev/parport7\n" << "" << QStringList{"/dev/parport7", "ppdev", "group lp"}
+        << deadReads;
+    QTest::newRow("variable over config file")
+        << "sim:%D/variable.sim" << "port=sim:%D/config.sim\n" << "variable.sim" << QStringList{}
+        << simulatedReads;
+    QTest::newRow("config file without variable")
+        << unset << "port=sim:%D/config.sim\n" << "config.sim" << QStringList{} << simulatedReads;
+    QTest::newRow("invalid variable, then config file")
+        << "lpt1" << "port=sim:%D/config.sim\n" << "config.sim" << QStringList{"DLPORTIO_PORT", "lpt1"}
+        << simulatedReads;
+    QTest::newRow("simulated port through a symbolic link")
+        << "sim:%D/link.sim" << "" << "" << QStringList{"link.sim", "symbolic link"} << deadReads;
+    QTest::newRow("simulated port in a missing directory")
+        << "sim:%D/no/such/dir/port.sim" << "" << "" << QStringList{"port.sim", "No such file"} << deadReads;
+}
+
+void LibraryChoiceTest::portInAFreshProcess()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, config);
+    QFETCH(QString, usedFile);
+    QFETCH(QStringList, stderrWords);
+    QFETCH(QStringList, reads);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(QFile::link(dir.filePath("target.sim"), dir.filePath("link.sim")));
+    QVERIFY(QDir(dir.path()).mkpath("config/DLPortIO"));
+    if (!config.isEmpty()) {
+        QFile file(dir.filePath("config/DLPortIO/port.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config.replace("%D", dir.path()).toUtf8());
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.insert("XDG_RUNTIME_DIR", dir.path());
+    environment.remove("DLPORTIO_PORT");
+    if (variable != "<unset>")
+        environment.insert("DLPORTIO_PORT", variable.replace("%D", dir.path()));
+
+    const ProbeRun run = runProbe(environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.mid(2), reads);
+    QCOMPARE(run.errors.size(), stderrWords.isEmpty() ? 0 : 1);
+    for (const QString &word : stderrWords)
+        QVERIFY2(run.errors.first().contains(word), qPrintable(run.errors.first()));
+
+    const QStringList simulatedFiles = QDir(dir.path()).entryList({"*.sim"}, QDir::Files);
+    QCOMPARE(simulatedFiles, usedFile.isEmpty() ? QStringList{} : QStringList{usedFile});
+}
+
+void LibraryChoiceTest::defaultIsTheRuntimeDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DLPORTIO_PORT");
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("no-config"));
+    environment.insert("XDG_RUNTIME_DIR", dir.path());
+
+    const ProbeRun run = runProbe(environment);
+    QCOMPARE(run.exitCode, 0);
+
+    const QString defaultFile = dir.filePath("DLPortIO.sim");
+    if (hostHasOpenableParallelPort()) {
+        // A real port comes before the simulated one; the probe wrote to it.
+        QVERIFY2(!QFile::exists(defaultFile), "the simulated port was taken although a real port is there");
+        return;
+    }
+    QVERIFY2(QFile::exists(defaultFile), "no simulated port in XDG_RUNTIME_DIR");
+    struct stat info{};
+    QCOMPARE(stat(QFile::encodeName(defaultFile).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(run.out.mid(2), QStringList({"r888=90", "r890=4", "r889=127"}));
+}
+
+QTEST_GUILESS_MAIN(LibraryChoiceTest)
+#include "tst_librarychoice.moc"

@@ -1,0 +1,100 @@
+#include "tools/lumora-port/portview.h"
+
+#include <cstdio>
+
+const std::vector<FrontPanelKey> &frontPanelKeys()
+{
+    static const std::vector<FrontPanelKey> keys = {
+        {"reverse", 63}, {"delay-up", 95}, {"delay-reset", 111}, {"sync", 119}, {"effect", 255},
+    };
+    return keys;
+}
+
+std::optional<unsigned char> keyStatus(const std::string &name)
+{
+    for (const FrontPanelKey &key : frontPanelKeys()) {
+        if (name == key.name)
+            return key.status;
+    }
+    return std::nullopt;
+}
+
+std::string keyName(unsigned char status)
+{
+    if (status == 127)
+        return "none";
+    for (const FrontPanelKey &key : frontPanelKeys()) {
+        if (status == key.status)
+            return key.name;
+    }
+    return "unknown";
+}
+
+std::string lampRow(unsigned char data)
+{
+    std::string row;
+    for (int lamp = 0; lamp < 8; ++lamp)
+        row += (data >> lamp) & 1 ? "●" : "○";
+    return row;
+}
+
+IndicatorLevels indicatorLevels(unsigned char control)
+{
+    return IndicatorLevels{
+        (control & 1) == 0,
+        (control & 2) == 0,
+        (control & 4) != 0,
+        (control & 8) == 0,
+    };
+}
+
+std::string labelledLine(const std::string &label, const std::string &text)
+{
+    char padded[32];
+    std::snprintf(padded, sizeof padded, "%-15s", label.c_str());
+    return padded + text;
+}
+
+namespace {
+
+std::string registerLine(const char *name, unsigned long address, unsigned char value)
+{
+    char label[32];
+    std::snprintf(label, sizeof label, "%s %lu", name, address);
+    char text[32];
+    std::snprintf(text, sizeof text, "%3u  0x%02X", value, value);
+    return labelledLine(label, text);
+}
+
+std::string level(bool high)
+{
+    return high ? "high" : "low";
+}
+
+} // namespace
+
+std::vector<std::string> describePort(unsigned char data, unsigned char status, unsigned char control)
+{
+    const IndicatorLevels indicators = indicatorLevels(control);
+    return {
+        registerLine("data", 888, data),
+        registerLine("status", 889, status),
+        registerLine("control", 890, control),
+        labelledLine("lamps", lampRow(data) + "  (lamp 1 at the left)"),
+        labelledLine("reverse", level(indicators.reverse)),
+        labelledLine("random effect", level(indicators.randomEffect)),
+        labelledLine("sync pulse", level(indicators.syncPulse)),
+        labelledLine("synchro", level(indicators.synchro)),
+        labelledLine("key", keyName(status)),
+    };
+}
+
+std::string lastWriteText(std::optional<unsigned long long> lastWriteNs, unsigned long long nowNs)
+{
+    if (!lastWriteNs)
+        return "never";
+    const unsigned long long ago = nowNs > *lastWriteNs ? nowNs - *lastWriteNs : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s ago", double(ago) / 1e9);
+    return text;
+}
