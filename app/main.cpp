@@ -1,11 +1,30 @@
-// Placeholder entry until the control window arrives.
+// Lumora's entry: builds the window, then the port worker, runs the event loop
+// and ends the worker thread before anything is torn down.
+#include "engine/lptport.h"
+#include "ui/mainwindow.h"
+#include "ui/terminationsignals.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Lumora"));
+
+    // The window loads the stored settings into the shared state, so they are
+    // in place before the engine reads it for the first time.
+    MainWindow window;
+    // SIGINT and SIGTERM close the window the ordinary way, so auto-save runs.
+    CloseOnTerminationSignals closeOnSignal(&window);
     window.show();
-    return app.exec();
+
+    LptPort port;
+    window.showPortStatus(port.libraryStatus(), port.libraryError());
+    port.clickStart();
+
+    const int result = app.exec();
+
+    // The worker must outlive its thread. Stopping writes nothing to the port:
+    // the lamps keep their last pattern.
+    port.stop();
+    return result;
 }

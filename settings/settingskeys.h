@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/sharedstate.h"
+
+// The keys of the settings store, spelled as earlier versions of Lumora wrote
+// them: a renamed key would silently drop the operator's stored choice.
+namespace SettingsKey {
+inline constexpr char Organization[] = "Tarsk Inc.";
+inline constexpr char Application[] = "Lumora";
+
+inline constexpr char Geometry[] = "Geometry";                          // byte array
+inline constexpr char AutoSave[] = "Auto Save Settings";                // bool
+inline constexpr char EnableToolbar[] = "Enable Toolbar";               // bool
+inline constexpr char SplitterState[] = "State Splitter pos range del"; // byte array
+}
+
+// One stored integer of the shared control state.
+struct IntegerSetting
+{
+    const char *key;
+    SharedInt SharedState::*variable;
+};
+
+// The fourteen stored integers, in the order the store writes them (between
+// "Enable Toolbar" and "State Splitter pos range del").
+inline constexpr IntegerSetting integerSettings[] = {
+    {"Effect", &SharedState::effectIndex},
+    {"Delay", &SharedState::delayTicks},
+    {"Random Delay", &SharedState::randomDelay},
+    {"Revers", &SharedState::direction},
+    {"Random Effect", &SharedState::randomEffect},
+    {"Maska Out Pin", &SharedState::outMask},
+    {"Random Effect Counter", &SharedState::randomEffectCounter},
+    {"Stroboskop", &SharedState::stroboscope},
+    {"Delay Stroboskop", &SharedState::strobeDelayMs},
+    {"Start", &SharedState::running},
+    {"Synchro", &SharedState::synchro},
+    {"Takting Generator", &SharedState::clockGenerator},
+    {"Minimum Random Delay", &SharedState::minRandomDelay},
+    {"Maximum Random Delay", &SharedState::maxRandomDelay},
+};

@@ -1,0 +1,309 @@
+// The 20 ms refresh mirrors the engine's changes, counts the flashes down and
+// never undoes a store the engine made after the refresh read the variable.
+#include "windowtestsupport.h"
+
+#include "app/sharedstate.h"
+#include "ui/mainwindow.h"
+#include "ui/minidisplay.h"
+
+#include <QtWidgets>
+#include <QTest>
+
+class WindowStatusRefreshTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mirrorsEngineChanges();
+    void reverseKeyFlipsTheBox_data();
+    void reverseKeyFlipsTheBox();
+    void randomChangeMovesTheEffectList();
+    void synchroOffFromThePanel();
+    void delayOutsideTheSpinBoxIsStoredAsItsBound();
+    void miniLcdShowsTheRightCounter_data();
+    void miniLcdShowsTheRightCounter();
+    void ledBarsShowTheOutputByte_data();
+    void ledBarsShowTheOutputByte();
+    void stepFlashCountsDown_data();
+    void stepFlashCountsDown();
+    void syncFlashLightsTheSyncBar();
+
+    void writeBackKeepsANewerEngineStore_data();
+    void writeBackKeepsANewerEngineStore();
+    void countdownKeepsARestartByTheEngine_data();
+    void countdownKeepsARestartByTheEngine();
+
+private:
+    SettingsSandbox sandbox;
+    std::unique_ptr<MainWindow> window;
+};
+
+void WindowStatusRefreshTest::initTestCase()
+{
+    QVERIFY2(sandbox.isValid(), "no temporary directory for the settings store");
+}
+
+void WindowStatusRefreshTest::init()
+{
+    sharedState.reset();
+    sandbox.clear();
+    window = buildWindow();
+}
+
+void WindowStatusRefreshTest::cleanup()
+{
+    window.reset();
+}
+
+void WindowStatusRefreshTest::mirrorsEngineChanges()
+{
+    sharedState.randomEffect.store(1);
+    sharedState.randomDelay.store(1);
+    sharedState.randomEffectCounter.store(321);
+    runRefresh(*window);
+    QVERIFY(child<QCheckBox>(window.get(), "checkBox_10")->isChecked());
+    QVERIFY(child<QCheckBox>(window.get(), "checkBox_11")->isChecked());
+    QVERIFY(child<QGroupBox>(window.get(), "groupBox_4")->isEnabled());
+    QCOMPARE(child<QLCDNumber>(window.get(), "lcdNumber")->intValue(), 321);
+
+    sharedState.randomEffect.store(0);  // the held effect key switched it off
+    runRefresh(*window);
+    QVERIFY(!child<QCheckBox>(window.get(), "checkBox_10")->isChecked());
+    QVERIFY(!child<QGroupBox>(window.get(), "groupBox_4")->isEnabled());
+}
+
+void WindowStatusRefreshTest::reverseKeyFlipsTheBox_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("reverse") << -1 << true;
+    QTest::newRow("forward") << 1 << false;
+}
+
+void WindowStatusRefreshTest::reverseKeyFlipsTheBox()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, checked);
+    child<QCheckBox>(window.get(), "checkBox_9")->setChecked(!checked);
+    sharedState.direction.store(direction);
+    runRefresh(*window);
+    QCOMPARE(child<QCheckBox>(window.get(), "checkBox_9")->isChecked(), checked);
+    QCOMPARE(sharedState.direction.load(), direction);
+}
+
+void WindowStatusRefreshTest::randomChangeMovesTheEffectList()
+{
+    sharedState.effectIndex.store(11);
+    runRefresh(*window);
+    QCOMPARE(child<QComboBox>(window.get(), "comboBox")->currentIndex(), 11);
+    QCOMPARE(child<QComboBox>(window.get(), "comboBox")->currentText(), QStringLiteral("4 перемигиваются 4 бегущая тень"));
+    QCOMPARE(sharedState.effectIndex.load(), 11);
+}
+
+void WindowStatusRefreshTest::synchroOffFromThePanel()
+{
+    child<QCheckBox>(window.get(), "checkBox_13")->click();
+    QCOMPARE(sharedState.synchro.load(), 1);
+    QVERIFY(child<QPushButton>(window.get(), "pushButton_3")->isEnabled());
+
+    sharedState.synchro.store(0);  // the held sync key
+    runRefresh(*window);
+    QVERIFY(!child<QCheckBox>(window.get(), "checkBox_13")->isChecked());
+    QVERIFY(!child<QPushButton>(window.get(), "pushButton_3")->isEnabled());
+    QVERIFY(!child<QProgressBar>(window.get(), "progressBar")->isEnabled());
+    QCOMPARE(sharedState.synchro.load(), 0);
+}
+
+void WindowStatusRefreshTest::delayOutsideTheSpinBoxIsStoredAsItsBound()
+{
+    sharedState.delayTicks.store(1200);
+    runRefresh(*window);
+    QCOMPARE(child<QSpinBox>(window.get(), "spinBox")->value(), 999);
+    QCOMPARE(child<QSlider>(window.get(), "horizontalSlider")->value(), 999);
+    QCOMPARE(sharedState.delayTicks.load(), 999);
+
+    sharedState.delayTicks.store(37);  // the delay-up key
+    runRefresh(*window);
+    QCOMPARE(child<QSpinBox>(window.get(), "spinBox")->value(), 37);
+    QCOMPARE(sharedState.delayTicks.load(), 37);
+}
+
+void WindowStatusRefreshTest::miniLcdShowsTheRightCounter_data()
+{
+    QTest::addColumn<int>("randomEffect");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("random effect on: its counter") << 1 << 42;
+    QTest::newRow("random effect off: steps since Start") << 0 << 1234;
+}
+
+void WindowStatusRefreshTest::miniLcdShowsTheRightCounter()
+{
+    QFETCH(int, randomEffect);
+    QFETCH(int, shown);
+    sharedState.randomEffect.store(randomEffect);
+    sharedState.randomEffectCounter.store(42);
+    sharedState.stepCounter.store(1234);
+    runRefresh(*window);
+    QVERIFY2(miniLcd, "no mini display counter");
+    QCOMPARE(miniLcd->intValue(), shown);
+}
+
+void WindowStatusRefreshTest::ledBarsShowTheOutputByte_data()
+{
+    QTest::addColumn<int>("outputByte");
+    QTest::addColumn<QList<int>>("bars");
+    QTest::newRow("0x05: first and third") << 0x05 << QList<int>{1, 0, 1, 0, 0, 0, 0, 0};
+    QTest::newRow("0x80: last only") << 0x80 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("initial 1: first only") << 1 << QList<int>{1, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("0 (strobe dark phase)") << 0 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void WindowStatusRefreshTest::ledBarsShowTheOutputByte()
+{
+    QFETCH(int, outputByte);
+    QFETCH(QList<int>, bars);
+    sharedState.outputByte.store(outputByte);
+    runRefresh(*window);
+    QList<int> shown;
+    for (QProgressBar *bar : ledBars)
+        shown << bar->value();
+    QCOMPARE(shown, bars);
+}
+
+void WindowStatusRefreshTest::stepFlashCountsDown_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::newRow("5 (after a sync pulse)") << 5 << QList<int>{100, 80, 60, 40, 20, 0, 0};
+    QTest::newRow("2 (a clock step)") << 2 << QList<int>{40, 20, 0, 0};
+}
+
+void WindowStatusRefreshTest::stepFlashCountsDown()
+{
+    QFETCH(int, start);
+    QFETCH(QList<int>, shown);
+    sharedState.stepFlash.store(start);
+    QList<int> seen;
+    for (int run = 0; run < shown.size(); ++run) {
+        runRefresh(*window);
+        seen << flashBar->value();
+    }
+    QCOMPARE(seen, shown);
+    QCOMPARE(sharedState.stepFlash.load(), 0);
+}
+
+void WindowStatusRefreshTest::syncFlashLightsTheSyncBar()
+{
+    sharedState.syncFlash.store(5);
+    QList<int> seen;
+    for (int run = 0; run < 7; ++run) {
+        runRefresh(*window);
+        seen << child<QProgressBar>(window.get(), "progressBar")->value();
+    }
+    QCOMPARE(seen, (QList<int>{1, 1, 1, 1, 1, 0, 0}));
+    QCOMPARE(sharedState.syncFlash.load(), 0);
+}
+
+// The engine stores between the refresh's read and the binding's write-back.
+// Each row hooks a signal that the widget emits after the refresh has read the
+// variable and before the binding runs, and stores a newer value there.
+void WindowStatusRefreshTest::writeBackKeepsANewerEngineStore_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("shown");       // what the widget shows before the refresh
+    QTest::addColumn<int>("readValue");   // what the refresh reads
+    QTest::addColumn<int>("engineStore"); // what the engine stores in between
+    QTest::newRow("delay, value taken as is") << "spinBox" << 20 << 30 << 31;
+    QTest::newRow("delay, value clamped") << "spinBox" << 20 << 1200 << 50;
+    QTest::newRow("effect") << "comboBox" << 0 << 5 << 6;
+    QTest::newRow("synchro switched off") << "checkBox_13" << 1 << 0 << 1;
+    QTest::newRow("synchro switched on") << "checkBox_13" << 0 << 1 << 0;
+}
+
+void WindowStatusRefreshTest::writeBackKeepsANewerEngineStore()
+{
+    QFETCH(QString, widget);
+    QFETCH(int, shown);
+    QFETCH(int, readValue);
+    QFETCH(int, engineStore);
+
+    auto *spinBox = child<QSpinBox>(window.get(), "spinBox");
+    auto *comboBox = child<QComboBox>(window.get(), "comboBox");
+    auto *synchroBox = child<QCheckBox>(window.get(), "checkBox_13");
+    SharedInt *variable = nullptr;
+    QMetaObject::Connection hook;
+    bool hookRan = false;
+
+    if (widget == QLatin1String("spinBox")) {
+        variable = &sharedState.delayTicks;
+        spinBox->setValue(shown);
+        // QSpinBox reports textChanged before valueChanged, the binding's signal.
+        hook = connect(spinBox, &QSpinBox::textChanged, this, [&] {
+            hookRan = true;
+            sharedState.delayTicks.store(engineStore);
+        });
+    } else if (widget == QLatin1String("comboBox")) {
+        variable = &sharedState.effectIndex;
+        comboBox->setCurrentIndex(shown);
+        // The combo box has no earlier signal: put the hook in front of the
+        // window's by-name connection.
+        QVERIFY(disconnect(comboBox, SIGNAL(currentIndexChanged(int)), window.get(),
+                           SLOT(on_comboBox_currentIndexChanged(int))));
+        hook = connect(comboBox, &QComboBox::currentIndexChanged, this, [&] {
+            hookRan = true;
+            sharedState.effectIndex.store(engineStore);
+        });
+        QVERIFY(connect(comboBox, SIGNAL(currentIndexChanged(int)), window.get(),
+                        SLOT(on_comboBox_currentIndexChanged(int))));
+    } else {
+        variable = &sharedState.synchro;
+        if (shown)
+            synchroBox->click();
+        // setChecked reports toggled before the refresh runs the box's binding.
+        hook = connect(synchroBox, &QCheckBox::toggled, this, [&] {
+            hookRan = true;
+            sharedState.synchro.store(engineStore);
+        });
+    }
+
+    variable->store(readValue);
+    runRefresh(*window);
+    disconnect(hook);
+
+    QVERIFY2(hookRan, "the refresh did not change the widget, so nothing was raced");
+    QCOMPARE(variable->load(), engineStore);
+}
+
+void WindowStatusRefreshTest::countdownKeepsARestartByTheEngine_data()
+{
+    QTest::addColumn<bool>("stepCountdown");
+    QTest::addColumn<int>("readValue");
+    QTest::newRow("step flash") << true << 2;
+    QTest::newRow("sync flash") << false << 1;
+}
+
+void WindowStatusRefreshTest::countdownKeepsARestartByTheEngine()
+{
+    QFETCH(bool, stepCountdown);
+    QFETCH(int, readValue);
+    SharedInt &countdown = stepCountdown ? sharedState.stepFlash : sharedState.syncFlash;
+    QProgressBar *bar = stepCountdown ? flashBar : child<QProgressBar>(window.get(), "progressBar");
+    bool hookRan = false;
+    // The bar is set from the value read, before the countdown is decremented.
+    const auto hook = connect(bar, &QProgressBar::valueChanged, this, [&] {
+        hookRan = true;
+        countdown.store(5);  // a new step or sync pulse restarts the flash
+    });
+    countdown.store(readValue);
+    runRefresh(*window);
+    disconnect(hook);
+    QVERIFY2(hookRan, "the bar did not change, so nothing was raced");
+    QCOMPARE(countdown.load(), 5);
+}
+
+QTEST_MAIN(WindowStatusRefreshTest)
+#include "tst_window_statusrefresh.moc"

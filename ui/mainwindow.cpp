@@ -1,0 +1,144 @@
+#include "ui/mainwindow.h"
+
+#include "app/sharedstate.h"
+#include "ui/minidisplay.h"
+#include "ui/portstatusnote.h"
+#include "ui_mainwindow.h"
+
+#include <QKeySequence>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+constexpr int refreshIntervalMs = 20;
+}
+
+// The order matters: the stored settings must be in the shared state before the
+// widgets show them, and the widgets' bindings (connected by name in setupUi)
+// write back whatever a widget clamps.
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui_MainWindow)
+{
+    ui->setupUi(this);
+    readSettings();
+    showLoadedState();
+    buildMiniDisplay();
+    showOutputMask();
+    showRunningState();
+
+    auto *refreshTimer = new QTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, &MainWindow::updateCaption);
+    refreshTimer->start(refreshIntervalMs);
+
+    ui->action_2->setShortcuts(QKeySequence::Close);
+    ui->action_6->setShortcuts(QKeySequence::Save);
+
+    ui->horizontalSlider_2->setValue(sharedState.minRandomDelay.load());
+    ui->horizontalSlider_3->setValue(sharedState.maxRandomDelay.load());
+    updateDelayRange();
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+    // The mini display widgets go with the toolbar; nothing may use them later.
+    miniLcd = nullptr;
+    flashBar = nullptr;
+    for (QProgressBar *&bar : ledBars)
+        bar = nullptr;
+}
+
+bool MainWindow::event(QEvent *e)
+{
+    return QMainWindow::event(e);
+}
+
+void MainWindow::showPortStatus(PortLibraryStatus status, const QString &libraryError)
+{
+    const QString note = portStatusNote(status, libraryError);
+    if (note.isEmpty())
+        return;
+    if (!portStatusLabel) {
+        portStatusLabel = new QLabel(this);
+        portStatusLabel->setObjectName(QStringLiteral("portStatusLabel"));
+        // A normal status-bar widget: a passing message may cover it for a
+        // while, but it comes back, unlike a message that the next one replaces.
+        ui->statusBar->addWidget(portStatusLabel, 1);
+    }
+    portStatusLabel->setText(note);
+    portStatusLabel->setToolTip(note);  // the status bar may cut a long note short
+}
+
+void MainWindow::showLoadedState()
+{
+    ui->spinBox->setValue(sharedState.delayTicks.load());
+    if (sharedState.direction.load() == -1)
+        ui->checkBox_9->setChecked(true);
+    ui->comboBox->setCurrentIndex(sharedState.effectIndex.load());
+
+    const bool randomEffectOn = sharedState.randomEffect.load() != 0;
+    ui->checkBox_10->setChecked(randomEffectOn);
+    ui->groupBox_4->setEnabled(randomEffectOn);
+
+    ui->checkBox_12->setChecked(sharedState.stroboscope.load() != 0);
+    ui->spinBox_2->setValue(sharedState.strobeDelayMs.load());
+    ui->checkBox_14->setChecked(sharedState.clockGenerator.load() != 0);
+
+    const bool synchroOn = sharedState.synchro.load() != 0;
+    ui->checkBox_13->setChecked(synchroOn);
+    ui->pushButton_3->setEnabled(synchroOn);
+    ui->progressBar->setEnabled(synchroOn);
+
+    ui->checkBox_11->setChecked(sharedState.randomDelay.load() != 0);
+}
+
+void MainWindow::buildMiniDisplay()
+{
+    ui->mainToolBar->setWindowTitle(tr("Минидисплей"));
+
+    miniLcd = new QLCDNumber;
+    miniLcd->setMinimumSize(130, 50);
+    miniLcd->setFrameStyle(QFrame::Panel);
+    miniLcd->setSegmentStyle(QLCDNumber::Flat);
+
+    flashBar = new QProgressBar;
+    flashBar->setTextVisible(false);
+
+    ui->mainToolBar->addWidget(miniLcd);
+    ui->mainToolBar->addSeparator();
+    ui->mainToolBar->addWidget(flashBar);
+    ui->mainToolBar->addSeparator();
+
+    for (QProgressBar *&bar : ledBars) {
+        bar = new QProgressBar;
+        bar->setTextVisible(false);
+        bar->setFixedWidth(20);
+        bar->setMaximum(1);
+        ui->mainToolBar->addWidget(bar);
+    }
+}
+
+// The form starts with every output box checked; clear the ones whose bit is off.
+void MainWindow::showOutputMask()
+{
+    const int mask = sharedState.outMask.load();
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((mask & (1 << bit)) == 0)
+            outputBox(bit)->setChecked(false);
+    }
+}
+
+QCheckBox *MainWindow::outputBox(int bit) const
+{
+    QCheckBox *const outputBoxes[8] = {ui->checkBox,   ui->checkBox_2, ui->checkBox_3, ui->checkBox_4,
+                                       ui->checkBox_5, ui->checkBox_6, ui->checkBox_7, ui->checkBox_8};
+    return outputBoxes[bit];
+}
+
+// The button names what its next press does.
+void MainWindow::showRunningState()
+{
+    ui->pushButton->setText(sharedState.running.load() != 0 ? tr("Стоп") : tr("Пуск"));
+}

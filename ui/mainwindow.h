@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <optional>
+
+class QCheckBox;
+class QCloseEvent;
+class QEvent;
+class QLabel;
+class SharedInt;
+class Ui_MainWindow;
+enum class PortLibraryStatus;
+
+// The control window: shows the shared control state, lets the operator change
+// it, and mirrors what the engine and the front-panel keys change (refreshed
+// every 20 ms). It never talks to the port worker directly.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Called by main once the port worker has looked for the driver library:
+    // when the port cannot be used, a lasting note in the status bar says why,
+    // since otherwise the operator only sees dark lamps.
+    void showPortStatus(PortLibraryStatus status, const QString &libraryError);
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private slots:
+    void writeSettings();
+    void readSettings();
+    void on_pushButton_clicked();
+    void on_checkBox_released();
+    void on_checkBox_2_released();
+    void on_checkBox_3_released();
+    void on_checkBox_4_released();
+    void on_checkBox_5_released();
+    void on_checkBox_6_released();
+    void on_checkBox_7_released();
+    void on_checkBox_8_released();
+    void on_spinBox_valueChanged(int arg1);
+    void on_checkBox_9_released();
+    void on_comboBox_currentIndexChanged(int index);
+    void on_checkBox_10_released();
+    void updateCaption();
+    void on_checkBox_11_released();
+    void on_checkBox_12_released();
+    void on_spinBox_2_valueChanged(int arg1);
+    void on_pushButton_2_clicked();
+    void on_checkBox_13_clicked();
+    void on_pushButton_3_clicked();
+    void on_checkBox_14_released();
+    void on_action_triggered();
+    void on_action_3_triggered();
+    void on_action_6_triggered();
+    void on_action_9_changed();
+    void on_action_14_triggered();
+    void on_action_5_triggered();
+    void on_action_13_triggered();
+    void on_splitter_splitterMoved(int pos, int index);
+    void on_horizontalSlider_2_valueChanged(int value);
+    void on_horizontalSlider_3_valueChanged(int value);
+
+private:
+    void showLoadedState();
+    void buildMiniDisplay();
+    void showOutputMask();
+    void showRunningState();
+    void updateDelayRange();
+    void showDelayRangeLabel();
+    void storeOutputBit(int bit);
+    QCheckBox *outputBox(int bit) const;  // checkBox for bit 0 ... checkBox_8 for bit 7
+
+    Ui_MainWindow *ui;
+
+    // While the refresh sets a widget from a shared variable, the value it read
+    // for that widget. The binding that the widget's change runs then stores
+    // only if the engine has not stored a newer value since that read; a
+    // binding run by the operator (no value held here) stores plainly.
+    std::optional<int> refreshReadDelay;
+    std::optional<int> refreshReadEffect;
+    std::optional<int> refreshReadSynchro;
+
+    QLabel *portStatusLabel = nullptr;
+};

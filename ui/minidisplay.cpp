@@ -1,0 +1,5 @@
+#include "ui/minidisplay.h"
+
+QLCDNumber *miniLcd = nullptr;
+QProgressBar *flashBar = nullptr;
+QProgressBar *ledBars[8] = {};

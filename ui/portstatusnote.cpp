@@ -1,0 +1,27 @@
+#include "ui/portstatusnote.h"
+
+#include "engine/lptport.h"
+
+#include <QCoreApplication>
+
+QString portStatusNote(PortLibraryStatus status, const QString &libraryError)
+{
+    switch (status) {
+    case PortLibraryStatus::Ready:
+        return {};
+    case PortLibraryStatus::LibraryMissing:
+        // The loader may report one line per place it looked; the note is one line.
+        return QCoreApplication::translate("MainWindow", "Порт недоступен: библиотека драйвера DLPortIO не найдена (%1)")
+            .arg(libraryError.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1String("; ")));
+    case PortLibraryStatus::ReadFunctionMissing:
+        return QCoreApplication::translate("MainWindow", "Порт недоступен: в библиотеке DLPortIO нет функции %1")
+            .arg(QStringLiteral("DlPortReadPortUchar"));
+    case PortLibraryStatus::WriteFunctionMissing:
+        return QCoreApplication::translate("MainWindow", "Порт недоступен: в библиотеке DLPortIO нет функции %1")
+            .arg(QStringLiteral("DlPortWritePortUchar"));
+    case PortLibraryStatus::BothFunctionsMissing:
+        return QCoreApplication::translate("MainWindow", "Порт недоступен: в библиотеке DLPortIO нет функций %1 и %2")
+            .arg(QStringLiteral("DlPortReadPortUchar"), QStringLiteral("DlPortWritePortUchar"));
+    }
+    return {};
+}

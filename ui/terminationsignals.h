@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+// Turns SIGINT and SIGTERM into an ordinary close of the window, so the close
+// handler (and its auto-save) runs and the event loop ends with 0, instead of
+// the process dying with the settings unsaved. The signal handler only writes
+// a byte into a socket pair; the close happens in the event loop. One instance
+// at a time; the previous handlers come back when it is destroyed.
+class CloseOnTerminationSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CloseOnTerminationSignals(QWidget *window);
+    ~CloseOnTerminationSignals() override;
+
+private:
+    void closeWindow();
+
+    QWidget *window;
+    QSocketNotifier *notifier = nullptr;
+};
