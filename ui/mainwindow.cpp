@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "app/sharedstate.h"
+#include "ui/formfont.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
 #include "ui_mainwindow.h"
@@ -22,6 +23,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow)
 {
     ui->setupUi(this);
+    fitFontToFixedGeometry(ui->centralWidget);
     readSettings();
     showLoadedState();
     buildMiniDisplay();

@@ -62,6 +62,8 @@ private slots:
     void miniDisplayStandsInTheToolbar();
     void storedHiddenMiniDisplayStaysHidden();
     void standardShortcuts();
+    void fixedSizeTextsAreNotCutOff_data();
+    void fixedSizeTextsAreNotCutOff();
 
 private:
     SettingsSandbox sandbox;
@@ -308,6 +310,28 @@ void WindowConstructionTest::standardShortcuts()
     QVERIFY2(!close.isEmpty() && !save.isEmpty(), "the platform has no standard Close/Save keys");
     QCOMPARE(child<QAction>(window.get(), "action_2")->shortcuts(), close);
     QCOMPARE(child<QAction>(window.get(), "action_6")->shortcuts(), save);
+}
+
+// The check boxes and labels of the form have fixed pixel widths; the window
+// must pick a font in which their texts fit, whatever the platform's default.
+void WindowConstructionTest::fixedSizeTextsAreNotCutOff_data()
+{
+    QTest::addColumn<QString>("objectName");
+    for (const char *name : {"checkBox_9", "checkBox_10", "checkBox_11", "checkBox_12", "checkBox_13",
+                             "checkBox_14", "label", "label_2"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void WindowConstructionTest::fixedSizeTextsAreNotCutOff()
+{
+    QFETCH(QString, objectName);
+    auto window = buildWindow();
+    const QWidget *widget = window->findChild<QWidget *>(objectName);
+    QVERIFY2(widget, qPrintable(objectName));
+    QVERIFY2(widget->sizeHint().width() <= widget->width(),
+             qPrintable(QStringLiteral("%1 needs %2 px, has %3 px")
+                            .arg(objectName).arg(widget->sizeHint().width()).arg(widget->width())));
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("centralWidget"))->font().pointSizeF() >= 6.0);
 }
 
 QTEST_MAIN(WindowConstructionTest)

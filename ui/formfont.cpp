@@ -1,0 +1,43 @@
+#include "ui/formfont.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+constexpr double smallestPointSize = 6.0;
+constexpr double pointStep = 0.5;
+
+// Widgets with a text and a size of their own (no layout places them).
+bool hasFixedSizeText(const QWidget *widget)
+{
+    if (!widget->parentWidget() || widget->parentWidget()->layout())
+        return false;
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return !button->text().isEmpty();
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return !label->text().isEmpty();
+    return false;
+}
+
+bool everyTextFits(const QWidget *area)
+{
+    const QList<QWidget *> widgets = area->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (hasFixedSizeText(widget) && widget->sizeHint().width() > widget->width())
+            return false;
+    }
+    return true;
+}
+
+}
+
+void fitFontToFixedGeometry(QWidget *area)
+{
+    QFont font = area->font();
+    while (!everyTextFits(area) && font.pointSizeF() - pointStep >= smallestPointSize) {
+        font.setPointSizeF(font.pointSizeF() - pointStep);
+        area->setFont(font);
+    }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// The form places its check boxes and labels at fixed pixel sizes, made for the
+// narrow 8-point dialog font of Windows. Where the platform's font is wider (the
+// usual Linux fonts are), their texts would be cut off. This makes the font of
+// area smaller, half a point at a time, until every fixed-size text inside it
+// fits, and never below 6 points. The geometry itself stays as the form has it.
+void fitFontToFixedGeometry(QWidget *area);
