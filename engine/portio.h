@@ -8,7 +8,8 @@
 //
 // How long it may block: each call is one register access and must return within
 // microseconds; it never waits for the device. A backend that cannot reach its
-// device reads 255 and drops writes instead of blocking or failing.
+// device drops writes and reads as an empty port with no key pressed instead of
+// blocking or failing.
 //
 // Addresses are the PC's: 888 data, 889 status, 890 control. Only the low 8 bits
 // of a written value reach the port.

@@ -20,11 +20,12 @@ public:
     virtual void write(unsigned long address, unsigned char value) = 0;
 };
 
-// A port that could not be reached: reads 255, drops writes.
+// A port that could not be reached: reads as an empty port with no key
+// pressed, drops writes.
 class NoPort final : public Backend
 {
 public:
-    unsigned char read(unsigned long) override { return 255; }
+    unsigned char read(unsigned long address) override { return unreachableRead(address); }
     void write(unsigned long, unsigned char) override {}
 };
 

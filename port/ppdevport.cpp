@@ -55,8 +55,8 @@ PpdevPort::~PpdevPort()
 unsigned char PpdevPort::read(unsigned long address)
 {
     if (fd < 0)
-        return 255;
-    unsigned char value = 255;
+        return unreachableRead(address);
+    unsigned char value = 0;
     int request = 0;
     const char *name = nullptr;
     switch (address) {
@@ -67,7 +67,7 @@ unsigned char PpdevPort::read(unsigned long address)
     }
     if (ioctl(fd, request, &value) != 0) {
         reportFailedAccess(name);
-        return 255;
+        return unreachableRead(address);
     }
     return value;
 }

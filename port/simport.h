@@ -23,7 +23,8 @@
 // A setting that is none of the forms above is reported on standard error and
 // the next source is asked. A device that cannot be opened or claimed, or a
 // simulated-port file that cannot be used, is reported by one line on standard
-// error; the library then reads 255 from every address and drops every write.
+// error; the library then drops every write and reads 255 from every address
+// except the status register, which reads 127 (no key pressed).
 //
 // The default simulated-port file is $XDG_RUNTIME_DIR/DLPortIO.sim, or
 // /tmp/DLPortIO-<uid>.sim when XDG_RUNTIME_DIR is unset. A new file is created
@@ -93,6 +94,16 @@ constexpr unsigned long statusAddress = 889;
 constexpr unsigned long controlAddress = 890;
 // The status byte with no front-panel key pressed.
 constexpr unsigned char statusNoKey = 127;
+
+// What a port that cannot be reached reads: 255, as an empty I/O address does,
+// except on the status register. There 255 is the code of the effect key, and a
+// missing port would look like that key held down for good: the engine would
+// step through the effects and toggle random effect on its own. It reads as no
+// key pressed instead.
+constexpr unsigned char unreachableRead(unsigned long address)
+{
+    return address == statusAddress ? statusNoKey : 255;
+}
 
 // Nanoseconds on CLOCK_MONOTONIC, the clock of the ring's timestamps.
 std::uint64_t monotonicNowNs();

@@ -73,7 +73,8 @@ void LibraryChoiceTest::portInAFreshProcess_data()
     QTest::addColumn<QStringList>("reads");
 
     const QStringList simulatedReads{"r888=90", "r890=4", "r889=127"};
-    const QStringList deadReads{"r888=255", "r890=255", "r889=255"};
+    // An unreachable port: nothing there, and no key pressed.
+    const QStringList deadReads{"r888=255", "r890=255", "r889=127"};
     const QString unset = "<unset>";
 
     QTest::newRow("missing device by the variable")
