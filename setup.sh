@@ -41,7 +41,7 @@ case "${1:-}" in
     run)
         install_missing
         build build
-        exec build/bin/lumora
+        exec tools/run-show.sh build/bin
         ;;
     test)
         install_missing
