@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-dejavu-core xvfb xauth x11-apps imagemagick
-          qemu-system-x86 busybox-static cpio linux-libc-dev)
+          qemu-system-x86 busybox-static cpio linux-libc-dev
+          clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=() p
@@ -22,10 +23,13 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-build() {   # build DIR [cmake options...]
-    local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir"
+build() {   # build DIR [cmake options...] [--target TARGET]
+    local dir=$1 options=() targets=(); shift
+    while [ $# -gt 0 ]; do
+        if [ "$1" = --target ]; then targets+=(--target "$2"); shift 2; else options+=("$1"); shift; fi
+    done
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+    cmake --build "$dir" "${targets[@]}"
 }
 
 run_tests() {
@@ -34,7 +38,15 @@ run_tests() {
     # The engine and the port once more under AddressSanitizer and UBSan.
     build build-asan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=address,undefined
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure --timeout 600 -L 'engine|port'
+        ctest --test-dir build-asan --output-on-failure --timeout 600 -L 'engine|port|stress'
+    # The engine thread beside a window-like thread under ThreadSanitizer.
+    build build-tsan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=thread --target lumora_stress
+    ctest --test-dir build-tsan --output-on-failure --timeout 600 -L stress
+    # libFuzzer (clang): every seed once, then a minute of fuzzing per target.
+    CC=clang CXX=clang++ build build-fuzz -DLUMORA_GUI=OFF -DLUMORA_FUZZ=ON \
+        -DLUMORA_SANITIZE=fuzzer-no-link,address,undefined --target lumora_fuzzers
+    ctest --test-dir build-fuzz --output-on-failure --timeout 600 -L fuzz
+    tests/fuzz/run-fuzz.sh build-fuzz 60
 }
 
 case "${1:-}" in

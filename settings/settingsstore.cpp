@@ -3,8 +3,8 @@
 #include "ui/mainwindow.h"
 
 #include "app/sharedstate.h"
-#include "settings/rangeguards.h"
 #include "settings/settingskeys.h"
+#include "settings/storedvariables.h"
 #include "ui_mainwindow.h"
 
 #include <QSettings>
@@ -19,12 +19,7 @@ void MainWindow::readSettings()
     ui->action_9->setChecked(settings.value(SettingsKey::EnableToolbar, true).toBool());
     ui->action_8->setChecked(settings.value(SettingsKey::AutoSave, true).toBool());
 
-    // A value of the wrong type converts to 0 and is then brought into range.
-    for (const IntegerSetting &setting : integerSettings) {
-        SharedInt &variable = sharedState.*setting.variable;
-        variable.store(settings.value(setting.key, variable.load()).toInt());
-    }
-    bringStoredSettingsIntoRange(sharedState);
+    loadStoredVariables(settings, sharedState);
 
     ui->splitter->restoreState(settings.value(SettingsKey::SplitterState, ui->splitter->saveState()).toByteArray());
 }
