@@ -5,43 +5,22 @@
 // played through the simulated port and ended by SIGTERM.
 
 #include "port/simport.h"
-
-#include <QProcess>
-#include <QString>
-#include <QTemporaryDir>
+#include "tests/support/programrun.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class LumoraRun
+class LumoraRun : public ProgramRun
 {
 public:
-    // The directory, the settings and the port outlive every start, so that a
-    // second start finds what the first one saved.
-    LumoraRun();
-    ~LumoraRun();
-
-    // An empty string when the directory and the port are ready, else why not.
-    QString setUpError() const { return problem; }
-
-    dlportio::SimPort &port() { return *simPort; }
-    QString portSetting() const;
-    QString settingsFile() const;
-    QString directory() const { return dir.path(); }
-
-    // Starts program (the built lumora by default) with DLPORTIO_PORT set to
-    // portSetting (this run's simulated port by default) and waits until it
-    // catches SIGTERM, i.e. its window is up and can be closed cleanly. Answers
-    // an empty string or what went wrong.
+    // Starts the built lumora (program, when given) on portSetting (this run's
+    // simulated port by default); see ProgramRun::start.
     QString start(const QString &program = QString(), const QString &portSetting = QString());
-    bool isRunning() const;
-    // SIGTERM, then the exit: an empty string for a clean exit with code 0.
-    QString terminate();
 
     // From the moment of the call on: the port's write number, for waitForWrites.
-    std::uint64_t cursor() const { return simPort->writeCount(); }
+    std::uint64_t cursor() const { return port().writeCount(); }
     // The data-register writes from cursor on, until count of them arrived or
     // timeoutMs passed (fewer then).
     std::vector<dlportio::RegisterWrite> waitForDataWrites(std::uint64_t &cursor, int count, int timeoutMs);
@@ -54,13 +33,5 @@ public:
     // it was held in ms, or -1 when done() never came true.
     int holdKeyUntil(unsigned char status, const std::function<bool()> &done, int timeoutMs);
     // Whether done() comes true within timeoutMs.
-    static bool waitUntil(const std::function<bool()> &done, int timeoutMs);
-
-private:
-    bool catchesSigterm() const;
-
-    QTemporaryDir dir;
-    std::unique_ptr<dlportio::SimPort> simPort;
-    QProcess process;
-    QString problem;
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs) { return ::waitUntil(done, timeoutMs); }
 };

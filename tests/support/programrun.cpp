@@ -1,0 +1,177 @@
+#include "tests/support/programrun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QThread>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// A Qt program starting on a busy 2-core machine can take seconds.
+constexpr int startTimeoutMs = 30000;
+constexpr int exitTimeoutMs = 30000;
+
+// The value of one "Name:   1234 kB" line of /proc/<pid>/status, in kB.
+long statusKb(const QByteArray &status, const QByteArray &name)
+{
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// utime + stime of a /proc/.../stat file, in seconds; negative if unreadable.
+double statCpuSeconds(const QString &path)
+{
+    QFile statFile(path);
+    if (!statFile.open(QIODevice::ReadOnly))
+        return -1;
+    // The command name in parentheses may hold spaces: count the fields after
+    // its closing parenthesis. utime and stime are fields 14 and 15 of the
+    // line, i.e. the 12th and 13th after the name.
+    const QByteArray stat = statFile.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toLongLong() + fields[12].toLongLong()) / ticksPerSecond;
+}
+
+} // namespace
+
+ProcessFigures readProcessFigures(qint64 pid)
+{
+    ProcessFigures figures;
+    figures.cpuSeconds = statCpuSeconds(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The main thread's task has the process's id.
+    figures.mainThreadCpuSeconds = statCpuSeconds(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
+    if (figures.cpuSeconds < 0 || figures.mainThreadCpuSeconds < 0 || !statusFile.open(QIODevice::ReadOnly))
+        return figures;
+    const QByteArray status = statusFile.readAll();
+    figures.rssKb = statusKb(status, "VmRSS");
+    figures.peakRssKb = statusKb(status, "VmHWM");
+    figures.valid = true;
+    return figures;
+}
+
+ProgramRun::ProgramRun(Output output)
+{
+    if (!dir.isValid()) {
+        problem = QStringLiteral("no temporary directory: %1").arg(dir.errorString());
+        return;
+    }
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    dlportio::SimPort::Opened opened = dlportio::SimPort::open(dir.filePath(QStringLiteral("port.sim")).toStdString());
+    if (!opened.port) {
+        problem = QStringLiteral("simulated port: %1").arg(QString::fromStdString(opened.error));
+        return;
+    }
+    simPort = std::move(opened.port);
+    if (output == Output::ErrorsOnly)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(output == Output::ErrorsOnly ? QProcess::ForwardedErrorChannel
+                                                               : QProcess::ForwardedChannels);
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(exitTimeoutMs);
+    }
+}
+
+QString ProgramRun::portSetting() const
+{
+    return QStringLiteral("sim:") + QString::fromStdString(simPort->path());
+}
+
+QString ProgramRun::settingsFile() const
+{
+    return dir.filePath(QStringLiteral("config/Tarsk Inc./Lumora.conf"));
+}
+
+bool ProgramRun::prepareSettings(const QVariantMap &values)
+{
+    // The program's native store on Linux is this INI file.
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString ProgramRun::start(const QString &program, const QString &portSetting)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("DLPORTIO_PORT"), portSetting.isEmpty() ? this->portSetting() : portSetting);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(program, QStringList());
+    if (!process.waitForStarted(startTimeoutMs))
+        return QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
+    // Until its handler is in place, SIGTERM would kill the program outright.
+    if (!waitUntil([this] { return catchesSigterm() || !isRunning(); }, startTimeoutMs))
+        return QStringLiteral("%1 does not catch SIGTERM %2 ms after its start").arg(program).arg(startTimeoutMs);
+    if (!isRunning())
+        return QStringLiteral("%1 ended at its start with exit code %2").arg(program).arg(process.exitCode());
+    return QString();
+}
+
+bool ProgramRun::isRunning() const
+{
+    return process.state() == QProcess::Running;
+}
+
+// SigCgt in /proc/<pid>/status: a hexadecimal mask, bit n - 1 for signal n.
+bool ProgramRun::catchesSigterm() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (1ull << (SIGTERM - 1)));
+        }
+    }
+    return false;
+}
+
+QString ProgramRun::terminate()
+{
+    process.terminate();
+    if (!process.waitForFinished(exitTimeoutMs))
+        return QStringLiteral("the program did not end within %1 ms of SIGTERM").arg(exitTimeoutMs);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the program crashed on SIGTERM");
+    if (process.exitCode() != 0)
+        return QStringLiteral("the program ended with exit code %1").arg(process.exitCode());
+    return QString();
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.hasExpired(timeoutMs))
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
