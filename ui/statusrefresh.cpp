@@ -40,8 +40,11 @@ void showAndCountDown(SharedInt &countdown, Show show)
 
 void MainWindow::updateCaption()
 {
+    // A spin box repaints itself, and the group box behind it, at every
+    // setValue(), even with the value it holds; 50 times a second that is most
+    // of what the window costs while the show plays.
     const int delay = sharedState.delayTicks.load();
-    {
+    if (ui->spinBox->value() != delay) {
         RefreshRead read(refreshReadDelay, delay);
         ui->spinBox->setValue(delay);
     }

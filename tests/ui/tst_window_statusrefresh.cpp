@@ -31,6 +31,7 @@ private slots:
     void stepFlashCountsDown_data();
     void stepFlashCountsDown();
     void syncFlashLightsTheSyncBar();
+    void unchangedStatePaintsNothing();
 
     void writeBackKeepsANewerEngineStore_data();
     void writeBackKeepsANewerEngineStore();
@@ -303,6 +304,63 @@ void WindowStatusRefreshTest::countdownKeepsARestartByTheEngine()
     disconnect(hook);
     QVERIFY2(hookRan, "the bar did not change, so nothing was raced");
     QCOMPARE(countdown.load(), 5);
+}
+
+namespace {
+
+// Counts the paint events that a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The refresh runs 50 times a second: while nothing changes, it must not make
+// the window paint (a widget repainted inside a group box repaints the group box
+// behind it, the costliest part of the window to draw).
+void WindowStatusRefreshTest::unchangedStatePaintsNothing()
+{
+    sharedState.randomEffect.store(1);
+    sharedState.randomEffectCounter.store(42);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    runRefresh(*window);
+    QCoreApplication::processEvents();
+
+    PaintCounter outputGroup(child<QGroupBox>(window.get(), "groupBox"));
+    PaintCounter delayGroup(child<QGroupBox>(window.get(), "groupBox_2"));
+    PaintCounter effectGroup(child<QGroupBox>(window.get(), "groupBox_3"));
+    PaintCounter randomGroup(child<QGroupBox>(window.get(), "groupBox_4"));
+    PaintCounter counter(child<QLCDNumber>(window.get(), "lcdNumber"));
+    PaintCounter miniDisplay(child<QToolBar>(window.get(), "mainToolBar"));
+    for (int run = 0; run < 10; ++run) {
+        runRefresh(*window);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(outputGroup.paints, 0);
+    QCOMPARE(delayGroup.paints, 0);
+    QCOMPARE(effectGroup.paints, 0);
+    QCOMPARE(randomGroup.paints, 0);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(miniDisplay.paints, 0);
+
+    // A new count is drawn.
+    sharedState.randomEffectCounter.store(41);
+    runRefresh(*window);
+    QCoreApplication::processEvents();
+    QVERIFY(counter.paints > 0);
+    QCOMPARE(child<QLCDNumber>(window.get(), "lcdNumber")->intValue(), 41);
 }
 
 QTEST_MAIN(WindowStatusRefreshTest)
