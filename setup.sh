@@ -5,8 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Build tools and Qt; a font for the window's texts; QEMU for the tests on
+# Linux's real parport drivers; clang for the fuzzers.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-dejavu-core xvfb xauth x11-apps imagemagick
+          fonts-dejavu-core
           qemu-system-x86 busybox-static cpio linux-libc-dev
           clang libclang-rt-14-dev)
 
