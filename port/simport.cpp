@@ -327,4 +327,32 @@ std::uint32_t SimPort::ringCapacity()
     return ringEntries;
 }
 
+bool indicatorPinHigh(IndicatorLine line, unsigned char control)
+{
+    const unsigned char bit = 1u << static_cast<int>(line);
+    const bool invertedAtThePin = line != IndicatorLine::SyncPulse;
+    return ((control & bit) != 0) != invertedAtThePin;
+}
+
+unsigned char statusWithKeysHeld(const HeldKeys &held)
+{
+    // The status bit of each key's line, in FrontPanelKey order.
+    constexpr unsigned char keyLineBit[frontPanelKeyCount] = {64, 32, 16, 8, 128};
+    unsigned char status = statusNoKey;
+    for (int key = 0; key < frontPanelKeyCount; ++key) {
+        if (!held[key])
+            continue;
+        if (key == static_cast<int>(FrontPanelKey::Effect))
+            status |= keyLineBit[key];  // Busy reads inverted: low at the pin reads 1
+        else
+            status &= static_cast<unsigned char>(~keyLineBit[key]);
+    }
+    return status;
+}
+
+unsigned char statusWithKeyHeld(FrontPanelKey key)
+{
+    return statusWithKeysHeld(HeldKeys().set(static_cast<std::size_t>(key)));
+}
+
 } // namespace dlportio

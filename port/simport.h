@@ -81,6 +81,7 @@
 // it at once do not both initialise it; a file of the full size whose magic is
 // still 0 is a creator that died half-way, and is initialised again.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -104,6 +105,31 @@ constexpr unsigned char unreachableRead(unsigned long address)
 {
     return address == statusAddress ? statusNoKey : 255;
 }
+
+// How the lamps and keys of a front panel are wired to the port, for the tools
+// that play that panel.
+//
+// The four indicator lines on the control register, in the order of their lamps.
+enum class IndicatorLine { Reverse, RandomEffect, SyncPulse, Synchro };
+constexpr int indicatorLineCount = 4;
+// The level at the line's connector pin: reverse is control bit 0, random
+// effect bit 1, sync pulse bit 2, synchro bit 3; the port inverts bits 0, 1 and
+// 3 between register and pin.
+bool indicatorPinHigh(IndicatorLine line, unsigned char control);
+
+// The five front-panel keys on the status lines.
+enum class FrontPanelKey { Reverse, DelayUp, DelayReset, Sync, Effect };
+constexpr int frontPanelKeyCount = 5;
+// Which keys are held, bit i for FrontPanelKey i.
+using HeldKeys = std::bitset<frontPanelKeyCount>;
+// What the status register reads while exactly these keys are held: every line
+// is pulled up (127 with no key), a key pulls its line to ground. Four keys sit
+// on lines that read as they are (reverse on Ack, bit 6; delay-up on Paper-out,
+// bit 5; delay-reset on Select, bit 4; sync on Error, bit 3): a held key clears
+// its bit. The effect key sits on Busy, which the port inverts, so holding it
+// sets bit 7.
+unsigned char statusWithKeysHeld(const HeldKeys &held);
+unsigned char statusWithKeyHeld(FrontPanelKey key);
 
 // Nanoseconds on CLOCK_MONOTONIC, the clock of the ring's timestamps.
 std::uint64_t monotonicNowNs();

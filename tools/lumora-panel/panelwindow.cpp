@@ -257,5 +257,5 @@ void PanelWindow::applyHeldKeys()
     if (held == heldOnPort)
         return;
     heldOnPort = held;
-    port.setStatus(statusForHeldKeys(held));
+    port.setStatus(dlportio::statusWithKeysHeld(held));
 }

@@ -2,23 +2,12 @@
 
 #include "port/simport.h"
 
-bool indicatorHigh(Indicator indicator, unsigned char control)
-{
-    switch (indicator) {
-    case Indicator::Reverse: return (control & 1) == 0;
-    case Indicator::RandomEffect: return (control & 2) == 0;
-    case Indicator::SyncPulse: return (control & 4) != 0;
-    case Indicator::Synchro: return (control & 8) == 0;
-    }
-    return false;
-}
-
 void PortLines::reset(unsigned char dataValue, unsigned char controlValue)
 {
     for (int bit = 0; bit < dataLineCount; ++bit)
         data[bit].reset((dataValue >> bit) & 1);
     for (int line = 0; line < indicatorCount; ++line)
-        indicators[line].reset(indicatorHigh(Indicator(line), controlValue));
+        indicators[line].reset(dlportio::indicatorPinHigh(Indicator(line), controlValue));
 }
 
 void PortLines::apply(const dlportio::RegisterWrite &write)
@@ -44,5 +33,5 @@ void PortLines::recordData(unsigned char value, std::uint64_t timeNs)
 void PortLines::recordControl(unsigned char value, std::uint64_t timeNs)
 {
     for (int line = 0; line < indicatorCount; ++line)
-        indicators[line].record(indicatorHigh(Indicator(line), value), timeNs);
+        indicators[line].record(dlportio::indicatorPinHigh(Indicator(line), value), timeNs);
 }

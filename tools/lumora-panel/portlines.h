@@ -3,23 +3,16 @@
 // The twelve lines that the panel shows: the eight data lines D0..D7 and the four
 // indicator lines on the control register, the latter at their connector levels.
 
+#include "port/simport.h"
 #include "tools/lumora-panel/linetrace.h"
 
 #include <array>
 #include <cstdint>
 
-namespace dlportio {
-struct RegisterWrite;
-}
-
-enum class Indicator { Reverse, RandomEffect, SyncPulse, Synchro };
-constexpr int indicatorCount = 4;
+// The panel's indicator lamps are the port's indicator lines, in their order.
+using Indicator = dlportio::IndicatorLine;
+constexpr int indicatorCount = dlportio::indicatorLineCount;
 constexpr int dataLineCount = 8;
-
-// The level at the connector pin of an indicator line. The port inverts control
-// bits 0, 1 and 3 between register and pin: reverse is bit 0, random effect
-// bit 1, sync pulse bit 2 (not inverted), synchro bit 3.
-bool indicatorHigh(Indicator indicator, unsigned char control);
 
 class PortLines
 {

@@ -1,31 +1,43 @@
 #include "tools/lumora-port/portview.h"
 
+#include "port/simport.h"
+
 #include <cstdio>
 
-const std::vector<FrontPanelKey> &frontPanelKeys()
+namespace {
+
+struct NamedKey
 {
-    static const std::vector<FrontPanelKey> keys = {
-        {"reverse", 63}, {"delay-up", 95}, {"delay-reset", 111}, {"sync", 119}, {"effect", 255},
-    };
-    return keys;
-}
+    const char *name;
+    dlportio::FrontPanelKey key;
+};
+
+constexpr NamedKey namedKeys[] = {
+    {"reverse", dlportio::FrontPanelKey::Reverse},
+    {"delay-up", dlportio::FrontPanelKey::DelayUp},
+    {"delay-reset", dlportio::FrontPanelKey::DelayReset},
+    {"sync", dlportio::FrontPanelKey::Sync},
+    {"effect", dlportio::FrontPanelKey::Effect},
+};
+
+} // namespace
 
 std::optional<unsigned char> keyStatus(const std::string &name)
 {
-    for (const FrontPanelKey &key : frontPanelKeys()) {
-        if (name == key.name)
-            return key.status;
+    for (const NamedKey &named : namedKeys) {
+        if (name == named.name)
+            return dlportio::statusWithKeyHeld(named.key);
     }
     return std::nullopt;
 }
 
 std::string keyName(unsigned char status)
 {
-    if (status == 127)
+    if (status == dlportio::statusNoKey)
         return "none";
-    for (const FrontPanelKey &key : frontPanelKeys()) {
-        if (status == key.status)
-            return key.name;
+    for (const NamedKey &named : namedKeys) {
+        if (status == dlportio::statusWithKeyHeld(named.key))
+            return named.name;
     }
     return "unknown";
 }
@@ -40,11 +52,12 @@ std::string lampRow(unsigned char data)
 
 IndicatorLevels indicatorLevels(unsigned char control)
 {
+    using dlportio::IndicatorLine;
     return IndicatorLevels{
-        (control & 1) == 0,
-        (control & 2) == 0,
-        (control & 4) != 0,
-        (control & 8) == 0,
+        dlportio::indicatorPinHigh(IndicatorLine::Reverse, control),
+        dlportio::indicatorPinHigh(IndicatorLine::RandomEffect, control),
+        dlportio::indicatorPinHigh(IndicatorLine::SyncPulse, control),
+        dlportio::indicatorPinHigh(IndicatorLine::Synchro, control),
     };
 }
 

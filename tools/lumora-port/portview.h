@@ -8,14 +8,8 @@
 #include <string>
 #include <vector>
 
-struct FrontPanelKey
-{
-    const char *name;
-    unsigned char status;  // the whole status byte while only this key is pressed
-};
-
-// reverse, delay-up, delay-reset, sync, effect.
-const std::vector<FrontPanelKey> &frontPanelKeys();
+// The status byte while only the key of this name (reverse, delay-up,
+// delay-reset, sync, effect) is pressed.
 std::optional<unsigned char> keyStatus(const std::string &name);
 // none, a key's name, or unknown (two keys at once, or a byte no key makes).
 std::string keyName(unsigned char status);

@@ -48,7 +48,7 @@ private slots:
     {
         QFETCH(HeldKeys, held);
         QFETCH(int, status);
-        QCOMPARE(int(::statusForHeldKeys(held)), status);
+        QCOMPARE(int(dlportio::statusWithKeysHeld(held)), status);
     }
 
     void parseArguments_data()
