@@ -4,8 +4,8 @@
 //   engine_bench [--seconds S] [--delay D] [--strobe MS]
 //
 // The step times are the timestamps of the data-register writes that the driver
-// library records in the simulated port's ring. With the stroboscope on, every
-// step is followed by a dark write, so only every second data write is a step.
+// library records in the simulated port's ring (isStepWrite tells a step from a
+// stroboscope's dark write).
 
 #include "app/sharedstate.h"
 #include "bench/stepstats.h"
@@ -84,7 +84,6 @@ int main(int argc, char *argv[])
     std::uint64_t cursor = sim.writeCount();
     std::vector<std::uint64_t> stepTimes;
     std::uint64_t lost = 0;
-    bool strobeDarkNext = false;
 
     const double processCpuStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double ownCpuStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -95,11 +94,8 @@ int main(int argc, char *argv[])
         const dlportio::RegisterWrites batch = sim.readWrites(cursor);
         lost += batch.lost;
         for (const dlportio::RegisterWrite &write : batch.writes) {
-            if (write.address != dlportio::dataAddress)
-                continue;
-            if (!strobeDarkNext)
+            if (isStepWrite(write.address, write.value))
                 stepTimes.push_back(write.timeNs);
-            strobeDarkNext = options.strobeMs > 0 && !strobeDarkNext;
         }
     }
     worker.stop();

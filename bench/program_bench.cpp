@@ -125,9 +125,7 @@ CaseResult runCase(const BenchCase &benchCase, const Options &options)
         const dlportio::RegisterWrites batch = run.port().readWrites(cursor);
         result.lostWrites += batch.lost;
         for (const dlportio::RegisterWrite &write : batch.writes) {
-            // The running light never shows 0 on all eight outputs, so a 0 is
-            // the stroboscope's dark write after a step, not a step.
-            if (write.address == dlportio::dataAddress && write.value != 0)
+            if (isStepWrite(write.address, write.value))
                 stepTimes.push_back(write.timeNs);
         }
     }

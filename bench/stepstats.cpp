@@ -1,5 +1,7 @@
 #include "bench/stepstats.h"
 
+#include "engine/portio.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,11 @@ double percentile(std::vector<double> sorted, double fraction)
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
+}
+
+bool isStepWrite(unsigned long address, unsigned char value)
+{
+    return address == PortRegister::Data && value != 0;
 }
 
 StepStats stepStats(const std::vector<std::uint64_t> &stepTimesNs, double idealPeriodMs)

@@ -14,5 +14,10 @@ struct StepStats
     double driftMs = 0;          // (last step - first step) - periods * ideal
 };
 
+// The benchmarks play the running light, which never shows 0 on all eight
+// outputs: a data write of 0 is the stroboscope's dark write after a step, any
+// other data write is a step.
+bool isStepWrite(unsigned long address, unsigned char value);
+
 // stepTimesNs: the times of successive steps (CLOCK_MONOTONIC).
 StepStats stepStats(const std::vector<std::uint64_t> &stepTimesNs, double idealPeriodMs);
