@@ -7,7 +7,7 @@
 // library records in the simulated port's ring (isStepWrite tells a step from a
 // stroboscope's dark write).
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "bench/stepstats.h"
 #include "engine/lptport.h"
 #include "port/simport.h"

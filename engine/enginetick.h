@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/effecttable.h"
 #include "engine/frontpanel.h"
 #include "engine/generators.h"

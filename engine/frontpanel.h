@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/portio.h"
 
 #include <cstdint>

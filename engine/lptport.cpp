@@ -1,6 +1,6 @@
 #include "engine/lptport.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/enginetick.h"
 #include "engine/indicators.h"
 #include "engine/monotonicpacer.h"

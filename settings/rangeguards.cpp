@@ -1,6 +1,6 @@
 #include "settings/rangeguards.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 
 #include <initializer_list>
 

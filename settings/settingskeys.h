@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 
 // The keys of the settings store, spelled as earlier versions of Lumora wrote
 // them: a renamed key would silently drop the operator's stored choice.

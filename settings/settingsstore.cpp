@@ -2,7 +2,7 @@
 // random-delay splitter and the two menu options.
 #include "ui/mainwindow.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "settings/settingskeys.h"
 #include "settings/storedvariables.h"
 #include "ui_mainwindow.h"

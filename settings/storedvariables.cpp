@@ -1,6 +1,6 @@
 #include "settings/storedvariables.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "settings/rangeguards.h"
 #include "settings/settingskeys.h"
 

@@ -2,7 +2,7 @@
 // change up at its next 10 ms tick; nothing here calls the port worker.
 #include "ui/mainwindow.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "ui_mainwindow.h"
 
 namespace {

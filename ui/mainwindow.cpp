@@ -1,6 +1,6 @@
 #include "ui/mainwindow.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "ui/formfont.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"

@@ -1,7 +1,7 @@
 // The shared control state -> the window and the mini display, every 20 ms.
 #include "ui/mainwindow.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "ui/minidisplay.h"
 #include "ui_mainwindow.h"
 

@@ -13,7 +13,7 @@
 //       "loaded.<key>=<value>" for what the window and the shared state hold,
 //       "stored.<key>=<value>" for every key of the store.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "settings/settingskeys.h"
 #include "tests/durability/savedset.h"
 #include "ui/mainwindow.h"

@@ -3,7 +3,7 @@
 // program plays on with them, and the next save to a store that works again
 // writes them all.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "settings/settingskeys.h"
 #include "tests/ui/windowtestsupport.h"
 #include "ui/mainwindow.h"

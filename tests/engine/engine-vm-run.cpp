@@ -5,7 +5,7 @@
 //
 // Prints "library ready" (or why not), then "effect=<n> direction=<n>" at the
 // end; exit status 0 when the engine ran.
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/lptport.h"
 
 #include <QCoreApplication>

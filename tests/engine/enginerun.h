@@ -3,7 +3,7 @@
 // One engine run on the fakes: the tick function driven tick by tick over a
 // shared state of its own, with the random-change lines caught in a file.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/enginetick.h"
 #include "enginefakes.h"
 

@@ -1,7 +1,7 @@
 // LptPort with stub driver libraries: the loader, its debug messages, and the
 // engine thread started, run on the stub and stopped by clickStart.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/lptport.h"
 
 #include <QLibrary>

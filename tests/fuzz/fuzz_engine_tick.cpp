@@ -13,7 +13,7 @@
 //   7     Start/Stop
 // Missing bytes at the end read as 0.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "tests/fuzz/fuzzengine.h"
 #include "tests/stress/operatormodel.h"
 #include "tests/stress/windowmodel.h"

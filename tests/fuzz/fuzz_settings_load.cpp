@@ -2,7 +2,7 @@
 // stored integers and its range guards, then a few hundred engine ticks (with
 // the window's refresh every other tick) on what was loaded.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "settings/storedvariables.h"
 #include "tests/fuzz/fuzzengine.h"
 #include "tests/stress/windowmodel.h"

@@ -5,7 +5,7 @@
 // draw's bound. A broken rule aborts, which libFuzzer reports as a crash and
 // keeps the input that caused it.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/enginetick.h"
 #include "engine/randomsource.h"
 #include "tests/stress/engineinvariants.h"

@@ -11,7 +11,7 @@
 // delay), it steps again; the process's resident memory does not grow after
 // the warm-up.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/lptport.h"
 #include "tests/soak/soakwatch.h"
 #include "tests/ui/windowtestsupport.h"

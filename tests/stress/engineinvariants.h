@@ -5,7 +5,7 @@
 // empty string when all is well, so the stress test can count failures and
 // the fuzz targets can abort on the first one.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/effecttable.h"
 #include "engine/enginetick.h"
 

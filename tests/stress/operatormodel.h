@@ -4,7 +4,7 @@
 // of values the widgets can hold, the clock-tick button's sync pulse, Start/Stop
 // and the random-effect counter reset.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/effecttable.h"
 
 #include <random>

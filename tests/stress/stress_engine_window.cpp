@@ -9,7 +9,7 @@
 //
 // usage: lumora_stress [percent]   (percent of the default run length, 100)
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/enginetick.h"
 #include "tests/stress/engineinvariants.h"
 #include "tests/stress/operatormodel.h"

@@ -6,7 +6,7 @@
 // from a read a moment earlier, so each is a compare-and-swap against that
 // read: a value the engine stored in between stands.
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/effecttable.h"
 
 #include <algorithm>

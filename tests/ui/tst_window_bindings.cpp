@@ -1,7 +1,7 @@
 // The operator's controls store into the shared control state.
 #include "windowtestsupport.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "ui/mainwindow.h"
 
 #include <QtWidgets>

@@ -2,7 +2,7 @@
 // shared state holds afterwards.
 #include "windowtestsupport.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "ui/mainwindow.h"
 
 #include <QtWidgets>

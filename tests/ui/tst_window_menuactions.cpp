@@ -2,7 +2,7 @@
 // the port note, and closing on SIGINT/SIGTERM.
 #include "windowtestsupport.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "engine/lptport.h"
 #include "ui/buildstamp.h"
 #include "ui/driverinstall.h"

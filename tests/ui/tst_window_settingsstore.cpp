@@ -2,7 +2,7 @@
 // guards on load, auto-save on close and a save that fails.
 #include "windowtestsupport.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "settings/rangeguards.h"
 #include "settings/settingskeys.h"
 #include "ui/mainwindow.h"

@@ -2,7 +2,7 @@
 // never undoes a store the engine made after the refresh read the variable.
 #include "windowtestsupport.h"
 
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 #include "ui/mainwindow.h"
 #include "ui/minidisplay.h"
 

@@ -1,4 +1,4 @@
-#include "app/sharedstate.h"
+#include "engine/sharedstate.h"
 
 #include <initializer_list>
 
