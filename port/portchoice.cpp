@@ -1,9 +1,9 @@
 #include "port/portchoice.h"
 
-#include <algorithm>
+#include "port/drivers.h"
+#include "port/ppdevdriver.h"
+
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -30,8 +30,8 @@ bool isAbsoluteDirectory(const char *path)
 
 std::string invalidSettingWarning(const std::string &source, const std::string &value)
 {
-    return "DLPortIO: " + source + " gives \"" + value
-        + "\", which is none of sim, sim:/path or /dev/parportN; ignoring it";
+    return "DLPortIO: " + source + " gives \"" + value + "\", which is none of " + settingForms()
+        + "; ignoring it";
 }
 
 } // namespace
@@ -145,37 +145,11 @@ std::optional<std::string> readWholeFile(const std::string &path)
     return text.str();
 }
 
-// The numbers N of the /dev/parportN nodes, lowest first.
-std::vector<int> parallelPortNumbers()
-{
-    std::vector<int> numbers;
-    DIR *dev = opendir("/dev");
-    if (!dev)
-        return numbers;
-    const std::string prefix = "parport";
-    while (const dirent *entry = readdir(dev)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
-            continue;
-        numbers.push_back(std::stoi(digits));
-    }
-    closedir(dev);
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 std::optional<std::string> firstOpenableParallelPort()
 {
-    for (int number : parallelPortNumbers()) {
-        const std::string path = "/dev/parport" + std::to_string(number);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
+    for (const std::string &device : parallelPortDevices()) {
+        if (canOpenDevice(device))
+            return device;
     }
     return std::nullopt;
 }

@@ -16,6 +16,9 @@ struct PortSetting
     enum class Kind { Simulated, Device };
     Kind kind = Kind::Simulated;
     std::string path;  // the simulated-port file, or the device node
+
+    // The setting as a driver takes it: sim:/path or the device node.
+    std::string text() const { return kind == Kind::Simulated ? "sim:" + path : path; }
 };
 
 // "sim" (path = defaultSimPath), "sim:/path" or an absolute device path;

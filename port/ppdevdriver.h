@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace dlportio {
 
@@ -28,5 +29,11 @@ private:
     int fd = -1;
     std::atomic<bool> accessFailureReported{false};
 };
+
+// The /dev/parportN nodes that exist, lowest N first.
+std::vector<std::string> parallelPortDevices();
+
+// Whether this process can open the device for reading and writing now.
+bool canOpenDevice(const std::string &device);
 
 } // namespace dlportio

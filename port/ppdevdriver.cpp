@@ -1,10 +1,16 @@
-#include "port/ppdevport.h"
+// A real parallel port through Linux ppdev.
 
+#include "port/ppdevdriver.h"
+
+#include "port/drivers.h"
 #include "port/simport.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -94,5 +100,78 @@ void PpdevPort::reportFailedAccess(const char *request)
         return;
     std::fprintf(stderr, "DLPortIO: %s on %s failed: %s\n", request, device.c_str(), std::strerror(errno));
 }
+
+std::vector<std::string> parallelPortDevices()
+{
+    std::vector<int> numbers;
+    DIR *dev = opendir("/dev");
+    if (!dev)
+        return {};
+    const std::string prefix = "parport";
+    while (const dirent *entry = readdir(dev)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
+            continue;
+        numbers.push_back(std::stoi(digits));
+    }
+    closedir(dev);
+    std::sort(numbers.begin(), numbers.end());
+
+    std::vector<std::string> devices;
+    for (int number : numbers)
+        devices.push_back("/dev/parport" + std::to_string(number));
+    return devices;
+}
+
+bool canOpenDevice(const std::string &device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+namespace {
+
+class PpdevOutput final : public Output
+{
+public:
+    explicit PpdevOutput(const std::string &device) : port(device) {}
+    unsigned char read(unsigned long address) override { return port.read(address); }
+    void write(unsigned long address, unsigned char value) override { port.write(address, value); }
+
+private:
+    PpdevPort port;
+};
+
+bool claims(const std::string &setting)
+{
+    return setting.size() > 1 && setting[0] == '/';
+}
+
+// A device that cannot be opened or claimed still gives an output: PpdevPort
+// has said why on standard error, and it reads as an empty port.
+std::unique_ptr<Output> open(const std::string &setting, std::string &)
+{
+    return std::make_unique<PpdevOutput>(setting);
+}
+
+void list(std::vector<OutputListing> &outputs)
+{
+    for (const std::string &device : parallelPortDevices()) {
+        const bool usable = canOpenDevice(device);
+        outputs.push_back({device, "ppdev", usable,
+                           usable ? "parallel port " + device
+                                  : "parallel port " + device + ": cannot be opened by this user"});
+    }
+}
+
+} // namespace
+
+extern const Driver ppdevDriver{"ppdev", "/dev/parportN", claims, open, list};
 
 } // namespace dlportio

@@ -1,0 +1,46 @@
+#pragma once
+
+// The drivers of the library: one per kind of output, each in a file of its
+// own, all listed in one table (drivers.cpp). A port setting is handed to the
+// first driver that claims it; adding a kind of output is adding a driver.
+
+#include "port/output.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dlportio {
+
+// One output that a driver can offer now, as a listing shows it.
+struct OutputListing
+{
+    std::string setting;  // what to set to play on it, e.g. /dev/parport0
+    std::string driver;   // the driver's name
+    bool usable = false;  // this user may open it now
+    std::string detail;   // one line: what it is, or why it cannot be used and the fix
+};
+
+struct Driver
+{
+    const char *name;  // "ppdev", "sim", ...
+    const char *form;  // the settings it takes, for messages: "/dev/parportN"
+    // Whether the setting names an output of this driver.
+    bool (*claims)(const std::string &setting);
+    // Opens the output the setting names; null with a one-line reason in
+    // error when it cannot be used.
+    std::unique_ptr<Output> (*open)(const std::string &setting, std::string &error);
+    // Appends the outputs of this driver that exist now.
+    void (*list)(std::vector<OutputListing> &outputs);
+};
+
+// Every driver, in the order they are asked.
+const std::vector<Driver> &drivers();
+
+// The driver that claims the setting, or null.
+const Driver *driverFor(const std::string &setting);
+
+// "sim, sim:/path or /dev/parportN": every driver's form, for messages.
+std::string settingForms();
+
+} // namespace dlportio

@@ -1,0 +1,29 @@
+#pragma once
+
+// One output of the driver library: what DlPortReadPortUchar and
+// DlPortWritePortUchar reach once the library has chosen where to play.
+//
+// Who calls it: the program's engine thread, one call at a time, about ten
+// times per 10 ms tick. How long a call may block: microseconds; an output
+// never waits for its device. One that cannot reach it drops the write, and a
+// read answers as an empty port with no key pressed (unreachableRead).
+
+namespace dlportio {
+
+class Output
+{
+public:
+    virtual ~Output() = default;
+    virtual unsigned char read(unsigned long address) = 0;
+    virtual void write(unsigned long address, unsigned char value) = 0;
+};
+
+// A port that could not be reached.
+class NoOutput final : public Output
+{
+public:
+    unsigned char read(unsigned long address) override;
+    void write(unsigned long, unsigned char) override {}
+};
+
+} // namespace dlportio
