@@ -1,5 +1,6 @@
 // Lumora's entry: builds the window, then the port worker, runs the event loop
 // and ends the worker thread before anything is torn down.
+#include "app/commandline.h"
 #include "engine/lptport.h"
 #include "ui/mainwindow.h"
 #include "ui/terminationsignals.h"
@@ -8,7 +9,12 @@
 
 int main(int argc, char *argv[])
 {
+    if (asksForHelpOrVersion(argc, argv)) {
+        const QCoreApplication answer(argc, argv);
+        parseCommandLine(answer);  // prints, then ends the process
+    }
     QApplication app(argc, argv);
+    parseCommandLine(app);
 
     // The window loads the stored settings into the shared state, so they are
     // in place before the engine reads it for the first time.
