@@ -5,6 +5,7 @@
 AutoSaveWatch::AutoSaveWatch(Hooks hooks, QObject *parent)
     : QObject(parent), hooks(std::move(hooks)), timer(new QTimer(this))
 {
+    last = this->hooks.fingerprint();
     clock.start();
     connect(timer, &QTimer::timeout, this, [this] { look(clock.elapsed()); });
     timer->start(lookInterval);
@@ -13,11 +14,7 @@ AutoSaveWatch::AutoSaveWatch(Hooks hooks, QObject *parent)
 void AutoSaveWatch::look(qint64 nowMs)
 {
     Fingerprint now = hooks.fingerprint();
-    if (!last) {
-        last = std::move(now);
-        return;
-    }
-    if (now != *last) {
+    if (now != last) {
         last = std::move(now);
         if (!saveAtMs)
             saveAtMs = nowMs + delay.count();

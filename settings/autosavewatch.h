@@ -36,8 +36,9 @@ public:
     static constexpr std::chrono::milliseconds delay{1000};
     static constexpr std::chrono::milliseconds lookInterval{100};
 
-    // Starts looking. The first look takes the settings as saved: by then the
-    // window is shown, and its placement on the screen is not a change.
+    // Takes the settings as they are now as saved, and starts looking. A
+    // change made before the first look (the engine runs before the event
+    // loop does) counts as one.
     AutoSaveWatch(Hooks hooks, QObject *parent);
 
     // One look, at nowMs on a monotonic clock in milliseconds; the timer calls
@@ -46,7 +47,7 @@ public:
 
 private:
     Hooks hooks;
-    std::optional<Fingerprint> last;
+    Fingerprint last;
     std::optional<qint64> saveAtMs;
     QElapsedTimer clock;
     QTimer *timer;
