@@ -31,6 +31,7 @@ bool writeFile(const QString &path, const QByteArray &content, int ageSeconds)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(content);
+    file.flush();  // a later flush would make the file new again
     return makeOld(file, ageSeconds);
 }
 
