@@ -35,6 +35,9 @@ bool everyTextFits(const QWidget *area)
 
 void fitFontToFixedGeometry(QWidget *area)
 {
+    // From the inherited size each time: texts of another language may fit
+    // in a larger font than the last ones did.
+    area->setFont(QFont());
     QFont font = area->font();
     while (!everyTextFits(area) && font.pointSizeF() - pointStep >= smallestPointSize) {
         font.setPointSizeF(font.pointSizeF() - pointStep);

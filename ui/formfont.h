@@ -7,4 +7,6 @@ class QWidget;
 // usual Linux fonts are), their texts would be cut off. This makes the font of
 // area smaller, half a point at a time, until every fixed-size text inside it
 // fits, and never below 6 points. The geometry itself stays as the form has it.
+// Each call starts again from the font area inherits, so it can be run again
+// after the texts change.
 void fitFontToFixedGeometry(QWidget *area);
