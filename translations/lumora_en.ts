@@ -348,7 +348,7 @@
     </message>
     <message>
         <source>Случайный &amp;эффект</source>
-        <translation>Random e&amp;ffect</translation>
+        <translation>Random &amp;effect</translation>
     </message>
     <message>
         <source>Случайный эффект</source>
@@ -364,7 +364,7 @@
     </message>
     <message>
         <source>Стро&amp;боскоп</source>
-        <translation>&amp;Strobe</translation>
+        <translation>Stro&amp;be</translation>
     </message>
     <message>
         <source>мс</source>

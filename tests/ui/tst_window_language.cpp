@@ -73,6 +73,28 @@ QStringList cutTexts(QWidget *area)
     return cut;
 }
 
+// The Alt+letter keys of the menu bar and of the window's buttons, each with
+// the texts that claim it; a letter claimed twice reaches only one of them.
+QStringList mnemonicClashes(MainWindow &window)
+{
+    QMap<QChar, QStringList> claims;
+    const auto claim = [&claims](const QString &text) {
+        const qsizetype mark = text.indexOf(QLatin1Char('&'));
+        if (mark >= 0 && mark + 1 < text.size())
+            claims[text.at(mark + 1).toLower()].append(text);
+    };
+    for (QAction *menu : child<QMenuBar>(&window, "menuBar")->actions())
+        claim(menu->text());
+    for (QAbstractButton *button : child<QWidget>(&window, "centralWidget")->findChildren<QAbstractButton *>())
+        claim(button->text());
+    QStringList clashes;
+    for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
+        if (it.value().size() > 1)
+            clashes.append(it.value().join(QLatin1String(" / ")));
+    }
+    return clashes;
+}
+
 // The texts fit, and in no larger font: the font is made only as small as
 // the longest text needs.
 QString fitProblem(QWidget *area)
@@ -110,6 +132,7 @@ private slots:
     void effectListIsRenamedNotChosen();
     void notesFollowTheLanguage();
     void fixedWidthTextsFitInBothLanguages();
+    void altKeysAreUniqueInBothLanguages();
     void englishHasNoRussianAndRussianComesBackUnchanged();
     void messageTextsInEnglish();
 
@@ -276,6 +299,14 @@ void WindowLanguageTest::fixedWidthTextsFitInBothLanguages()
     chooseRussian(*window);
     QCOMPARE(fitProblem(area), QString());
     QCOMPARE(area->font().pointSizeF(), russianFont.pointSizeF());
+}
+
+void WindowLanguageTest::altKeysAreUniqueInBothLanguages()
+{
+    auto window = buildWindow();
+    QCOMPARE(mnemonicClashes(*window), QStringList());
+    chooseEnglish(*window);
+    QCOMPARE(mnemonicClashes(*window), QStringList());
 }
 
 void WindowLanguageTest::englishHasNoRussianAndRussianComesBackUnchanged()
