@@ -82,10 +82,7 @@ void MainWindow::storeAutoSaveChoice(bool autoSave)
 
 void MainWindow::showSaveResult(const QString &problem)
 {
-    if (problem.isEmpty())
-        ui->statusBar->clearMessage();
-    else
-        ui->statusBar->showMessage(tr("Не удалось сохранить настройки"));
+    showStatusMessage(problem.isEmpty() ? nullptr : QT_TR_NOOP("Не удалось сохранить настройки"));
 }
 
 // The random-effect counter is left out: it counts down at every step while

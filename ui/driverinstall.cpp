@@ -23,11 +23,6 @@ constexpr char installerPath[] = "driver/linux/install-ppdev.sh";
 constexpr char notesPath[] = "driver/linux/port-setup_rus.txt";
 #endif
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
-
 QString fileLink(const QString &path)
 {
     return QStringLiteral("<a href=\"%1\">%2</a>")
@@ -35,11 +30,18 @@ QString fileLink(const QString &path)
              path.toHtmlEscaped());
 }
 
-// What an installer wrote, trimmed, or a word that it wrote nothing.
-QString outputText(const QByteArray &output)
+QString boxTitle()
+{
+    return QCoreApplication::translate("MainWindow", "Установка драйвера DLPortIO");
+}
+
+// A result's first line, then what the installer wrote (trimmed), or a word
+// that it wrote nothing.
+QString reportText(const QString &outcome, const QByteArray &output)
 {
     const QString written = QString::fromLocal8Bit(output).trimmed();
-    return written.isEmpty() ? text("(сценарий ничего не вывел)") : written;
+    return outcome + QStringLiteral("\n\n")
+           + (written.isEmpty() ? QCoreApplication::translate("MainWindow", "(сценарий ничего не вывел)") : written);
 }
 
 } // namespace
@@ -59,9 +61,10 @@ DriverInstallFiles driverInstallFilesBesideProgram()
 #ifdef Q_OS_WIN
 QString driverMessageText(const DriverInstallFiles &files, const QString &)
 {
-    return text("<h2>Установка 32-х разрядного драйвера</h2>")
-           + text("<p>Для 64-х разрядных систем порядок установки: ") + fileLink(files.notes)
-           + text("<p>Будет произведена установка 32-х разрядного драйвера");
+    return QCoreApplication::translate("MainWindow", "<h2>Установка 32-х разрядного драйвера</h2>")
+           + QCoreApplication::translate("MainWindow", "<p>Для 64-х разрядных систем порядок установки: ")
+           + fileLink(files.notes)
+           + QCoreApplication::translate("MainWindow", "<p>Будет произведена установка 32-х разрядного драйвера");
 }
 
 QString installingUserName()
@@ -73,18 +76,26 @@ QString installingUserName()
 // what the administrator's password is asked for.
 QString driverMessageText(const DriverInstallFiles &files, const QString &userName)
 {
-    return text("<h2>Доступ к параллельному порту через ppdev</h2>")
-           + text("<p>Будет запущен сценарий %1. Он запросит права администратора (pkexec) и:")
-                 .arg(fileLink(files.installer))
-           + text("<ul><li>загрузит модуль ядра <b>ppdev</b> сейчас и при каждой загрузке системы "
-                  "(/etc/modules-load.d/lumora-ppdev.conf);"
-                  "<li>добавит правило udev /etc/udev/rules.d/60-lumora-parport.rules: "
-                  "устройства /dev/parport* принадлежат группе <b>lp</b> (права 0660);")
-           + text("<li>добавит пользователя <b>%1</b> в группу <b>lp</b> "
-                  "(это вступает в силу после нового входа в систему).</ul>")
-                 .arg(userName.toHtmlEscaped())
-           + text("<p>Подробнее: %1").arg(fileLink(files.notes))
-           + text("<p>Начать установку?");
+    const QString heading =
+        QCoreApplication::translate("MainWindow", "<h2>Доступ к параллельному порту через ppdev</h2>");
+    const QString script =
+        QCoreApplication::translate("MainWindow",
+                                    "<p>Будет запущен сценарий %1. Он запросит права администратора (pkexec) и:")
+            .arg(fileLink(files.installer));
+    const QString moduleAndRule = QCoreApplication::translate(
+        "MainWindow",
+        "<ul><li>загрузит модуль ядра <b>ppdev</b> сейчас и при каждой загрузке системы "
+        "(/etc/modules-load.d/lumora-ppdev.conf);"
+        "<li>добавит правило udev /etc/udev/rules.d/60-lumora-parport.rules: "
+        "устройства /dev/parport* принадлежат группе <b>lp</b> (права 0660);");
+    const QString group = QCoreApplication::translate("MainWindow",
+                                                      "<li>добавит пользователя <b>%1</b> в группу <b>lp</b> "
+                                                      "(это вступает в силу после нового входа в систему).</ul>")
+                              .arg(userName.toHtmlEscaped());
+    const QString notes =
+        QCoreApplication::translate("MainWindow", "<p>Подробнее: %1").arg(fileLink(files.notes));
+    return heading + script + moduleAndRule + group + notes
+           + QCoreApplication::translate("MainWindow", "<p>Начать установку?");
 }
 
 // The script gives access to the user sudo ran it for, else to whoever runs it.
@@ -115,8 +126,7 @@ void DriverInstall::ask()
 {
     if (question || isRunning())
         return;
-    auto *box = new QMessageBox(QMessageBox::Question, text("Установка драйвера DLPortIO"),
-                                driverMessageText(files, installingUserName()),
+    auto *box = new QMessageBox(QMessageBox::Question, boxTitle(), driverMessageText(files, installingUserName()),
                                 QMessageBox::Ok | QMessageBox::Cancel, window);
     box->setObjectName(QStringLiteral("driverInstallQuestion"));
     box->setTextFormat(Qt::RichText);
@@ -152,12 +162,14 @@ void DriverInstall::processFinished(int exitCode, QProcess::ExitStatus status)
     process->deleteLater();
     process = nullptr;
     if (status == QProcess::NormalExit && exitCode == 0) {
-        showResult(true, text("Драйвер установлен.\n\n") + outputText(output));
+        showResult(true, reportText(QCoreApplication::translate("MainWindow", "Драйвер установлен."), output));
     } else if (status == QProcess::NormalExit) {
-        showResult(false, text("Установка драйвера не удалась (код завершения %1).\n\n").arg(exitCode)
-                              + outputText(errors.isEmpty() ? output : errors));
+        const QString outcome =
+            QCoreApplication::translate("MainWindow", "Установка драйвера не удалась (код завершения %1).")
+                .arg(exitCode);
+        showResult(false, reportText(outcome, errors.isEmpty() ? output : errors));
     } else {
-        showResult(false, text("Установщик драйвера прерван.\n\n") + outputText(errors));
+        showResult(false, reportText(QCoreApplication::translate("MainWindow", "Установщик драйвера прерван."), errors));
     }
 }
 
@@ -169,13 +181,14 @@ void DriverInstall::processFailed(QProcess::ProcessError error)
     const QString why = process->errorString();
     process->deleteLater();
     process = nullptr;
-    showResult(false, text("Не удалось запустить установщик драйвера %1: %2").arg(files.installer, why));
+    showResult(false, QCoreApplication::translate("MainWindow", "Не удалось запустить установщик драйвера %1: %2")
+                          .arg(files.installer, why));
 }
 
 void DriverInstall::showResult(bool succeeded, const QString &report)
 {
-    auto *box = new QMessageBox(succeeded ? QMessageBox::Information : QMessageBox::Warning,
-                                text("Установка драйвера DLPortIO"), report, QMessageBox::Ok, window);
+    auto *box = new QMessageBox(succeeded ? QMessageBox::Information : QMessageBox::Warning, boxTitle(), report,
+                                QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("driverInstallResult"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

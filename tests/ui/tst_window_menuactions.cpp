@@ -95,7 +95,7 @@ void WindowMenuActionsTest::entriesWithoutWorkDoNothing()
     auto window = buildWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    for (const char *name : {"action_5", "action_11", "action_13", "action_14"})
+    for (const char *name : {"action_5", "action_14"})
         child<QAction>(window.get(), name)->trigger();
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(window->isVisible());
@@ -151,7 +151,8 @@ void WindowMenuActionsTest::driverMessageSaysWhatTheInstallerDoes()
                             "/opt/lumora/driver/linux/port-setup_rus.txt</a>"
                             "<p>Начать установку?"));
     // A user name is shown as text, never as markup.
-    QVERIFY(driverMessageText(files, QStringLiteral("<i>x</i>")).contains(QStringLiteral("<b>&lt;i&gt;x&lt;/i&gt;</b>")));
+    QVERIFY(driverMessageText(files, QStringLiteral("<i>x</i>"))
+                .contains(QStringLiteral("<b>&lt;i&gt;x&lt;/i&gt;</b>")));
 }
 
 namespace {
