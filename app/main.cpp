@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "engine/lptport.h"
 #include "ui/mainwindow.h"
+#include "ui/minimizedstart.h"
 #include "ui/terminationsignals.h"
 
 #include <QApplication>
@@ -14,14 +15,17 @@ int main(int argc, char *argv[])
         parseCommandLine(answer);  // prints, then ends the process
     }
     QApplication app(argc, argv);
-    parseCommandLine(app);
+    const CommandLine options = parseCommandLine(app);
 
     // The window loads the stored settings into the shared state, so they are
     // in place before the engine reads it for the first time.
     MainWindow window;
     // SIGINT and SIGTERM close the window the ordinary way, so auto-save runs.
     CloseOnTerminationSignals closeOnSignal(&window);
-    window.show();
+    if (options.startMinimized)
+        showMinimizedToMiniDisplay(window);
+    else
+        window.show();
 
     LptPort port;
     window.showPortStatus(port.libraryStatus(), port.libraryError());
