@@ -6,8 +6,15 @@ include(GNUInstallDirs)
 
 # The driver library is loaded at run time, never linked: a private
 # directory, away from the system's library path, where a real DLPortIO of
-# the system may live and is tried last.
-set(LUMORA_INSTALL_LIBRARYDIR ${CMAKE_INSTALL_LIBDIR}/lumora)
+# the system may live and is tried last. In the architecture's own directory
+# where the system has one (as Debian's /usr/lib/x86_64-linux-gnu), whatever
+# the prefix; outside the directories that ldconfig keeps, so the package
+# needs no ldconfig run.
+if(CMAKE_INSTALL_LIBDIR STREQUAL "lib" AND CMAKE_LIBRARY_ARCHITECTURE)
+    set(LUMORA_INSTALL_LIBRARYDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/lumora)
+else()
+    set(LUMORA_INSTALL_LIBRARYDIR ${CMAKE_INSTALL_LIBDIR}/lumora)
+endif()
 # The driver folder (installer, notes), the translations.
 set(LUMORA_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/lumora)
 set(LUMORA_INSTALL_TRANSLATIONSDIR ${LUMORA_INSTALL_DATADIR}/translations)

@@ -48,16 +48,16 @@ set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${LUMORA_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lamp and LED effects on the parallel port")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "lamp and LED effects on the parallel port
- Lumora drives eight lamp or LED channels from the data lines of a PC's
- parallel port: nineteen built-in stepping effects (running light, running
- shadow, filling, random light, ...), five front-panel keys on the port's
- status lines and four indicator lamps on its control lines, controlled from
- a Russian-language window with a floating mini display.
- .
- The port is reached through Linux's ppdev driver; without a port the
- program plays on a simulated one, shown by the virtual front panel
- lumora-panel or in a terminal by lumora-port.")
+# The long description; CPack puts the summary above it and indents it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lumora drives eight lamp or LED channels from the data lines of a PC's
+parallel port: nineteen built-in stepping effects (running light, running
+shadow, filling, random light, ...), five front-panel keys on the port's
+status lines and four indicator lamps on its control lines, controlled from
+a Russian-language window with a floating mini display.
+
+The port is reached through Linux's ppdev driver; without a port the
+program plays on a simulated one, shown by the virtual front panel
+lumora-panel or in a terminal by lumora-port.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
