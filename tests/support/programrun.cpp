@@ -111,7 +111,7 @@ bool ProgramRun::prepareSettings(const QVariantMap &values)
     return settings.status() == QSettings::NoError;
 }
 
-QString ProgramRun::start(const QString &program, const QString &portSetting)
+QString ProgramRun::start(const QString &program, const QString &portSetting, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -120,7 +120,7 @@ QString ProgramRun::start(const QString &program, const QString &portSetting)
     environment.insert(QStringLiteral("DLPORTIO_PORT"), portSetting.isEmpty() ? this->portSetting() : portSetting);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
-    process.start(program, QStringList());
+    process.start(program, arguments);
     if (!process.waitForStarted(startTimeoutMs))
         return QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
     // Until its handler is in place, SIGTERM would kill the program outright.

@@ -57,10 +57,11 @@ public:
     bool prepareSettings(const QVariantMap &values);
 
     // Starts the program with DLPORTIO_PORT set to portSetting (this run's
-    // simulated port when empty) and waits until it catches SIGTERM, i.e. its
-    // window is up and a SIGTERM would close it cleanly. Empty string or what
-    // failed.
-    QString start(const QString &program, const QString &portSetting = QString());
+    // simulated port when empty) and these arguments, and waits until it
+    // catches SIGTERM, i.e. its window is up and a SIGTERM would close it
+    // cleanly. Empty string or what failed.
+    QString start(const QString &program, const QString &portSetting = QString(),
+                  const QStringList &arguments = QStringList());
     bool isRunning() const;
     qint64 processId() const { return process.processId(); }
     // SIGTERM, then the exit: empty for a clean exit with code 0.
