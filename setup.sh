@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What building and running the program needs: build tools, Qt, a font for the
-# window's texts.
+# What building and running the program needs: build tools, Qt (Qt Linguist's
+# tools build the English translation, Qt SVG draws the wiring diagram), a font
+# for the window's texts.
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+              qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
               fonts-dejavu-core)
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, lintian and desktop-file-utils
