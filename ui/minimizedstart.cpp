@@ -25,7 +25,10 @@ void showMinimizedToMiniDisplay(QMainWindow &window)
         miniDisplay->move(area.right() - miniDisplay->width() - screenMargin, area.top() + screenMargin);
     }
     // A window manager hides the transients of a minimized window with it,
-    // which would hide the very display this start is for.
+    // which would hide the very display this start is for. Without a transient
+    // parent it would count as a main window of its own and keep the program
+    // running once the window is closed: it must not.
+    miniDisplay->setAttribute(Qt::WA_QuitOnClose, false);
     miniDisplay->winId();
     if (QWindow *handle = miniDisplay->windowHandle())
         handle->setTransientParent(nullptr);

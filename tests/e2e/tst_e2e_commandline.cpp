@@ -27,8 +27,8 @@ void TestE2eCommandLine::answersWithoutDisplay_data()
     QTest::newRow("--version") << QStringList{"--version"} << version;
     QTest::newRow("-v") << QStringList{"-v"} << version;
     QTest::newRow("--help") << QStringList{"--help"}
-                            << "^Usage: \\S*lumora \\[options\\]\\n(.|\\n)*--minimized(.|\\n)*--version(.|\\n)*$";
-    QTest::newRow("--minimized --help") << QStringList{"--minimized", "--help"} << "^Usage: (.|\\n)*--minimized";
+                            << "(?s)^Usage: \\S*lumora \\[options\\]\\n.*--version.*--minimized";
+    QTest::newRow("--minimized --help") << QStringList{"--minimized", "--help"} << "(?s)^Usage: .*--minimized";
 }
 
 void TestE2eCommandLine::answersWithoutDisplay()
@@ -41,9 +41,13 @@ void TestE2eCommandLine::answersWithoutDisplay()
     QCOMPARE(answer.err, QString());
 }
 
+// Qt's own options (-platform, -style, ...) are known only once the GUI is up,
+// so an unknown option is told apart with a display (here offscreen).
 void TestE2eCommandLine::unknownOptionIsRefused()
 {
-    const ProgramAnswer answer = runWithoutDisplay(QStringLiteral(LUMORA_PROGRAM), {QStringLiteral("--minimise")});
+    const ProgramAnswer answer = runWithoutDisplay(QStringLiteral(LUMORA_PROGRAM),
+                                                   {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                                    QStringLiteral("--minimise")});
     QCOMPARE(answer.exitCode, 2);
     QCOMPARE(answer.out, QString());
     QVERIFY2(answer.err.contains(QStringLiteral("minimise")) && answer.err.contains(QStringLiteral("Usage:")),

@@ -80,6 +80,18 @@ void WindowStartOptionsTest::minimizedStartFloatsTheMiniDisplay()
     // Unchecking the entry still hides it, as for a docked mini display.
     action9->trigger();
     QVERIFY(!miniDisplay->isVisible());
+    action9->trigger();
+    QVERIFY(miniDisplay->isVisible());
+
+    // Closing the window is the last window closed: the event loop ends,
+    // floating mini display or not.
+    QTimer::singleShot(0, window.get(), [&window] { window->close(); });
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    connect(&stillRunning, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stillRunning.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    stillRunning.stop();
 }
 
 void WindowStartOptionsTest::driverFolderIsFoundInBothLayouts_data()
