@@ -9,6 +9,25 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+const QString minimizedOption = QStringLiteral("minimized");
+
+// One parser for reading and for the help text, so the two never disagree.
+void describeOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(
+        QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port's eight data lines."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        minimizedOption,
+        QCoreApplication::translate("CommandLine", "Start with the window minimized and the mini display "
+                                                   "floating on its own, so the lamps stay in view.")));
+}
+
+} // namespace
+
 bool asksForHelpOrVersion(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -20,24 +39,41 @@ bool asksForHelpOrVersion(int argc, char **argv)
     return false;
 }
 
+ParsedCommandLine readCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    describeOptions(parser);
+    ParsedCommandLine parsed;
+    if (!parser.parse(arguments)) {
+        parsed.action = ParsedCommandLine::Action::Fail;
+        parsed.errorText = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+        parsed.action = ParsedCommandLine::Action::ShowHelp;
+    else if (parser.isSet(QStringLiteral("version")))
+        parsed.action = ParsedCommandLine::Action::ShowVersion;
+    parsed.options.startMinimized = parser.isSet(minimizedOption);
+    return parsed;
+}
+
 CommandLine parseCommandLine(const QCoreApplication &app)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
 
+    const ParsedCommandLine parsed = readCommandLine(app.arguments());
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port's eight data lines."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-
-    if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+    describeOptions(parser);
+    switch (parsed.action) {
+    case ParsedCommandLine::Action::Run:
+        break;
+    case ParsedCommandLine::Action::ShowHelp:
+        parser.showHelp(0);
+    case ParsedCommandLine::Action::ShowVersion:
+        parser.showVersion();
+    case ParsedCommandLine::Action::Fail:
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(parsed.errorText), qPrintable(parser.helpText()));
         std::exit(2);
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
-
-    return CommandLine{};
+    return parsed.options;
 }

@@ -5,6 +5,7 @@
 #include "engine/lptport.h"
 #include "settings/settingsfile.h"
 #include "ui/mainwindow.h"
+#include "ui/minimizedstart.h"
 #include "ui/terminationsignals.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ int main(int argc, char *argv[])
         parseCommandLine(answer);  // prints, then ends the process
     }
     QApplication app(argc, argv);
-    parseCommandLine(app);
+    const CommandLine options = parseCommandLine(app);
 
     // Before the window loads the settings: a second copy with the same
     // settings would overwrite the first one's changes.
@@ -63,7 +64,10 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);
     // SIGINT, SIGTERM and SIGHUP close the window the ordinary way, so auto-save runs.
     CloseOnTerminationSignals closeOnSignal(&window);
-    window.show();
+    if (options.startMinimized)
+        showMinimizedToMiniDisplay(window);
+    else
+        window.show();
 
     LptPort port;
     window.showPortStatus(port.libraryStatus(), port.libraryError());

@@ -23,9 +23,17 @@ QString executableDir()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
+// Beside the program (the build tree), then the private library directory of
+// the install that the program belongs to, whatever its prefix.
+QStringList programLibraryDirs()
+{
+    const QString programDir = executableDir();
+    return {programDir, QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(LUMORA_LIBRARYDIR_FROM_PROGRAM))};
 }
 
-LptPort::LptPort() : LptPort(QStringList{executableDir()})
+}
+
+LptPort::LptPort() : LptPort(programLibraryDirs())
 {
 }
 

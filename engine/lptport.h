@@ -25,6 +25,7 @@ class LptPort : public QThread
 
 public:
     // Loads the library "DLPortIO": first from the program's own directory, then
+    // from the library directory of the install the program belongs to, then
     // from the system's library path.
     LptPort();
     // The same, but looks in these directories before the system's library path

@@ -7,7 +7,7 @@
 # real ones. Otherwise Lumora plays on the simulated port, and beside it
 #   - with a display, the virtual front panel lumora-panel (its lamps and keys);
 #   - without one, Lumora runs offscreen and lumora-port watch shows its lamps
-#     in this terminal until Ctrl+C.
+#     in this terminal until Ctrl+C, its keys 1-5 pressing the front-panel keys.
 # Ctrl+C or SIGTERM closes Lumora through its window (its settings are saved)
 # and ends the rest; the script's exit status is Lumora's.
 set -euo pipefail
@@ -64,11 +64,14 @@ if have_display; then
 else
     log=$(mktemp "${TMPDIR:-/tmp}/lumora-show.XXXXXX")
     echo "run-show: no display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): Lumora runs offscreen on the"
-    echo "run-show: simulated port $port; its lamps are shown below. Ctrl+C ends both."
+    echo "run-show: simulated port $port; its lamps are shown below, the keys 1-5 press its"
+    echo "run-show: front-panel keys. Ctrl+C ends both."
     echo "run-show: Lumora's own output goes to $log"
     QT_QPA_PLATFORM=offscreen "$bin/lumora" >"$log" 2>&1 &
     program=$!
-    "$bin/lumora-port" watch --port "$port" &
+    # Its keys 1-5 press the front-panel keys: it reads this terminal, which a
+    # background job of a script would otherwise not get.
+    "$bin/lumora-port" watch --port "$port" <&0 &
     companion=$!
     # Until Ctrl+C, or until either of them ends by itself.
     while [ -z "$interrupted" ] && kill -0 "$program" 2>/dev/null && kill -0 "$companion" 2>/dev/null; do

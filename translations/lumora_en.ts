@@ -455,6 +455,10 @@
         <translation>&amp;Effect editor</translation>
     </message>
     <message>
+        <source>&lt;p&gt;Версия %1</source>
+        <translation>&lt;p&gt;Version %1</translation>
+    </message>
+    <message>
         <source>&lt;p&gt;Програма предназначена для управления различными дискретнымми световыми устройствами через параллельный порт компьютера</source>
         <translation>&lt;p&gt;The program controls various discrete light devices through the computer&apos;s parallel port</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "ui/buildstamp.h"
 
 #include "lumora_buildstamp.h"  // written at every build by buildstamp.cmake
+#include "lumora_version.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +13,7 @@ QString buildStamp()
 QString aboutText(const QString &stamp)
 {
     return QStringLiteral("<h2>Lumora 1.0</h2><p>Build ") + stamp
+           + QCoreApplication::translate("MainWindow", "<p>Версия %1").arg(QStringLiteral(LUMORA_VERSION))
            + QCoreApplication::translate("MainWindow",
                                          "<p>Програма предназначена для управления различными дискретнымми "
                                          "световыми устройствами через параллельный порт компьютера");

@@ -44,13 +44,28 @@ QString reportText(const QString &outcome, const QByteArray &output)
            + (written.isEmpty() ? QCoreApplication::translate("MainWindow", "(сценарий ничего не вывел)") : written);
 }
 
+DriverInstallFiles filesUnder(const QDir &dir)
+{
+    return {QDir::toNativeSeparators(dir.filePath(QLatin1String(installerPath))),
+            QDir::toNativeSeparators(dir.filePath(QLatin1String(notesPath)))};
+}
+
 } // namespace
 
+// The build tree keeps the driver folder beside the program; an install keeps
+// it in its data directory (share/lumora). When neither holds the installer,
+// the path beside the program is what the operator is told about.
 DriverInstallFiles driverInstallFiles(const QString &programDir)
 {
     const QDir dir(QDir(programDir).absolutePath());
-    return {QDir::toNativeSeparators(dir.filePath(QLatin1String(installerPath))),
-            QDir::toNativeSeparators(dir.filePath(QLatin1String(notesPath)))};
+    const DriverInstallFiles beside = filesUnder(dir);
+    if (QFileInfo::exists(beside.installer))
+        return beside;
+    const DriverInstallFiles installed =
+        filesUnder(QDir(QDir::cleanPath(dir.filePath(QStringLiteral(LUMORA_DATADIR_FROM_PROGRAM)))));
+    if (QFileInfo::exists(installed.installer))
+        return installed;
+    return beside;
 }
 
 DriverInstallFiles driverInstallFilesBesideProgram()

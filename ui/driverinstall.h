@@ -8,19 +8,22 @@
 class QMessageBox;
 class QWidget;
 
-// The driver installer and its notes, as shipped in the driver/ folder beside
-// the program. Paths are absolute and in the platform's separators.
+// The driver installer and its notes, as shipped in the driver/ folder: beside
+// the program in the build tree, in share/lumora/ of an install. Paths are
+// absolute and in the platform's separators.
 struct DriverInstallFiles
 {
     QString installer;
     QString notes;
 };
 
-// The two files under programDir (never the working directory: a relative
-// path would start whatever file lies there under that name).
+// The two files for a program in programDir: in its driver/ folder, else in
+// its install's share/lumora/driver/, else (neither there) the first place.
+// Never the working directory: a relative path would start whatever file lies
+// there under that name.
 DriverInstallFiles driverInstallFiles(const QString &programDir);
 
-// The same under the running program's own directory.
+// The same for the running program.
 DriverInstallFiles driverInstallFilesBesideProgram();
 
 // The box's text: what the installer will do, for whom (the user it gives

@@ -1,11 +1,13 @@
 #include "tests/e2e/lumorarun.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
-QString LumoraRun::start(const QString &program, const QString &portSetting)
+QString LumoraRun::start(const QString &program, const QString &portSetting, const QStringList &arguments)
 {
-    return ProgramRun::start(program.isEmpty() ? QStringLiteral(LUMORA_PROGRAM) : program, portSetting);
+    return ProgramRun::start(program.isEmpty() ? QStringLiteral(LUMORA_PROGRAM) : program, portSetting, arguments);
 }
 
 std::vector<dlportio::RegisterWrite> LumoraRun::writesSince(std::uint64_t &cursor)
@@ -42,4 +44,26 @@ int LumoraRun::holdKeyUntil(unsigned char status, const std::function<bool()> &d
     const int heldMs = int(held.elapsed());
     port().setStatus(dlportio::statusNoKey);
     return reached ? heldMs : -1;
+}
+
+ProgramAnswer runWithoutDisplay(const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ProgramAnswer answer;
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        answer.err = QStringLiteral("%1 did not end: %2").arg(program, process.errorString());
+        return answer;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        answer.exitCode = process.exitCode();
+    answer.out = QString::fromUtf8(process.readAllStandardOutput());
+    answer.err = QString::fromUtf8(process.readAllStandardError());
+    return answer;
 }

@@ -18,8 +18,9 @@ public:
     using ProgramRun::ProgramRun;
 
     // Starts the built lumora (program, when given) on portSetting (this run's
-    // simulated port by default); see ProgramRun::start.
-    QString start(const QString &program = QString(), const QString &portSetting = QString());
+    // simulated port by default) with these arguments; see ProgramRun::start.
+    QString start(const QString &program = QString(), const QString &portSetting = QString(),
+                  const QStringList &arguments = QStringList());
 
     // From the moment of the call on: the port's write number, for waitForWrites.
     std::uint64_t cursor() const { return port().writeCount(); }
@@ -37,3 +38,16 @@ public:
     // Whether done() comes true within timeoutMs.
     static bool waitUntil(const std::function<bool()> &done, int timeoutMs) { return ::waitUntil(done, timeoutMs); }
 };
+
+// What a short run of a program answered: its exit code (-1: it crashed or did
+// not end within 10 s) and its output.
+struct ProgramAnswer
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs program with these arguments as from a terminal without any display
+// (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) and waits for its end.
+ProgramAnswer runWithoutDisplay(const QString &program, const QStringList &arguments);

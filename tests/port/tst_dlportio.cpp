@@ -42,6 +42,8 @@ private slots:
     void showPrintsLampsIndicatorsAndKey_data();
     void showPrintsLampsIndicatorsAndKey();
     void showFollowsTheLibrarysChoice();
+    void portOptionBeforeOrAfterTheCommand_data();
+    void portOptionBeforeOrAfterTheCommand();
     void pressHoldsTheKeyCode_data();
     void pressHoldsTheKeyCode();
     void logPrintsEachWriteOnce_data();
@@ -197,6 +199,49 @@ void DlPortIoTest::showFollowsTheLibrarysChoice()
     QCOMPARE(chosen.exitCode, 0);
     QCOMPARE(splitLines(chosen.out).mid(0, 10), splitLines(given.out).mid(0, 10));
     QVERIFY2(chosen.out.contains("○●○●●○●○"), qPrintable(chosen.out));
+}
+
+void DlPortIoTest::portOptionBeforeOrAfterTheCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // PORT stands for the test's port setting
+    QTest::addColumn<int>("status");             // the key the command holds; 127: show
+
+    QTest::newRow("show --port P") << QStringList{"show", "--port", "PORT"} << 127;
+    QTest::newRow("--port P show") << QStringList{"--port", "PORT", "show"} << 127;
+    QTest::newRow("--port=P show") << QStringList{"--port=PORT", "show"} << 127;
+    QTest::newRow("--port P press sync --hold 400") << QStringList{"--port", "PORT", "press", "sync", "--hold", "400"}
+                                                    << 119;
+    QTest::newRow("press --port P effect --hold 400") << QStringList{"press", "--port", "PORT", "effect", "--hold", "400"}
+                                                      << 255;
+}
+
+void DlPortIoTest::portOptionBeforeOrAfterTheCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    arguments.replaceInStrings(QStringLiteral("PORT"), portOption());
+
+    // The library's own choice would be another port: only --port leads to the test's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DLPORTIO_PORT", "sim:" + dir.filePath("elsewhere.sim"));
+    writePort(888, 0x3C);
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(LUMORA_PORT_TOOL, arguments);
+    bool keySeen = status == 127;
+    while (!tool.waitForFinished(5)) {
+        if (tool.state() == QProcess::NotRunning)
+            break;
+        keySeen = keySeen || readPort(889) == status;
+    }
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY2(keySeen, "the key never showed on the test's port");
+    if (status == 127) {
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY2(out.startsWith("port           " + portOption() + "\n"), qPrintable(out));
+        QVERIFY2(out.contains("○○●●●●○○"), qPrintable(out));
+    }
 }
 
 void DlPortIoTest::pressHoldsTheKeyCode_data()
@@ -361,6 +406,8 @@ void DlPortIoTest::badArgumentsExitWithUsage_data()
     QTest::newRow("port without value") << QStringList{"show", "--port"};
     QTest::newRow("port not a setting") << QStringList{"show", "--port", "lpt1"};
     QTest::newRow("sim: without a path") << QStringList{"show", "--port=sim:"};
+    QTest::newRow("port before no command") << QStringList{"--port", "sim"};
+    QTest::newRow("port value missing before the command") << QStringList{"--port"};
 }
 
 void DlPortIoTest::badArgumentsExitWithUsage()

@@ -131,11 +131,11 @@ QProcessEnvironment ProgramRun::environment(const QString &portSetting) const
     return environment;
 }
 
-QString ProgramRun::start(const QString &program, const QString &portSetting)
+QString ProgramRun::start(const QString &program, const QString &portSetting, const QStringList &arguments)
 {
     process.setProcessEnvironment(environment(portSetting));
     process.setWorkingDirectory(dir.path());
-    process.start(program, QStringList());
+    process.start(program, arguments);
     if (!process.waitForStarted(startTimeoutMs))
         return QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
     // Until its handler is in place, SIGTERM would kill the program outright.

@@ -69,10 +69,11 @@ public:
     // Standard output into this file instead (before start).
     void setStandardOutputFile(const QString &path) { process.setStandardOutputFile(path); }
 
-    // Starts the program in environment(portSetting) and waits until it
-    // catches SIGTERM, i.e. its window is up and a SIGTERM would close it
-    // cleanly. Empty string or what failed.
-    QString start(const QString &program, const QString &portSetting = QString());
+    // Starts the program in environment(portSetting) with these arguments and
+    // waits until it catches SIGTERM, i.e. its window is up and a SIGTERM would
+    // close it cleanly. Empty string or what failed.
+    QString start(const QString &program, const QString &portSetting = QString(),
+                  const QStringList &arguments = QStringList());
     bool isRunning() const;
     qint64 processId() const { return process.processId(); }
     // SIGTERM, then the exit: empty for a clean exit with code 0.

@@ -8,15 +8,20 @@
 #include <cstdlib>
 
 const char *const usageText =
-    "usage: lumora-port COMMAND [--port sim|sim:/path]\n"
+    "usage: lumora-port [--port sim|sim:/path] COMMAND [OPTIONS]\n"
     "  show                              the registers, lamps, indicator lines and key\n"
     "  press KEY [--hold MS]             hold a front-panel key for MS ms (default 100);\n"
     "                                    KEY: reverse, delay-up, delay-reset, sync, effect\n"
     "  log [--seconds S] [--all]         print each data write (all registers with --all)\n"
     "                                    as <t_ns> <address> <value>, for S s or until Ctrl+C\n"
-    "  watch                             redraw the lamps and indicators until Ctrl+C\n"
-    "Without --port, the port is chosen as the driver library chooses it (DLPORTIO_PORT,\n"
-    "then ~/.config/DLPortIO/port.conf, ...). Works on the simulated port only.\n";
+    "  watch                             redraw the lamps and indicators until Ctrl+C; in a\n"
+    "                                    terminal the keys 1-5 press the front-panel keys\n"
+    "                                    (held while held where the terminal reports key\n"
+    "                                    releases, else a tap of 150 ms), Shift+digit for\n"
+    "                                    the long press (2 s)\n"
+    "--port may stand before or after the command. Without it, the port is chosen as the\n"
+    "driver library chooses it (DLPORTIO_PORT, then ~/.config/DLPortIO/port.conf, ...).\n"
+    "Works on the simulated port only.\n";
 
 namespace {
 
@@ -52,12 +57,44 @@ ParsedArguments failure(const std::string &error)
 
 } // namespace
 
-ParsedArguments parseArguments(const std::vector<std::string> &args)
+namespace {
+
+// Takes the global option --port out of args, wherever it stands, so that
+// `lumora-port --port P show` and `lumora-port show --port P` mean the same.
+std::optional<std::string> takePortOption(std::vector<std::string> &args, Arguments &result)
 {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::optional<std::string> setting;
+        if (args[i] == "--port") {
+            if (i + 1 == args.size())
+                return "--port wants sim, sim:/path or /dev/parportN";
+            setting = args[++i];
+        } else if (args[i].compare(0, 7, "--port=") == 0) {
+            setting = args[i].substr(7);
+        } else {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (!dlportio::parsePortSetting(*setting, "default"))
+            return "--port wants sim, sim:/path or /dev/parportN";
+        result.port = *setting;
+    }
+    args = rest;
+    return std::nullopt;
+}
+
+} // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string> &given)
+{
+    Arguments result;
+    std::vector<std::string> args = given;
+    if (const auto error = takePortOption(args, result))
+        return failure(*error);
     if (args.empty())
         return failure("no command given");
 
-    Arguments result;
     const std::string &command = args[0];
     if (command == "show")
         result.command = Arguments::Command::Show;
@@ -89,12 +126,7 @@ ParsedArguments parseArguments(const std::vector<std::string> &args)
         };
         const auto allowedFor = [&](Arguments::Command only) { return result.command == only; };
 
-        if (option == "--port") {
-            const auto setting = takeValue();
-            if (!setting || !dlportio::parsePortSetting(*setting, "default"))
-                return failure("--port wants sim, sim:/path or /dev/parportN");
-            result.port = *setting;
-        } else if (option == "--hold" && allowedFor(Arguments::Command::Press)) {
+        if (option == "--hold" && allowedFor(Arguments::Command::Press)) {
             const auto text = takeValue();
             const auto milliseconds = text ? parseMilliseconds(*text) : std::nullopt;
             if (!milliseconds)

@@ -1,10 +1,11 @@
 // lumora-port: look at and play with the simulated parallel port of our
 // DLPortIO stand-in: show it, press its front-panel keys, log its register
-// writes, watch its lamps.
+// writes, watch its lamps and play its keys from the keyboard.
 
 #include "port/simport.h"
 #include "tools/lumora-port/arguments.h"
 #include "tools/lumora-port/portview.h"
+#include "tools/lumora-port/watch.h"
 
 #include <csignal>
 #include <cstdio>
@@ -44,13 +45,6 @@ void printLines(const std::vector<std::string> &lines)
 {
     for (const std::string &line : lines)
         std::printf("%s\n", line.c_str());
-}
-
-std::vector<std::string> portPicture(const dlportio::SimPort &port)
-{
-    std::vector<std::string> lines = describePort(port.data(), port.status(), port.control());
-    lines.push_back(labelledLine("last write", lastWriteText(port.lastWriteNs(), dlportio::monotonicNowNs())));
-    return lines;
 }
 
 int show(const dlportio::SimPort &port)
@@ -109,27 +103,6 @@ int log(const dlportio::SimPort &port, std::optional<double> seconds, bool allRe
         sleepNs(seconds && endAt - now < pollNs ? endAt - now : pollNs);
     }
     printWrites(port, cursor, allRegisters);
-    return exitOk;
-}
-
-int watch(const dlportio::SimPort &port)
-{
-    constexpr unsigned long long frameNs = 50000000;  // 20 frames a second
-    catchInterrupts();
-    std::printf("sim:%s  (Ctrl+C ends)\n\x1b[?25l", port.path().c_str());
-    std::size_t drawnLines = 0;
-    while (!interrupted) {
-        if (drawnLines > 0)
-            std::printf("\x1b[%zuA", drawnLines);
-        const std::vector<std::string> lines = portPicture(port);
-        for (const std::string &line : lines)
-            std::printf("\r%s\x1b[K\n", line.c_str());
-        drawnLines = lines.size();
-        std::fflush(stdout);
-        sleepNs(frameNs);
-    }
-    std::printf("\x1b[?25h");
-    std::fflush(stdout);
     return exitOk;
 }
 

@@ -111,3 +111,10 @@ std::string lastWriteText(std::optional<unsigned long long> lastWriteNs, unsigne
     std::snprintf(text, sizeof text, "%.3f s ago", double(ago) / 1e9);
     return text;
 }
+
+std::vector<std::string> portPicture(const dlportio::SimPort &port)
+{
+    std::vector<std::string> lines = describePort(port.data(), port.status(), port.control());
+    lines.push_back(labelledLine("last write", lastWriteText(port.lastWriteNs(), dlportio::monotonicNowNs())));
+    return lines;
+}

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace dlportio {
+class SimPort;
+}
+
 // The status byte while only the key of this name (reverse, delay-up,
 // delay-reset, sync, effect) is pressed.
 std::optional<unsigned char> keyStatus(const std::string &name);
@@ -35,3 +39,6 @@ std::vector<std::string> describePort(unsigned char data, unsigned char status, 
 
 // "never", or how long ago the last write was, e.g. "1.234 s ago".
 std::string lastWriteText(std::optional<unsigned long long> lastWriteNs, unsigned long long nowNs);
+
+// describePort of the port as it is now, and when it was last written.
+std::vector<std::string> portPicture(const dlportio::SimPort &port);
