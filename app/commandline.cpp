@@ -29,6 +29,13 @@ CommandLine parseCommandLine(const QCoreApplication &app)
         QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port's eight data lines."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption audioFile(
+        QStringLiteral("audio-file"),
+        QCoreApplication::translate("CommandLine",
+                                    "Play FILE (WAV, FLAC or OGG) in real time as the sound input, silently, "
+                                    "and step on its beat: sound sync is on for this run."),
+        QStringLiteral("FILE"));
+    parser.addOption(audioFile);
 
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
@@ -39,5 +46,7 @@ CommandLine parseCommandLine(const QCoreApplication &app)
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
 
-    return CommandLine{};
+    CommandLine options;
+    options.audioFile = parser.value(audioFile);
+    return options;
 }

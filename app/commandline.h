@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QString>
+
 class QCoreApplication;
 
 // What the program's own command-line options ask for. Qt's standard options
 // (-platform, -style, ...) are taken by the application object beforehand.
 struct CommandLine
 {
+    // --audio-file: a sound file played as the sound input, with sound sync
+    // on for this run; empty when not given.
+    QString audioFile;
 };
 
 // Whether the arguments ask only for --help or --version, which the program

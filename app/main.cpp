@@ -1,8 +1,11 @@
 // Lumora's entry: builds the window, then the port worker, runs the event loop
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
+#include "audio/soundsync.h"
+#include "engine/sharedstate.h"
 #include "engine/lptport.h"
 #include "ui/mainwindow.h"
+#include "ui/soundsynccontrols.h"
 #include "ui/terminationsignals.h"
 
 #include <QApplication>
@@ -14,7 +17,7 @@ int main(int argc, char *argv[])
         parseCommandLine(answer);  // prints, then ends the process
     }
     QApplication app(argc, argv);
-    parseCommandLine(app);
+    const CommandLine options = parseCommandLine(app);
 
     // The window loads the stored settings into the shared state, so they are
     // in place before the engine reads it for the first time.
@@ -26,6 +29,12 @@ int main(int argc, char *argv[])
     LptPort port;
     window.showPortStatus(port.libraryStatus(), port.libraryError());
     port.clickStart();
+
+    // Sound sync stores pulses as the sync key does; it starts once the window
+    // has loaded the settings that say whether and what it listens to.
+    SoundSync soundSync(sharedState);
+    SoundSyncControls soundSyncControls(&window, &soundSync);
+    soundSyncControls.begin(options.audioFile);
 
     const int result = app.exec();
 

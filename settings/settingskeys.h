@@ -12,6 +12,11 @@ inline constexpr char Geometry[] = "Geometry";                          // byte 
 inline constexpr char AutoSave[] = "Auto Save Settings";                // bool
 inline constexpr char EnableToolbar[] = "Enable Toolbar";               // bool
 inline constexpr char SplitterState[] = "State Splitter pos range del"; // byte array
+
+// Sound sync, written after the eighteen keys above; absent keys mean off.
+inline constexpr char SoundSync[] = "Sound Sync";                  // int: 1 on, 0 off
+inline constexpr char SoundSyncInput[] = "Sound Sync Input";       // string: the input's key, empty = default
+inline constexpr char SoundSyncDivision[] = "Sound Sync Division"; // int: beats per pulse, 1, 2 or 4
 }
 
 // One stored integer of the shared control state.

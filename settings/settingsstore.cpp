@@ -4,6 +4,7 @@
 
 #include "engine/sharedstate.h"
 #include "settings/settingskeys.h"
+#include "settings/soundsyncchoice.h"
 #include "settings/storedvariables.h"
 #include "ui_mainwindow.h"
 
@@ -22,6 +23,7 @@ void MainWindow::readSettings()
     loadStoredVariables(settings, sharedState);
 
     ui->splitter->restoreState(settings.value(SettingsKey::SplitterState, ui->splitter->saveState()).toByteArray());
+    soundSyncChoice = loadSoundSyncChoice(settings);
 }
 
 // Every key, every time. The engine keeps running meanwhile, so the saved set
@@ -36,6 +38,7 @@ void MainWindow::writeSettings()
     for (const IntegerSetting &setting : integerSettings)
         settings.setValue(setting.key, (sharedState.*setting.variable).load());
     settings.setValue(SettingsKey::SplitterState, ui->splitter->saveState());
+    saveSoundSyncChoice(settings, soundSyncChoice);
 
     settings.sync();
     if (settings.status() != QSettings::NoError)

@@ -120,7 +120,7 @@ QString ProgramRun::start(const QString &program, const QString &portSetting)
     environment.insert(QStringLiteral("DLPORTIO_PORT"), portSetting.isEmpty() ? this->portSetting() : portSetting);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
-    process.start(program, QStringList());
+    process.start(program, startArguments);
     if (!process.waitForStarted(startTimeoutMs))
         return QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
     // Until its handler is in place, SIGTERM would kill the program outright.
@@ -129,6 +129,21 @@ QString ProgramRun::start(const QString &program, const QString &portSetting)
     if (!isRunning())
         return QStringLiteral("%1 ended at its start with exit code %2").arg(program).arg(process.exitCode());
     return QString();
+}
+
+void ProgramRun::captureErrors()
+{
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    process.setReadChannel(QProcess::StandardError);
+}
+
+QByteArray ProgramRun::errorOutput()
+{
+    // No event loop runs in the tests: take what has arrived by hand.
+    if (process.state() == QProcess::Running)
+        process.waitForReadyRead(0);
+    errors += process.readAllStandardError();
+    return errors;
 }
 
 bool ProgramRun::isRunning() const

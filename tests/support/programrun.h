@@ -56,6 +56,14 @@ public:
     // store could not be written.
     bool prepareSettings(const QVariantMap &values);
 
+    // Command-line arguments for the next start (none by default).
+    void setArguments(const QStringList &arguments) { startArguments = arguments; }
+    // Keeps the program's standard error for errorOutput() instead of passing
+    // it on; call before start.
+    void captureErrors();
+    // What the program wrote on standard error so far (with captureErrors).
+    QByteArray errorOutput();
+
     // Starts the program with DLPORTIO_PORT set to portSetting (this run's
     // simulated port when empty) and waits until it catches SIGTERM, i.e. its
     // window is up and a SIGTERM would close it cleanly. Empty string or what
@@ -72,6 +80,8 @@ private:
     QTemporaryDir dir;
     std::unique_ptr<dlportio::SimPort> simPort;
     QProcess process;
+    QStringList startArguments;
+    QByteArray errors;
     QString problem;
 };
 
