@@ -61,7 +61,7 @@ ProcessFigures readProcessFigures(qint64 pid)
     return figures;
 }
 
-ProgramRun::ProgramRun(Output output)
+ProgramRun::ProgramRun(Output output) : output(output)
 {
     if (!dir.isValid()) {
         problem = QStringLiteral("no temporary directory: %1").arg(dir.errorString());
@@ -133,7 +133,9 @@ QString ProgramRun::start(const QString &program, const QString &portSetting)
 
 void ProgramRun::captureErrors()
 {
-    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    // Standard output stays where it went: passed on, or to the null device.
+    process.setProcessChannelMode(output == Output::ErrorsOnly ? QProcess::SeparateChannels
+                                                               : QProcess::ForwardedOutputChannel);
     process.setReadChannel(QProcess::StandardError);
 }
 

@@ -80,6 +80,7 @@ private:
     QTemporaryDir dir;
     std::unique_ptr<dlportio::SimPort> simPort;
     QProcess process;
+    Output output;
     QStringList startArguments;
     QByteArray errors;
     QString problem;
