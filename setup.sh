@@ -5,10 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Build tools and Qt; a font for the window's texts; QEMU for the tests on
+# Build tools and Qt; a font for the window's texts; sound sync (Qt Multimedia,
+# libsndfile, aubio, libpulse; aubiotrack for the benchmark, a PulseAudio server
+# and paplay for its test); QEMU for the tests on
 # Linux's real parport drivers; clang for the fuzzers.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-dejavu-core
+          qt6-multimedia-dev libsndfile1-dev libaubio-dev libpulse-dev aubio-tools pulseaudio pulseaudio-utils
           qemu-system-x86 busybox-static cpio linux-libc-dev
           clang libclang-rt-14-dev)
 

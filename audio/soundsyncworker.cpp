@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include <pthread.h>
+
 namespace {
 
 // Sound arrives in blocks of a few ms; looking this often keeps a fallback
@@ -37,6 +39,8 @@ void SoundSyncWorker::start()
         return;
     running.store(true);
     thread = std::thread([this] { run(); });
+    // Named, so that its CPU can be told apart in /proc (the benchmark does).
+    pthread_setname_np(thread.native_handle(), "lumora-beat");
 }
 
 void SoundSyncWorker::stop()
