@@ -16,7 +16,9 @@ struct Attack
 // The analysis of the sound: aubio's onset object finds the attacks, aubio's
 // tempo object follows the tempo over the last seconds. Beats are made from
 // the attacks by the pulse scheduler, which knows which attacks fit a steady
-// grid; the tempo object's own opinion is shown while no grid is found.
+// grid. The tempo object's opinion is the tempo the window shows while no grid
+// is held: music whose strong attacks do not fall on a steady grid, or a new
+// tempo not yet locked.
 //
 // Not thread-safe: one thread feeds it. Allocates only in the constructor.
 class BeatTracker

@@ -54,29 +54,32 @@ void FileInput::stop()
 
 void FileInput::play(SoundRing &ring, const SoundInputEvents &events)
 {
-    auto fail = [&](const QString &why) {
+    // reason in English for standard error, why in Russian for the status bar.
+    auto fail = [&](const QString &reason, const QString &why) {
         if (events.failed)
-            events.failed(QStringLiteral("sound file %1: %2").arg(path, why), noteFor(path, why));
+            events.failed(QStringLiteral("sound file %1: %2").arg(path, reason), noteFor(path, why));
     };
     // sf_open would wait on a pipe or a device; only a regular file is played.
     const QFileInfo info(path);
     if (!info.exists()) {
-        fail(QStringLiteral("no such file"));
+        fail(QStringLiteral("no such file"), QCoreApplication::translate("SoundSync", "нет такого файла"));
         return;
     }
     if (!info.isFile()) {
-        fail(QStringLiteral("not a regular file"));
+        fail(QStringLiteral("not a regular file"), QCoreApplication::translate("SoundSync", "это не файл"));
         return;
     }
     SF_INFO format{};
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &format);
     if (!file) {
-        fail(QString::fromLocal8Bit(sf_strerror(nullptr)));
+        fail(QString::fromLocal8Bit(sf_strerror(nullptr)),
+             QCoreApplication::translate("SoundSync", "не звуковой файл или формат не поддерживается"));
         return;
     }
     if (format.channels < 1 || format.samplerate < lowestRate || format.samplerate > highestRate) {
         sf_close(file);
-        fail(QStringLiteral("%1 channels at %2 Hz cannot be played").arg(format.channels).arg(format.samplerate));
+        fail(QStringLiteral("%1 channels at %2 Hz cannot be played").arg(format.channels).arg(format.samplerate),
+             QCoreApplication::translate("SoundSync", "%1 каналов, %2 Гц").arg(format.channels).arg(format.samplerate));
         return;
     }
 

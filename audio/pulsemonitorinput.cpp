@@ -17,9 +17,9 @@ constexpr int captureRate = 44100;
 // The server hands the sound over in pieces about this long.
 constexpr double fragmentSeconds = 0.01;
 
-QString noteFor(const QString &source, const QString &why)
+QString noteFor(const QString &input, const QString &why)
 {
-    return QCoreApplication::translate("SoundSync", "Синхронизация по звуку выключена: %1 (%2)").arg(why, source);
+    return QCoreApplication::translate("SoundSync", "Синхронизация по звуку выключена: %1 (%2)").arg(why, input);
 }
 
 } // namespace
@@ -81,6 +81,7 @@ QList<MonitorSource> listMonitorSources(int timeoutMs)
 struct PulseMonitorInput::Connection
 {
     QString sourceName;
+    QString name;
     MonotonicClock &clock;
     SoundRing &ring;
     SoundInputEvents events;
@@ -92,8 +93,9 @@ struct PulseMonitorInput::Connection
     std::int64_t framesDelivered = 0;
     bool failed = false;
 
-    Connection(const QString &name, MonotonicClock &clock, SoundRing &ring, SoundInputEvents events)
-        : sourceName(name), clock(clock), ring(ring), events(std::move(events)), writer(ring, captureRate)
+    Connection(const QString &source, const QString &name, MonotonicClock &clock, SoundRing &ring,
+               SoundInputEvents events)
+        : sourceName(source), name(name), clock(clock), ring(ring), events(std::move(events)), writer(ring, captureRate)
     {
     }
 
@@ -103,7 +105,7 @@ struct PulseMonitorInput::Connection
             return;
         failed = true;
         if (events.failed)
-            events.failed(QStringLiteral("%1: %2").arg(sourceName, reason), noteFor(sourceName, why));
+            events.failed(QStringLiteral("%1: %2").arg(sourceName, reason), noteFor(name, why));
     }
 
     static void contextChanged(pa_context *context, void *data)
@@ -171,8 +173,8 @@ struct PulseMonitorInput::Connection
     }
 };
 
-PulseMonitorInput::PulseMonitorInput(const QString &sourceName, MonotonicClock &clock)
-    : sourceName(sourceName), clock(clock)
+PulseMonitorInput::PulseMonitorInput(const QString &sourceName, const QString &name, MonotonicClock &clock)
+    : sourceName(sourceName), name(name), clock(clock)
 {
 }
 
@@ -185,7 +187,7 @@ void PulseMonitorInput::start(SoundRing &ring, SoundInputEvents events)
 {
     if (connection)
         return;
-    connection = new Connection(sourceName, clock, ring, std::move(events));
+    connection = new Connection(sourceName, name, clock, ring, std::move(events));
     Connection &c = *connection;
     c.loop = pa_threaded_mainloop_new();
     if (!c.loop) {

@@ -27,7 +27,8 @@ QList<MonitorSource> listMonitorSources(int timeoutMs);
 class PulseMonitorInput final : public SoundInput
 {
 public:
-    PulseMonitorInput(const QString &sourceName, MonotonicClock &clock);
+    // name is what the status-bar note calls the input.
+    PulseMonitorInput(const QString &sourceName, const QString &name, MonotonicClock &clock);
     ~PulseMonitorInput() override;
 
     void start(SoundRing &ring, SoundInputEvents events) override;
@@ -37,6 +38,7 @@ public:
 
 private:
     QString sourceName;
+    QString name;
     MonotonicClock &clock;
     Connection *connection = nullptr;
 };

@@ -30,7 +30,10 @@ constexpr std::int64_t sameBeatNs = 150 * ms;
 // dropped rather than given late.
 constexpr std::int64_t latePulseNs = 30 * ms;
 // The music has stopped when no attack landed on the grid for this many
-// periods, or when nothing loud was heard for this long.
+// periods, or when nothing loud was heard for a little over a beat. A click
+// track is silent for most of each beat, so a beat predicted just after the
+// music stopped (two at fast tempos, where a drum's tail fills most of a beat)
+// cannot be told from one that will come, and is given.
 constexpr double stoppedAfterPeriods = 2.5;
 constexpr double quietAfterPeriods = 1.2;
 constexpr std::int64_t quietMarginNs = 50 * ms;
@@ -208,7 +211,7 @@ bool PulseScheduler::countBeat()
 PulseScheduler::Mode PulseScheduler::mode(std::int64_t nowNs) const
 {
     if (locked)
-        return Mode::Locked;
+        return musicGoesOn(nowNs) ? Mode::Locked : Mode::Silent;
     if (!strongAttacks.empty() && nowNs - strongAttacks.back() < followingForNs)
         return Mode::Following;
     return Mode::Silent;
@@ -216,14 +219,7 @@ PulseScheduler::Mode PulseScheduler::mode(std::int64_t nowNs) const
 
 double PulseScheduler::bpm() const
 {
-    if (locked && periodNs > 0)
-        return 60e9 / periodNs;
-    if (strongAttacks.size() >= 2) {
-        const std::int64_t interval = strongAttacks.back() - strongAttacks[strongAttacks.size() - 2];
-        if (interval >= shortestPeriodNs && interval <= longestPeriodNs)
-            return 60e9 / double(interval);
-    }
-    return 0;
+    return locked && periodNs > 0 ? 60e9 / periodNs : 0;
 }
 
 std::optional<std::int64_t> PulseScheduler::lockedSinceNs() const

@@ -49,7 +49,7 @@ public:
     bool takePulse(std::int64_t nowNs);
 
     Mode mode(std::int64_t nowNs) const;
-    // The tempo of the grid or of the last steady attacks; 0 when none.
+    // The tempo of the grid; 0 while no grid is held.
     double bpm() const;
     // Beats counted so far, whether or not the division pulsed them.
     std::int64_t beats() const { return beatCount; }

@@ -12,20 +12,29 @@ namespace {
 const QString qtPrefix = QStringLiteral("qt:");
 const QString monitorPrefix = QStringLiteral("monitor:");
 
-QString monitorName(const MonitorSource &monitor)
+QString monitorName(const QString &output)
 {
-    return QCoreApplication::translate("SoundSync", "Звук компьютера: %1").arg(monitor.description);
+    return QCoreApplication::translate("SoundSync", "Звук компьютера: %1").arg(output);
 }
+
+// PulseAudio's (and PipeWire's) name for the monitor of the default output.
+const QString defaultMonitor = QStringLiteral("@DEFAULT_MONITOR@");
 
 } // namespace
 
-QList<SoundInputChoice> availableSoundInputs(int monitorTimeoutMs)
+QList<SoundInputChoice> qtSoundInputs()
 {
     QList<SoundInputChoice> choices;
     for (const QAudioDevice &device : QMediaDevices::audioInputs())
         choices.append({qtPrefix + QString::fromUtf8(device.id()), device.description()});
-    for (const MonitorSource &monitor : listMonitorSources(monitorTimeoutMs))
-        choices.append({monitorPrefix + monitor.sourceName, monitorName(monitor)});
+    return choices;
+}
+
+QList<SoundInputChoice> monitorSoundInputs(int timeoutMs)
+{
+    QList<SoundInputChoice> choices;
+    for (const MonitorSource &monitor : listMonitorSources(timeoutMs))
+        choices.append({monitorPrefix + monitor.sourceName, monitorName(monitor.description)});
     return choices;
 }
 
@@ -35,7 +44,7 @@ std::unique_ptr<SoundInput> makeSoundInput(const QString &key, MonotonicClock &c
     if (key.startsWith(monitorPrefix)) {
         const QString source = key.mid(monitorPrefix.size());
         *name = source;
-        return std::make_unique<PulseMonitorInput>(source, clock);
+        return std::make_unique<PulseMonitorInput>(source, *name, clock);
     }
     const QList<QAudioDevice> devices = QMediaDevices::audioInputs();
     if (key.isEmpty()) {
@@ -45,15 +54,8 @@ std::unique_ptr<SoundInput> makeSoundInput(const QString &key, MonotonicClock &c
             return std::make_unique<QtCaptureInput>(device, clock);
         }
         // Without a microphone or line input, the default is what the computer plays.
-        const QList<MonitorSource> monitors = listMonitorSources(500);
-        if (!monitors.isEmpty()) {
-            *name = monitorName(monitors.first());
-            return std::make_unique<PulseMonitorInput>(monitors.first().sourceName, clock);
-        }
-        *reason = QStringLiteral("no sound input (is a sound server running?)");
-        *note = QCoreApplication::translate("SoundSync",
-                                            "Синхронизация по звуку выключена: нет звукового входа (звуковой сервер не запущен?)");
-        return nullptr;
+        *name = QCoreApplication::translate("SoundSync", "Звук компьютера");
+        return std::make_unique<PulseMonitorInput>(defaultMonitor, *name, clock);
     }
     const QByteArray id = key.startsWith(qtPrefix) ? key.mid(qtPrefix.size()).toUtf8() : key.toUtf8();
     for (const QAudioDevice &device : devices) {

@@ -73,14 +73,30 @@ std::int64_t SoundSyncWorker::pass(std::int64_t nowNs)
 
     const float level = tracker ? tracker->lastLevel() : 0.0f;
     meters.levelPermille.store(std::min(1000, int(level * 1000)), std::memory_order_relaxed);
-    meters.bpmTenths.store(int(scheduler.bpm() * 10 + 0.5), std::memory_order_relaxed);
-    meters.mode.store(int(scheduler.mode(nowNs)), std::memory_order_relaxed);
+    const PulseScheduler::Mode mode = scheduler.mode(nowNs);
+    meters.bpmTenths.store(int(shownBpm(mode) * 10 + 0.5), std::memory_order_relaxed);
+    meters.mode.store(int(mode), std::memory_order_relaxed);
     meters.lockedSinceNs.store(scheduler.lockedSinceNs().value_or(0), std::memory_order_relaxed);
 
     std::int64_t next = nowNs + pollNs;
     if (const std::optional<std::int64_t> pulse = scheduler.nextPulseNs(nowNs))
         next = std::min(next, *pulse);
     return next;
+}
+
+// The grid's tempo while locked; while following single attacks, aubio's tempo
+// object, which hears a tempo in music whose attacks make no steady grid.
+double SoundSyncWorker::shownBpm(PulseScheduler::Mode mode) const
+{
+    switch (mode) {
+    case PulseScheduler::Mode::Locked:
+        return scheduler.bpm();
+    case PulseScheduler::Mode::Following:
+        return tracker ? tracker->tempoBpm() : 0;
+    case PulseScheduler::Mode::Silent:
+        break;
+    }
+    return 0;
 }
 
 // The same road as the sync key's pulse: only while external synchronisation

@@ -57,6 +57,7 @@ public:
 private:
     void run();
     void givePulseIfDue(std::int64_t nowNs);
+    double shownBpm(PulseScheduler::Mode mode) const;
     void analyse(std::int64_t nowNs);
     std::int64_t frameTimeNs(std::int64_t frame) const;
 

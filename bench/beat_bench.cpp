@@ -6,8 +6,8 @@
 //   beat_bench [--seconds S] [--at-once N] [--program PATH]
 //
 // Per track: beat F-measure (within 70 ms), mean absolute offset of the steps
-// once locked, the time from the first beat until every later step lies within
-// 20 ms of its beat (time to lock), the CPU of the analysis thread as a share
+// once locked, the time from the first beat to the first of four steps in a
+// row within 20 ms of their beats (time to lock), the CPU of the analysis thread as a share
 // of the track's length; and aubiotrack's F-measure and mean absolute offset.
 // One "RESULT" line per track for scripts.
 
@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t lockedWithinNs = 20 * ms;
+constexpr std::size_t lockedSteps = 4;
 
 // CPU seconds of the thread of pid named name; negative when not found.
 double threadCpuSeconds(qint64 pid, const QByteArray &name)
@@ -49,23 +50,25 @@ double threadCpuSeconds(qint64 pid, const QByteArray &name)
     return -1;
 }
 
-// Seconds from the first beat until every later step lies within lockedWithinNs of a beat.
+// Seconds from the first beat to the first of lockedSteps steps in a row that
+// each lie within lockedWithinNs of a beat: how soon the lamps are on the beat.
 double secondsToLock(const std::vector<std::int64_t> &beats, const std::vector<std::int64_t> &steps)
 {
-    if (beats.empty() || steps.empty())
+    if (beats.empty())
         return -1;
-    std::size_t firstGood = steps.size();
-    for (std::size_t s = steps.size(); s-- > 0;) {
+    auto onBeat = [&beats](std::int64_t step) {
         std::int64_t nearest = INT64_MAX;
         for (std::int64_t beat : beats)
-            nearest = std::min(nearest, std::llabs(steps[s] - beat));
-        if (nearest > lockedWithinNs)
-            break;
-        firstGood = s;
+            nearest = std::min<std::int64_t>(nearest, std::llabs(step - beat));
+        return nearest <= lockedWithinNs;
+    };
+    std::size_t run = 0;
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        run = onBeat(steps[s]) ? run + 1 : 0;
+        if (run == lockedSteps)
+            return double(steps[s + 1 - lockedSteps] - beats.front()) / 1e9;
     }
-    if (firstGood == steps.size())
-        return -1;
-    return double(steps[firstGood] - beats.front()) / 1e9;
+    return -1;
 }
 
 struct AubioResult

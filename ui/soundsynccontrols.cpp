@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QThread>
 
 #include <cstdio>
 
@@ -41,6 +42,10 @@ SoundSyncControls::SoundSyncControls(QMainWindow *window, SoundSync *soundSync)
 SoundSyncControls::~SoundSyncControls()
 {
     delete dialog;
+    if (monitorLister) {
+        monitorLister->wait();
+        delete monitorLister;
+    }
 }
 
 void SoundSyncControls::begin(const QString &audioFile)
@@ -73,14 +78,44 @@ void SoundSyncControls::openDialog()
 
 void SoundSyncControls::showInputs()
 {
+    fillInputs();
+    if (playedFile.isEmpty())
+        listMonitorsAway();
+}
+
+void SoundSyncControls::fillInputs()
+{
     if (!dialog)
         return;
-    QList<QPair<QString, QString>> inputs;
-    if (playedFile.isEmpty()) {
-        for (const SoundInputChoice &input : availableSoundInputs())
-            inputs.append({input.key, input.name});
+    if (!playedFile.isEmpty()) {
+        dialog->showInputs({}, soundSyncChoice.input, QFileInfo(playedFile).fileName());
+        return;
     }
-    dialog->showInputs(inputs, soundSyncChoice.input, QFileInfo(playedFile).fileName());
+    QList<QPair<QString, QString>> inputs;
+    for (const SoundInputChoice &input : qtSoundInputs())
+        inputs.append({input.key, input.name});
+    dialog->showInputs(inputs + knownMonitors, soundSyncChoice.input, QString());
+}
+
+void SoundSyncControls::listMonitorsAway()
+{
+    if (monitorLister)
+        return;
+    monitorLister = QThread::create([this] {
+        listedMonitors.clear();
+        for (const SoundInputChoice &monitor : monitorSoundInputs())
+            listedMonitors.append({monitor.key, monitor.name});
+    });
+    // The lister has ended when finished arrives here, so its answer can be read.
+    connect(monitorLister, &QThread::finished, this, [this] {
+        monitorLister->deleteLater();
+        monitorLister = nullptr;
+        if (listedMonitors == knownMonitors)
+            return;
+        knownMonitors = listedMonitors;
+        fillInputs();
+    });
+    monitorLister->start();
 }
 
 // The operator's switch is the stored choice; a file played for this run

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -9,6 +11,7 @@
 class MonotonicClock;
 class QLabel;
 class QMainWindow;
+class QThread;
 class SoundSync;
 class SoundSyncDialog;
 
@@ -37,6 +40,8 @@ private:
     void startChosenInput();
     void showNote(const QString &note);
     void showInputs();
+    void fillInputs();
+    void listMonitorsAway();
 
     QMainWindow *window;
     SoundSync *soundSync;
@@ -44,4 +49,9 @@ private:
     QPointer<SoundSyncDialog> dialog;
     QLabel *noteLabel = nullptr;
     QString playedFile;
+    // Asking the sound server for its outputs can take a while: it is done on
+    // a thread of its own, and the dialog shows the last answer meanwhile.
+    QThread *monitorLister = nullptr;
+    QList<QPair<QString, QString>> listedMonitors;
+    QList<QPair<QString, QString>> knownMonitors;
 };

@@ -15,6 +15,16 @@ SoundServer::~SoundServer()
     stop();
 }
 
+QString SoundServer::sinkModuleArguments()
+{
+    return QStringLiteral("sink_name=%1").arg(QString::fromLatin1(sinkName));
+}
+
+QString SoundServer::lineModuleArguments()
+{
+    return QStringLiteral("master=%1.monitor source_name=%2").arg(QString::fromLatin1(sinkName), QString::fromLatin1(lineName));
+}
+
 QString SoundServer::address() const
 {
     return QStringLiteral("unix:") + dir.filePath(QStringLiteral("native"));
@@ -42,7 +52,8 @@ QString SoundServer::start()
                            QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1")
                                .arg(dir.filePath(QStringLiteral("native"))),
                            QStringLiteral("-L"),
-                           QStringLiteral("module-null-sink sink_name=%1").arg(QString::fromLatin1(sinkName))});
+                           QStringLiteral("module-null-sink ") + sinkModuleArguments(), QStringLiteral("-L"),
+                           QStringLiteral("module-remap-source ") + lineModuleArguments()});
     if (!server.waitForStarted(startTimeoutMs))
         return QStringLiteral("pulseaudio did not start: %1").arg(server.errorString());
     const bool listening = waitUntil([this] {
@@ -70,6 +81,52 @@ QString SoundServer::play(const QString &file, QProcess &player) const
     if (!player.waitForStarted(startTimeoutMs))
         return QStringLiteral("paplay did not start: %1").arg(player.errorString());
     return QString();
+}
+
+QString SoundServer::pactl(const QStringList &arguments) const
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    if (program.isEmpty())
+        return QStringLiteral("pactl is not installed (setup.sh installs pulseaudio-utils)");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), address());
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(startTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return QStringLiteral("pactl %1 failed: %2").arg(arguments.join(QLatin1Char(' ')),
+                                                        QString::fromLocal8Bit(process.readAll()));
+    return QString();
+}
+
+QString SoundServer::unloadSink()
+{
+    return pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
+}
+
+QString SoundServer::unloadLine()
+{
+    return pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-source")});
+}
+
+QString SoundServer::plugBackIn()
+{
+    // pactl answers an error for a sink or source that is not there.
+    QString problem;
+    if (!pactl({QStringLiteral("get-sink-volume"), QString::fromLatin1(sinkName)}).isEmpty())
+        problem = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), sinkModuleArguments()});
+    if (problem.isEmpty()
+        && !pactl({QStringLiteral("get-source-volume"), QString::fromLatin1(lineName)}).isEmpty())
+        problem = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), lineModuleArguments()});
+    return problem;
+}
+
+void SoundServer::kill()
+{
+    server.kill();
+    server.waitForFinished(5000);
 }
 
 void SoundServer::stop()

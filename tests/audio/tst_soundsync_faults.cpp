@@ -40,7 +40,7 @@ private slots:
             << QString() << QString()
             << QVariantMap{{"Sound Sync", 1}, {"Sound Sync Input", "monitor:nothing.monitor"}} << "no sound server";
         QTest::newRow("no sound server, default input")
-            << QString() << QString() << QVariantMap{{"Sound Sync", 1}} << "no sound input";
+            << QString() << QString() << QVariantMap{{"Sound Sync", 1}} << "no sound server";
     }
 
     void faultSwitchesSoundSyncOffAndThePlayGoesOn()

@@ -1,5 +1,7 @@
-// The built program listens to the monitor of a sound server's output, as it
-// would to what the computer plays, while a track is played into that output.
+// The built program listens to what a sound server plays, while a track is
+// played into its output: through libpulse from the output's monitor, as it
+// would to what the computer plays, and through Qt Multimedia from a line
+// input that the server makes of the same sound.
 //
 // The server's own playback delay is not known to the test, so the track's
 // beats are placed by the one shift (0..300 ms) that best fits the steps; the
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr double musicSeconds = 10;
+constexpr double musicSeconds = 8;
 constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t longestShiftNs = 300 * ms;
 
@@ -38,11 +40,22 @@ class TestSoundSyncServer : public QObject
     Q_OBJECT
 
 private slots:
-    void stepsOnTheBeatOfWhatIsPlayed()
+    void initTestCase()
     {
-        SoundServer server;
         QCOMPARE(server.start(), QString());
         qputenv("PULSE_SERVER", server.address().toUtf8());
+    }
+
+    void stepsOnTheBeatOfWhatIsPlayed_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("monitor of the output") << QStringLiteral("monitor:") + server.monitorSource();
+        QTest::newRow("Qt input") << QStringLiteral("qt:") + QString::fromLatin1(SoundServer::lineName);
+    }
+
+    void stepsOnTheBeatOfWhatIsPlayed()
+    {
+        QFETCH(QString, input);
 
         TrackSpec spec;
         spec.name = QStringLiteral("drums-128");
@@ -57,7 +70,7 @@ private slots:
         QCOMPARE(writeTrackWav(track, file), QString());
         QVariantMap settings = stepOnPulsesOnly();
         settings.insert(QStringLiteral("Sound Sync"), 1);
-        settings.insert(QStringLiteral("Sound Sync Input"), QStringLiteral("monitor:") + server.monitorSource());
+        settings.insert(QStringLiteral("Sound Sync Input"), input);
         QVERIFY(run.prepareSettings(settings));
         run.captureErrors();
         QCOMPARE(run.start(QStringLiteral(LUMORA_PROGRAM)), QString());
@@ -102,6 +115,9 @@ private slots:
         QVERIFY2(best.fMeasure >= 0.9, qPrintable(QStringLiteral("F %1").arg(best.fMeasure)));
         QVERIFY2(best.lockedMeanAbsMs <= 15, qPrintable(QStringLiteral("%1 ms").arg(best.lockedMeanAbsMs)));
     }
+
+private:
+    SoundServer server;
 };
 
 QTEST_GUILESS_MAIN(TestSoundSyncServer)
