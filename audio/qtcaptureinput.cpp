@@ -6,9 +6,11 @@
 
 #include <QAudioSource>
 #include <QCoreApplication>
+#include <QMediaDevices>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -17,7 +19,8 @@ namespace {
 // The sound server hands sound over in pieces about this long: short enough
 // for the beat, long enough not to wake the thread needlessly.
 constexpr double bufferSeconds = 0.02;
-// An input that has given nothing for this long is taken as gone.
+// An input that has given nothing for this long is taken as gone; it is
+// looked at twice in that time.
 constexpr int silentDeviceMs = 2000;
 
 QString noteFor(const QString &name, const QString &why)
@@ -92,11 +95,26 @@ private:
 
     void checkAlive()
     {
+        // The sound server moves the capture of an input that is unplugged to
+        // another input; Qt does not tell, but the input leaves its list.
+        if (!isListed()) {
+            fail(QStringLiteral("is no longer there"), QCoreApplication::translate("SoundSync", "пропал"));
+            return;
+        }
         if (lastDataNs == 0)
             lastDataNs = clock.nowNs();
         if (clock.nowNs() - lastDataNs > std::int64_t(silentDeviceMs) * 1'000'000)
             fail(QStringLiteral("gave no sound for %1 ms").arg(silentDeviceMs),
                  QCoreApplication::translate("SoundSync", "не даёт звука"));
+    }
+
+    // Qt's sound backend keeps its list of inputs under a lock of its own, so
+    // this thread may read it.
+    bool isListed() const
+    {
+        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [this](const QAudioDevice &input) { return input.id() == device.id(); });
     }
 
     void fail(const QString &reason, const QString &why)

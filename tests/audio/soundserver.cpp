@@ -6,6 +6,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 constexpr int startTimeoutMs = 15000;
 }
@@ -121,6 +124,16 @@ QString SoundServer::plugBackIn()
         && !pactl({QStringLiteral("get-source-volume"), QString::fromLatin1(lineName)}).isEmpty())
         problem = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), lineModuleArguments()});
     return problem;
+}
+
+void SoundServer::freeze()
+{
+    ::kill(pid_t(server.processId()), SIGSTOP);
+}
+
+void SoundServer::thaw()
+{
+    ::kill(pid_t(server.processId()), SIGCONT);
 }
 
 void SoundServer::kill()

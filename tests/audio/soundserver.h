@@ -32,6 +32,9 @@ public:
     QString unloadLine();
     // Brings back whichever of the sink and the line was taken away.
     QString plugBackIn();
+    // Stops and resumes the server (SIGSTOP, SIGCONT), as a server that hangs.
+    void freeze();
+    void thaw();
     // Ends the server at once, as a crash would.
     void kill();
     void stop();

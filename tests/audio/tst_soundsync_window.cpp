@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(!show.soundSync.isOn());
 
         auto *onBox = child<QCheckBox>(dialog, "soundSyncOnBox");
-        QTest::mouseClick(onBox, Qt::LeftButton);
+        QTest::keyClick(onBox, Qt::Key_Space);
         QVERIFY(show.soundSync.isOn());
         QCOMPARE(show.soundSync.inputName(), QStringLiteral("lumora_test.monitor"));
         QTRY_COMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("слушаю, такта нет"));
@@ -166,7 +167,7 @@ private slots:
         QCOMPARE(stored.value("Sound Sync Input").toString(), monitorKey);
         QCOMPARE(stored.value("Sound Sync Division").toInt(), 2);
 
-        QTest::mouseClick(onBox, Qt::LeftButton);
+        QTest::keyClick(onBox, Qt::Key_Space);
         QVERIFY(!show.soundSync.isOn());
         QCOMPARE(soundSyncChoice.on, false);
         QTRY_COMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
@@ -191,9 +192,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sharedState.syncPulse.load() == 1, soundTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("в такт"),
                                   soundTimeoutMs);
+        // The grid's tempo, within the spread that hops of 11.6 ms leave in a few beats.
         const QString bpm = child<QLabel>(dialog, "soundSyncBpmLabel")->text();
-        QVERIFY2(bpm == QStringLiteral("128.0 уд/мин") || bpm == QStringLiteral("127.9 уд/мин")
-                     || bpm == QStringLiteral("128.1 уд/мин"),
+        QVERIFY2(bpm.endsWith(QStringLiteral(" уд/мин")) && std::fabs(bpm.section(' ', 0, 0).toDouble() - 128) <= 1.5,
                  qPrintable(bpm));
         QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(dialog, "soundSyncBeatLamp")->styleSheet().contains("#ffd020"),
                                  soundTimeoutMs);
@@ -266,6 +267,8 @@ private slots:
             << monitorKey << "sink" << "Синхронизация по звуку выключена: вход пропал (lumora_test.monitor)";
         QTest::newRow("Qt input, unplugged")
             << lineKey << "line" << "Синхронизация по звуку выключена: вход «Remapped Monitor of Null Output» пропал";
+        QTest::newRow("Qt input, server hangs")
+            << lineKey << "hang" << "Синхронизация по звуку выключена: вход «Remapped Monitor of Null Output» не даёт звука";
         QTest::newRow("monitor, server gone")
             << monitorKey << "server" << "Синхронизация по звуку выключена: нет звукового сервера (lumora_test.monitor)";
     }
@@ -288,14 +291,18 @@ private slots:
             QCOMPARE(server.unloadSink(), QString());
         else if (loss == QLatin1String("line"))
             QCOMPARE(server.unloadLine(), QString());
+        else if (loss == QLatin1String("hang"))
+            server.freeze();
         else
             server.kill();
         QTRY_COMPARE_WITH_TIMEOUT(show.note(), note, soundTimeoutMs);
         QVERIFY(!show.soundSync.isOn());
+        if (loss == QLatin1String("hang"))
+            server.thaw();
         player.kill();
         player.waitForFinished();
         // The next row gets its sink and line back.
-        if (loss != QLatin1String("server"))
+        if (loss == QLatin1String("sink") || loss == QLatin1String("line"))
             QCOMPARE(server.plugBackIn(), QString());
     }
 
