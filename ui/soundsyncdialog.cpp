@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,10 @@ constexpr int refreshMs = 40;
 constexpr int lampRefreshes = 3;
 // The level meter spans -60..0 dB of full scale.
 constexpr double meterFloorDb = -60;
+// The analysis gives the level of the latest 12 ms, which falls to nothing
+// between two drum hits; the meter holds each peak and falls from it by this
+// many points (of 100) per refresh, some 15 dB a second.
+constexpr int meterFallPerRefresh = 1;
 
 const char *const lampOff = "background: #404040; border-radius: 9px;";
 const char *const lampOn = "background: #ffd020; border-radius: 9px;";
@@ -40,7 +45,7 @@ SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
     onBox->setObjectName(QStringLiteral("soundSyncOnBox"));
     inputBox = new QComboBox(this);
     inputBox->setObjectName(QStringLiteral("soundSyncInputBox"));
-    auto *refreshInputs = new QPushButton(tr("Обновить"), this);
+    refreshInputs = new QPushButton(tr("Обновить"), this);
     divisionBox = new QComboBox(this);
     divisionBox->setObjectName(QStringLiteral("soundSyncDivisionBox"));
     divisionBox->addItem(tr("Каждая доля"), 1);
@@ -100,9 +105,11 @@ void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, c
     if (!fileName.isEmpty()) {
         inputBox->addItem(tr("Файл: %1").arg(fileName), QString());
         inputBox->setEnabled(false);
+        refreshInputs->setEnabled(false);
         return;
     }
     inputBox->setEnabled(true);
+    refreshInputs->setEnabled(true);
     inputBox->addItem(tr("По умолчанию"), QString());
     for (const auto &input : inputs)
         inputBox->addItem(input.second, input.first);
@@ -137,7 +144,8 @@ void SoundSyncDialog::refresh()
     }
     const double level = meter->levelPermille.load() / 1000.0;
     const double db = level > 0 ? 20 * std::log10(level) : meterFloorDb;
-    levelBar->setValue(int(std::lround(100 * (1 - std::max(db, meterFloorDb) / meterFloorDb))));
+    const int heard = int(std::lround(100 * (1 - std::max(db, meterFloorDb) / meterFloorDb)));
+    levelBar->setValue(std::max(heard, levelBar->value() - meterFallPerRefresh));
 
     const int bpmTenths = meter->bpmTenths.load();
     bpmLabel->setText(bpmTenths > 0 ? tr("%1 уд/мин").arg(bpmTenths / 10.0, 0, 'f', 1) : tr("— уд/мин"));

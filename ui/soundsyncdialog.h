@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class SoundSync;
 
@@ -38,6 +39,7 @@ private:
     SoundSync *soundSync;
     QCheckBox *onBox;
     QComboBox *inputBox;
+    QPushButton *refreshInputs;
     QComboBox *divisionBox;
     QProgressBar *levelBar;
     QLabel *beatLamp;
