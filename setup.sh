@@ -5,11 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Build tools and Qt; a font for the window's texts; sound sync (Qt Multimedia,
-# libsndfile, aubio, libpulse; aubiotrack for the benchmark, a PulseAudio server
-# and paplay for its test); QEMU for the tests on
+# Build tools and Qt (Qt Linguist's tools build the English translation, Qt SVG
+# draws the wiring diagram); a font for the window's texts; sound sync (Qt
+# Multimedia, libsndfile, aubio, libpulse; aubiotrack for the benchmark, a
+# PulseAudio server and paplay/pactl for its tests); QEMU for the tests on
 # Linux's real parport drivers; clang for the fuzzers.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+          qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
           fonts-dejavu-core
           qt6-multimedia-dev libsndfile1-dev libaubio-dev libpulse-dev aubio-tools pulseaudio pulseaudio-utils
           qemu-system-x86 busybox-static cpio linux-libc-dev

@@ -13,7 +13,12 @@ inline constexpr char AutoSave[] = "Auto Save Settings";                // bool
 inline constexpr char EnableToolbar[] = "Enable Toolbar";               // bool
 inline constexpr char SplitterState[] = "State Splitter pos range del"; // byte array
 
-// Sound sync, written after the eighteen keys above; absent keys mean off.
+// The interface language, "ru" or "en". Written only when the operator picks
+// one, so until then each start follows the system's locale; anything else
+// stored reads as Russian.
+inline constexpr char Language[] = "Language";
+
+// Sound sync, written beside the keys above; absent keys mean off.
 inline constexpr char SoundSync[] = "Sound Sync";                  // int: 1 on, 0 off
 inline constexpr char SoundSyncInput[] = "Sound Sync Input";       // string: the input's key, empty = default
 inline constexpr char SoundSyncDivision[] = "Sound Sync Division"; // int: beats per pulse, 1, 2 or 4
