@@ -22,33 +22,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t lockedWithinNs = 20 * ms;
 constexpr std::size_t lockedSteps = 4;
-
-// CPU seconds of the thread of pid named name; negative when not found.
-double threadCpuSeconds(qint64 pid, const QByteArray &name)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
-            continue;
-        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
-    return -1;
-}
 
 // Seconds from the first beat to the first of lockedSteps steps in a row that
 // each lie within lockedWithinNs of a beat: how soon the lamps are on the beat.
@@ -139,7 +118,7 @@ int main(int argc, char *argv[])
             allPlayed = true;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 allPlayed = batch[i]->poll() && allPlayed;
-                const double now = threadCpuSeconds(batch[i]->processId(), "lumora-beat");
+                const double now = namedThreadCpuSeconds(batch[i]->processId(), "lumora-beat");
                 if (now >= 0)
                     cpu[i] = now;
             }

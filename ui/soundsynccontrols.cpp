@@ -8,6 +8,7 @@
 #include "ui/soundsyncdialog.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -24,8 +25,11 @@ constexpr int endedMessageMs = 5000;
 SoundSyncControls::SoundSyncControls(QMainWindow *window, SoundSync *soundSync)
     : QObject(window), window(window), soundSync(soundSync), clock(std::make_unique<SystemMonotonicClock>())
 {
-    auto *action = new QAction(tr("Синхронизация по &звуку…"), window);
+    action = new QAction(window);
     action->setObjectName(QStringLiteral("soundSyncAction"));
+    retranslate();
+    // The window hears of a change of language; this object is no widget.
+    window->installEventFilter(this);
     connect(action, &QAction::triggered, this, &SoundSyncControls::openDialog);
     // The Settings menu, beside the window's other options.
     if (QMenu *settingsMenu = window->findChild<QMenu *>(QStringLiteral("menu_3")))
@@ -46,6 +50,18 @@ SoundSyncControls::~SoundSyncControls()
         monitorLister->wait();
         delete monitorLister;
     }
+}
+
+bool SoundSyncControls::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window && event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QObject::eventFilter(watched, event);
+}
+
+void SoundSyncControls::retranslate()
+{
+    action->setText(tr("Синхронизация по &звуку…"));
 }
 
 void SoundSyncControls::begin(const QString &audioFile)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class MonotonicClock;
+class QAction;
 class QLabel;
 class QMainWindow;
 class QThread;
@@ -33,7 +34,11 @@ public:
 
     void openDialog();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void retranslate();
     void switchOn(bool on);
     void chooseInput(const QString &key);
     void chooseDivision(int beatsPerPulse);
@@ -44,6 +49,7 @@ private:
     void listMonitorsAway();
 
     QMainWindow *window;
+    QAction *action;
     SoundSync *soundSync;
     std::unique_ptr<MonotonicClock> clock;
     QPointer<SoundSyncDialog> dialog;

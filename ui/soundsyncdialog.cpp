@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,18 +40,16 @@ SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
     : QDialog(parent), soundSync(soundSync)
 {
     setObjectName(QStringLiteral("soundSyncDialog"));
-    setWindowTitle(tr("Синхронизация по звуку"));
 
-    onBox = new QCheckBox(tr("Шаг &по такту музыки"), this);
+    onBox = new QCheckBox(this);
     onBox->setObjectName(QStringLiteral("soundSyncOnBox"));
     inputBox = new QComboBox(this);
     inputBox->setObjectName(QStringLiteral("soundSyncInputBox"));
-    refreshInputs = new QPushButton(tr("Обновить"), this);
+    refreshInputs = new QPushButton(this);
     divisionBox = new QComboBox(this);
     divisionBox->setObjectName(QStringLiteral("soundSyncDivisionBox"));
-    divisionBox->addItem(tr("Каждая доля"), 1);
-    divisionBox->addItem(tr("Каждая вторая доля"), 2);
-    divisionBox->addItem(tr("Каждый такт (4 доли)"), 4);
+    for (int beats : {1, 2, 4})
+        divisionBox->addItem(QString(), beats);
     levelBar = new QProgressBar(this);
     levelBar->setObjectName(QStringLiteral("soundSyncLevelBar"));
     levelBar->setRange(0, 100);
@@ -63,7 +62,7 @@ SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
     bpmLabel->setObjectName(QStringLiteral("soundSyncBpmLabel"));
     stateLabel = new QLabel(this);
     stateLabel->setObjectName(QStringLiteral("soundSyncStateLabel"));
-    synchroHint = new QLabel(tr("Шаги по такту идут, только когда включена «Внешняя синхронизация»."), this);
+    synchroHint = new QLabel(this);
     synchroHint->setObjectName(QStringLiteral("soundSyncSynchroHint"));
     synchroHint->setWordWrap(true);
 
@@ -73,12 +72,14 @@ SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
     auto *beatRow = new QHBoxLayout;
     beatRow->addWidget(beatLamp);
     beatRow->addWidget(bpmLabel, 1);
+    for (QLabel *&label : rowLabels)
+        label = new QLabel(this);
     auto *form = new QFormLayout;
-    form->addRow(tr("Вход:"), inputRow);
-    form->addRow(tr("Шаг:"), divisionBox);
-    form->addRow(tr("Уровень:"), levelBar);
-    form->addRow(tr("Такт:"), beatRow);
-    form->addRow(tr("Состояние:"), stateLabel);
+    form->addRow(rowLabels[0], inputRow);
+    form->addRow(rowLabels[1], divisionBox);
+    form->addRow(rowLabels[2], levelBar);
+    form->addRow(rowLabels[3], beatRow);
+    form->addRow(rowLabels[4], stateLabel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(onBox);
     layout->addLayout(form);
@@ -94,6 +95,36 @@ SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
     refreshTimer = new QTimer(this);
     connect(refreshTimer, &QTimer::timeout, this, &SoundSyncDialog::refresh);
     refreshTimer->start(refreshMs);
+    retranslate();
+}
+
+void SoundSyncDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The inputs' names come from the lists and are made anew with them.
+        if (playedFileName.isEmpty())
+            emit inputsWanted();
+        else
+            showInputs({}, QString(), playedFileName);
+    }
+    QDialog::changeEvent(event);
+}
+
+void SoundSyncDialog::retranslate()
+{
+    setWindowTitle(tr("Синхронизация по звуку"));
+    onBox->setText(tr("Шаг &по такту музыки"));
+    refreshInputs->setText(tr("Обновить"));
+    divisionBox->setItemText(0, tr("Каждая доля"));
+    divisionBox->setItemText(1, tr("Каждая вторая доля"));
+    divisionBox->setItemText(2, tr("Каждый такт (4 доли)"));
+    synchroHint->setText(tr("Шаги по такту идут, только когда включена «Внешняя синхронизация»."));
+    rowLabels[0]->setText(tr("Вход:"));
+    rowLabels[1]->setText(tr("Шаг:"));
+    rowLabels[2]->setText(tr("Уровень:"));
+    rowLabels[3]->setText(tr("Такт:"));
+    rowLabels[4]->setText(tr("Состояние:"));
     refresh();
 }
 
@@ -102,6 +133,7 @@ void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, c
 {
     const QSignalBlocker blocker(inputBox);
     inputBox->clear();
+    playedFileName = fileName;
     if (!fileName.isEmpty()) {
         inputBox->addItem(tr("Файл: %1").arg(fileName), QString());
         inputBox->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <cstdint>
 
 class QCheckBox;
@@ -33,7 +34,11 @@ signals:
     void divisionChosen(int beatsPerPulse);
     void inputsWanted();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void refresh();
 
     SoundSync *soundSync;
@@ -46,7 +51,9 @@ private:
     QLabel *bpmLabel;
     QLabel *stateLabel;
     QLabel *synchroHint;
+    std::array<QLabel *, 5> rowLabels{};  // input, division, level, beat, state
     QTimer *refreshTimer;
+    QString playedFileName;
     std::int64_t pulsesSeen = 0;
     int lampTicksLeft = 0;
 };

@@ -9,6 +9,7 @@
 #include "settings/soundsyncchoice.h"
 #include "tests/audio/soundserver.h"
 #include "tests/audio/tracks.h"
+#include "tests/ui/visibletexts.h"
 #include "tests/ui/windowtestsupport.h"
 #include "ui/mainwindow.h"
 #include "ui/soundsynccontrols.h"
@@ -84,6 +85,24 @@ bool pick(QComboBox *box, const QVariant &data)
     while (box->currentIndex() != wanted)
         QTest::keyClick(box, box->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
     return true;
+}
+
+// The Alt+letter keys of the Settings menu's entries claimed more than once.
+QStringList settingsMenuClashes(Show &show)
+{
+    QMap<QChar, QStringList> claims;
+    for (QAction *action : child<QMenu>(show.window.get(), "menu_3")->actions()) {
+        const QString text = action->text();
+        const qsizetype mark = text.indexOf(QLatin1Char('&'));
+        if (mark >= 0 && mark + 1 < text.size())
+            claims[text.at(mark + 1).toLower()].append(text);
+    }
+    QStringList clashes;
+    for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
+        if (it.value().size() > 1)
+            clashes.append(it.value().join(QLatin1String(" / ")));
+    }
+    return clashes;
 }
 
 } // namespace
@@ -202,6 +221,29 @@ private slots:
                                   QStringLiteral("Звук кончился: drums.wav"), soundTimeoutMs);
         QVERIFY(show.soundSync.isOn());
         QCOMPARE(soundSyncChoice.on, false);  // a file is for this run only
+    }
+
+    // In English the entry and the dialog, the monitors' names included,
+    // speak English; the Settings menu's Alt keys stay unique in both languages.
+    void followsTheLanguage()
+    {
+        Show show;
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
+        QTRY_VERIFY(inputs->findData(monitorKey) > 0);
+        QCOMPARE(settingsMenuClashes(show), QStringList());
+
+        child<QAction>(show.window.get(), "actionLanguageEnglish")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(child<QAction>(show.window.get(), "soundSyncAction")->text(), QStringLiteral("Sync to &music…"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Sync to music"));
+        QTRY_VERIFY(inputs->itemText(inputs->findData(monitorKey)).startsWith(QStringLiteral("Computer sound: ")));
+        QCOMPARE(cyrillicEntries(visibleTexts(dialog)), QStringList());
+        QCOMPARE(settingsMenuClashes(show), QStringList());
+
+        child<QAction>(show.window.get(), "actionLanguageRussian")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Синхронизация по звуку"));
     }
 
     // Faults found when sound sync starts: a lasting note, sound sync off.

@@ -45,6 +45,17 @@ double statCpuSeconds(const QString &path)
 
 } // namespace
 
+double namedThreadCpuSeconds(qint64 pid, const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return statCpuSeconds(tasks.filePath(task + QStringLiteral("/stat")));
+    }
+    return -1;
+}
+
 ProcessFigures readProcessFigures(qint64 pid)
 {
     ProcessFigures figures;

@@ -27,6 +27,9 @@ struct ProcessFigures
 };
 
 ProcessFigures readProcessFigures(qint64 pid);
+// CPU seconds of the thread of process pid that is named name (its comm);
+// negative when there is none.
+double namedThreadCpuSeconds(qint64 pid, const QByteArray &name);
 
 class ProgramRun
 {
