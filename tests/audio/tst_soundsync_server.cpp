@@ -3,9 +3,12 @@
 // would to what the computer plays, and through Qt Multimedia from a line
 // input that the server makes of the same sound.
 //
-// The server's own playback delay is not known to the test, so the track's
-// beats are placed by the one shift (0..300 ms) that best fits the steps; the
-// steps must then hit the beats as the file-input test requires of its tracks.
+// When the sound reaches the server's output is not known to the test: paplay
+// has to start (half a second and more on a loaded machine) and the server
+// buffers. So the track's beats are placed by the one shift (0 to 2 s) that
+// best fits the steps, the smallest of equals (a shift by a whole beat more
+// can match as many steps when one follows the music's end); the steps must
+// then hit the beats as the file-input test requires of its tracks.
 
 #include "tests/audio/soundserver.h"
 #include "tests/audio/trackrun.h"
@@ -19,7 +22,7 @@ namespace {
 
 constexpr double musicSeconds = 8;
 constexpr std::int64_t ms = 1'000'000;
-constexpr std::int64_t longestShiftNs = 300 * ms;
+constexpr std::int64_t longestShiftNs = 2000 * ms;
 
 std::vector<std::int64_t> dataWritesSince(dlportio::SimPort &port, std::uint64_t &cursor, std::uint64_t &lost)
 {
