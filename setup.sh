@@ -6,17 +6,21 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building and running the program needs: build tools, Qt (Qt Linguist's
-# tools build the English translation, Qt SVG draws the wiring diagram), a font
-# for the window's texts.
+# tools build the English translation, Qt SVG draws the wiring diagram, Qt
+# Multimedia captures sound), a font for the window's texts, and sound sync's
+# libraries (libsndfile, aubio, libpulse).
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
               qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
+              qt6-multimedia-dev libsndfile1-dev libaubio-dev libpulse-dev
               fonts-dejavu-core)
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, lintian and desktop-file-utils
-# to build the .deb and check it and the menu entry.
+# to build the .deb and check it and the menu entry; a PulseAudio server with
+# paplay/pactl for the sound-sync tests and aubiotrack for their benchmark.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
-               dpkg-dev file lintian desktop-file-utils)
+               dpkg-dev file lintian desktop-file-utils
+               pulseaudio pulseaudio-utils aubio-tools)
 
 # The program's own targets: what `./setup.sh run` builds and starts.
 program_targets=(lumora DLPortIO lumora-panel lumora-port)
@@ -46,10 +50,10 @@ build() {   # build DIR [cmake options...] [--target TARGET]...
 run_tests() {
     build build
     ctest --test-dir build --output-on-failure --timeout 600
-    # The engine and the port once more under AddressSanitizer and UBSan.
+    # The engine, the port and the beat analysis once more under AddressSanitizer and UBSan.
     build build-asan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=address,undefined
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure --timeout 600 -L 'engine|port|stress'
+        ctest --test-dir build-asan --output-on-failure --timeout 600 -L 'engine|port|stress|audio'
     # The engine thread beside a window-like thread under ThreadSanitizer.
     build build-tsan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=thread --target lumora_stress
     ctest --test-dir build-tsan --output-on-failure --timeout 600 -L stress

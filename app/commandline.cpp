@@ -12,6 +12,7 @@
 namespace {
 
 const QString minimizedOption = QStringLiteral("minimized");
+const QString audioFileOption = QStringLiteral("audio-file");
 
 // One parser for reading and for the help text, so the two never disagree.
 void describeOptions(QCommandLineParser &parser)
@@ -24,6 +25,12 @@ void describeOptions(QCommandLineParser &parser)
         minimizedOption,
         QCoreApplication::translate("CommandLine", "Start with the window minimized and the mini display "
                                                    "floating on its own, so the lamps stay in view.")));
+    parser.addOption(QCommandLineOption(
+        audioFileOption,
+        QCoreApplication::translate("CommandLine",
+                                    "Play FILE (WAV, FLAC or OGG) in real time as the sound input, silently, "
+                                    "and step on its beat: sound sync is on for this run."),
+        QStringLiteral("FILE")));
 }
 
 } // namespace
@@ -54,6 +61,7 @@ ParsedCommandLine readCommandLine(const QStringList &arguments)
     else if (parser.isSet(QStringLiteral("version")))
         parsed.action = ParsedCommandLine::Action::ShowVersion;
     parsed.options.startMinimized = parser.isSet(minimizedOption);
+    parsed.options.audioFile = parser.value(audioFileOption);
     return parsed;
 }
 

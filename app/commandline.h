@@ -10,6 +10,9 @@ class QCoreApplication;
 struct CommandLine
 {
     bool startMinimized = false;  // --minimized: the window minimized, the mini display floating
+    // --audio-file: a sound file played as the sound input, with sound sync
+    // on for this run; empty when not given.
+    QString audioFile;
 };
 
 // The outcome of reading the arguments, before anything is printed.

@@ -2,10 +2,13 @@
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
 #include "app/singleinstance.h"
+#include "audio/soundsync.h"
 #include "engine/lptport.h"
+#include "engine/sharedstate.h"
 #include "settings/settingsfile.h"
 #include "ui/mainwindow.h"
 #include "ui/minimizedstart.h"
+#include "ui/soundsynccontrols.h"
 #include "ui/terminationsignals.h"
 
 #include <QApplication>
@@ -72,6 +75,12 @@ int main(int argc, char *argv[])
     LptPort port;
     window.showPortStatus(port.libraryStatus(), port.libraryError());
     port.clickStart();
+
+    // Sound sync stores pulses as the sync key does; it starts once the window
+    // has loaded the settings that say whether and what it listens to.
+    SoundSync soundSync(sharedState);
+    SoundSyncControls soundSyncControls(&window, &soundSync);
+    soundSyncControls.begin(options.audioFile);
 
     const int result = app.exec();
 

@@ -17,6 +17,11 @@ inline constexpr char SplitterState[] = "State Splitter pos range del"; // byte 
 // one, so until then each start follows the system's locale; anything else
 // stored reads as Russian.
 inline constexpr char Language[] = "Language";
+
+// Sound sync, written beside the keys above; absent keys mean off.
+inline constexpr char SoundSync[] = "Sound Sync";                  // int: 1 on, 0 off
+inline constexpr char SoundSyncInput[] = "Sound Sync Input";       // string: the input's key, empty = default
+inline constexpr char SoundSyncDivision[] = "Sound Sync Division"; // int: beats per pulse, 1, 2 or 4
 }
 
 // One stored integer of the shared control state.

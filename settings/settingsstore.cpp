@@ -6,6 +6,7 @@
 #include "settings/autosavewatch.h"
 #include "settings/settingsfile.h"
 #include "settings/settingskeys.h"
+#include "settings/soundsyncchoice.h"
 #include "settings/storedvariables.h"
 #include "ui_mainwindow.h"
 
@@ -46,6 +47,7 @@ void MainWindow::readSettings()
     loadStoredVariables(settings, sharedState);
 
     ui->splitter->restoreState(settings.value(SettingsKey::SplitterState, ui->splitter->saveState()).toByteArray());
+    soundSyncChoice = loadSoundSyncChoice(settings);
 }
 
 void MainWindow::writeSettings()
@@ -66,6 +68,7 @@ QString MainWindow::saveSettings()
     for (const IntegerSetting &setting : integerSettings)
         settings.setValue(setting.key, (sharedState.*setting.variable).load());
     settings.setValue(SettingsKey::SplitterState, ui->splitter->saveState());
+    saveSoundSyncChoice(settings, soundSyncChoice);
 
     return commit(settings);
 }

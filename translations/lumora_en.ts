@@ -625,6 +625,171 @@
     </message>
 </context>
 <context>
+    <name>SoundSync</name>
+    <message>
+        <source>Синхронизация по звуку выключена: файл %1 не читается (%2)</source>
+        <translation>Sync to music off: file %1 cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>нет такого файла</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>это не файл</source>
+        <translation>not a file</translation>
+    </message>
+    <message>
+        <source>не звуковой файл или формат не поддерживается</source>
+        <translation>not a sound file, or its format is not supported</translation>
+    </message>
+    <message>
+        <source>%1 каналов, %2 Гц</source>
+        <translation>%1 channels, %2 Hz</translation>
+    </message>
+    <message>
+        <source>Синхронизация по звуку выключена: %1 (%2)</source>
+        <translation>Sync to music off: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>нет звукового сервера</source>
+        <translation>no sound server</translation>
+    </message>
+    <message>
+        <source>запись не открывается</source>
+        <translation>recording cannot be opened</translation>
+    </message>
+    <message>
+        <source>вход пропал</source>
+        <translation>the input is gone</translation>
+    </message>
+    <message>
+        <source>Синхронизация по звуку выключена: вход «%1» %2</source>
+        <translation>Sync to music off: input “%1” %2</translation>
+    </message>
+    <message>
+        <source>не открывается</source>
+        <translation>cannot be opened</translation>
+    </message>
+    <message>
+        <source>пропал</source>
+        <translation>is gone</translation>
+    </message>
+    <message>
+        <source>не даёт звука</source>
+        <translation>gives no sound</translation>
+    </message>
+    <message>
+        <source>Звук компьютера: %1</source>
+        <translation>Computer sound: %1</translation>
+    </message>
+    <message>
+        <source>Звук компьютера</source>
+        <translation>Computer sound</translation>
+    </message>
+    <message>
+        <source>Синхронизация по звуку выключена: звуковой вход %1 не найден</source>
+        <translation>Sync to music off: sound input %1 not found</translation>
+    </message>
+</context>
+<context>
+    <name>SoundSyncControls</name>
+    <message>
+        <source>Звук кончился: %1</source>
+        <translation>The sound has ended: %1</translation>
+    </message>
+    <message>
+        <source>Синхронизация по &amp;звуку…</source>
+        <translation>Sync to &amp;music…</translation>
+    </message>
+</context>
+<context>
+    <name>SoundSyncDialog</name>
+    <message>
+        <source>Синхронизация по звуку</source>
+        <translation>Sync to music</translation>
+    </message>
+    <message>
+        <source>Шаг &amp;по такту музыки</source>
+        <translation>&amp;Step on the beat of the music</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Каждая доля</source>
+        <translation>Every beat</translation>
+    </message>
+    <message>
+        <source>Каждая вторая доля</source>
+        <translation>Every second beat</translation>
+    </message>
+    <message>
+        <source>Каждый такт (4 доли)</source>
+        <translation>Every bar (4 beats)</translation>
+    </message>
+    <message>
+        <source>Шаги по такту идут, только когда включена «Внешняя синхронизация».</source>
+        <translation>Steps on the beat come only while “External sync” is on.</translation>
+    </message>
+    <message>
+        <source>Вход:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>Шаг:</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>Уровень:</source>
+        <translation>Level:</translation>
+    </message>
+    <message>
+        <source>Такт:</source>
+        <translation>Beat:</translation>
+    </message>
+    <message>
+        <source>Состояние:</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>Файл: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>По умолчанию</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>%1 (нет сейчас)</source>
+        <translation>%1 (not there now)</translation>
+    </message>
+    <message>
+        <source>— уд/мин</source>
+        <translation>— BPM</translation>
+    </message>
+    <message>
+        <source>выключена</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>%1 уд/мин</source>
+        <translation>%1 BPM</translation>
+    </message>
+    <message>
+        <source>слушаю, такта нет</source>
+        <translation>listening, no beat</translation>
+    </message>
+    <message>
+        <source>шаг за ударами</source>
+        <translation>following the hits</translation>
+    </message>
+    <message>
+        <source>в такт</source>
+        <translation>on the beat</translation>
+    </message>
+</context>
+<context>
     <name>WiringDiagram</name>
     <message>
         <source>Подключение ламп, клавиш и индикаторов к порту LPT</source>

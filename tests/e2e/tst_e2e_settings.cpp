@@ -59,7 +59,8 @@ private slots:
         QStringList expected{"Geometry", "Auto Save Settings", "Enable Toolbar", "Effect", "Delay",
                              "Random Delay", "Revers", "Random Effect", "Maska Out Pin", "Random Effect Counter",
                              "Stroboskop", "Delay Stroboskop", "Start", "Synchro", "Takting Generator",
-                             "Minimum Random Delay", "Maximum Random Delay", "State Splitter pos range del"};
+                             "Minimum Random Delay", "Maximum Random Delay", "State Splitter pos range del",
+                             "Sound Sync", "Sound Sync Input", "Sound Sync Division"};
         expected.sort();
         QCOMPARE(keys, expected);
         QCOMPARE(saved.value("Effect").toInt(), 1);
@@ -69,6 +70,7 @@ private slots:
         QCOMPARE(saved.value("Start").toInt(), 1);
         QCOMPARE(saved.value("Random Effect").toInt(), 0);
         QCOMPARE(saved.value("Synchro").toInt(), 0);
+        QCOMPARE(saved.value("Sound Sync").toInt(), 0);
 
         // The second start plays the running shadow backwards, a step a tick.
         cursor = run.cursor();

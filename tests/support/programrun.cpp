@@ -46,6 +46,17 @@ double statCpuSeconds(const QString &path)
 
 } // namespace
 
+double namedThreadCpuSeconds(qint64 pid, const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return statCpuSeconds(tasks.filePath(task + QStringLiteral("/stat")));
+    }
+    return -1;
+}
+
 ProcessFigures readProcessFigures(qint64 pid)
 {
     ProcessFigures figures;
@@ -62,7 +73,7 @@ ProcessFigures readProcessFigures(qint64 pid)
     return figures;
 }
 
-ProgramRun::ProgramRun(Output output)
+ProgramRun::ProgramRun(Output output) : output(output)
 {
     if (!dir.isValid()) {
         problem = QStringLiteral("no temporary directory: %1").arg(dir.errorString());
@@ -135,7 +146,7 @@ QString ProgramRun::start(const QString &program, const QString &portSetting, co
 {
     process.setProcessEnvironment(environment(portSetting));
     process.setWorkingDirectory(dir.path());
-    process.start(program, arguments);
+    process.start(program, arguments.isEmpty() ? startArguments : arguments);
     if (!process.waitForStarted(startTimeoutMs))
         return QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
     // Until its handler is in place, SIGTERM would kill the program outright.
@@ -144,6 +155,23 @@ QString ProgramRun::start(const QString &program, const QString &portSetting, co
     if (!isRunning())
         return QStringLiteral("%1 ended at its start with exit code %2").arg(program).arg(process.exitCode());
     return QString();
+}
+
+void ProgramRun::captureErrors()
+{
+    // Standard output stays where it went: passed on, or to the null device.
+    process.setProcessChannelMode(output == Output::ErrorsOnly ? QProcess::SeparateChannels
+                                                               : QProcess::ForwardedOutputChannel);
+    process.setReadChannel(QProcess::StandardError);
+}
+
+QByteArray ProgramRun::errorOutput()
+{
+    // No event loop runs in the tests: take what has arrived by hand.
+    if (process.state() == QProcess::Running)
+        process.waitForReadyRead(0);
+    errors += process.readAllStandardError();
+    return errors;
 }
 
 bool ProgramRun::isRunning() const

@@ -29,6 +29,9 @@ struct ProcessFigures
 };
 
 ProcessFigures readProcessFigures(qint64 pid);
+// CPU seconds of the thread of process pid that is named name (its comm);
+// negative when there is none.
+double namedThreadCpuSeconds(qint64 pid, const QByteArray &name);
 
 class ProgramRun
 {
@@ -69,8 +72,16 @@ public:
     // Standard output into this file instead (before start).
     void setStandardOutputFile(const QString &path) { process.setStandardOutputFile(path); }
 
-    // Starts the program in environment(portSetting) with these arguments and
-    // waits until it catches SIGTERM, i.e. its window is up and a SIGTERM would
+    // Command-line arguments for the starts that are given none (none by default).
+    void setArguments(const QStringList &arguments) { startArguments = arguments; }
+    // Keeps the program's standard error for errorOutput() instead of passing
+    // it on; call before start.
+    void captureErrors();
+    // What the program wrote on standard error so far (with captureErrors).
+    QByteArray errorOutput();
+
+    // Starts the program in environment(portSetting) with these arguments (or
+    // those of setArguments) and waits until it catches SIGTERM, i.e. its window is up and a SIGTERM would
     // close it cleanly. Empty string or what failed.
     QString start(const QString &program, const QString &portSetting = QString(),
                   const QStringList &arguments = QStringList());
@@ -93,6 +104,9 @@ private:
     QString runtimeDir;
     std::unique_ptr<dlportio::SimPort> simPort;
     QProcess process;
+    Output output;
+    QStringList startArguments;
+    QByteArray errors;
     QString problem;
 };
 

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+// Decides when a sync pulse is due, from the attacks the tracker hears.
+//
+// The tracker reports an attack some 30-50 ms after it was heard, and the
+// engine takes a pulse only at its next 10 ms tick; a pulse stored when an
+// attack is reported lights the lamps late. So once the strong attacks come
+// on a steady grid, the scheduler predicts the next beat (last beat + period,
+// corrected by every attack that lands on the grid) and plans the pulse half
+// a tick before it, so that the tick that takes it is the tick nearest the
+// beat. Until the grid is found, and after the music changes, it falls back to
+// a pulse at each strong attack as it is reported; when the music stops, it
+// gives none.
+//
+// Pure logic on nanosecond times of CLOCK_MONOTONIC: the caller owns the clock
+// and the thread, so tests drive it with made-up times.
+class PulseScheduler
+{
+public:
+    enum class Mode {
+        Silent,     // no beat heard lately: no pulses
+        Following,  // a pulse at each strong attack, as it is reported
+        Locked,     // pulses on the predicted beats
+    };
+
+    static constexpr std::int64_t tickNs = 10'000'000;
+    // The tempo range the grid may take: 60 to 200 beats per minute.
+    static constexpr std::int64_t shortestPeriodNs = 300'000'000;
+    static constexpr std::int64_t longestPeriodNs = 1'000'000'000;
+
+    // A pulse on every beat (1), every second beat (2) or every bar of four (4).
+    void setDivision(int beatsPerPulse);
+    int division() const { return beatsPerPulse; }
+
+    // An attack that the tracker reported at nowNs, heard at attackNs.
+    void attackHeard(std::int64_t attackNs, float strength, std::int64_t nowNs);
+    // The sound up to untilNs was analysed; level is its RMS, 0..1 of full scale.
+    void soundHeard(std::int64_t untilNs, float level);
+
+    // When the next pulse is due, if one is planned.
+    std::optional<std::int64_t> nextPulseNs(std::int64_t nowNs);
+    // Called at or after nextPulseNs: whether a pulse is to be stored now (a
+    // beat that the division skips, or a prediction that the music no longer
+    // bears out, gives none). Each planned pulse is answered once.
+    bool takePulse(std::int64_t nowNs);
+
+    Mode mode(std::int64_t nowNs) const;
+    // The tempo of the grid; 0 while no grid is held.
+    double bpm() const;
+    // Beats counted so far, whether or not the division pulsed them.
+    std::int64_t beats() const { return beatCount; }
+    // When the grid was last found, if it is held now.
+    std::optional<std::int64_t> lockedSinceNs() const;
+
+private:
+    struct GridPoint
+    {
+        std::int64_t index;
+        std::int64_t timeNs;
+    };
+
+    bool isStrong(float strength, std::int64_t attackNs);
+    void tryLock(std::int64_t nowNs);
+    void fitGrid();
+    void unlock();
+    std::int64_t gridTime(std::int64_t index) const;
+    bool musicGoesOn(std::int64_t nowNs) const;
+    bool countBeat();
+
+    int beatsPerPulse = 1;
+
+    // Strength of the loudest recent attack, fading, so that weak attacks
+    // (hi-hats, noise) are told from the beat.
+    float strongReference = 0;
+    std::int64_t referenceNs = 0;
+
+    std::deque<std::int64_t> strongAttacks;  // the latest strong attack times, oldest first
+    std::int64_t lastSoundNs = 0;            // end of the newest analysed sound
+    std::int64_t lastLoudNs = 0;             // end of the newest loud sound
+
+    bool locked = false;
+    std::int64_t lockedAtNs = 0;
+    double anchorNs = 0;   // time of grid index 0
+    double periodNs = 0;
+    std::deque<GridPoint> matched;  // attacks on the grid, for the fit
+    std::int64_t lastMatchNs = 0;
+    std::int64_t nextIndex = 0;     // grid index of the next pulse to give
+
+    std::optional<std::int64_t> immediatePulse;  // a fallback pulse waiting to be taken
+    std::int64_t lastPulseBeatNs = -1'000'000'000'000;  // the beat the last pulse was for
+    std::int64_t beatCount = 0;
+};

@@ -1,0 +1,148 @@
+#include "audio/soundsyncworker.h"
+
+#include "engine/monotonicpacer.h"
+#include "engine/sharedstate.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include <pthread.h>
+
+namespace {
+
+// Sound arrives in blocks of a few ms; looking this often keeps a fallback
+// pulse close to its attack and costs nothing worth measuring.
+constexpr std::int64_t pollNs = 2'000'000;
+
+std::int64_t threadCpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
+SoundSyncWorker::SoundSyncWorker(SoundRing &ring, SharedState &shared, MonotonicClock &clock)
+    : ring(ring), shared(shared), clock(clock)
+{
+}
+
+SoundSyncWorker::~SoundSyncWorker()
+{
+    stop();
+}
+
+void SoundSyncWorker::start()
+{
+    if (thread.joinable())
+        return;
+    running.store(true);
+    thread = std::thread([this] { run(); });
+    // Named, so that its CPU can be told apart in /proc (the benchmark does).
+    pthread_setname_np(thread.native_handle(), "lumora-beat");
+}
+
+void SoundSyncWorker::stop()
+{
+    running.store(false);
+    if (thread.joinable())
+        thread.join();
+}
+
+void SoundSyncWorker::run()
+{
+    while (running.load(std::memory_order_relaxed)) {
+        const std::int64_t next = pass(clock.nowNs());
+        threadCpuNs.store(threadCpuNow(), std::memory_order_relaxed);
+        clock.sleepUntilNs(next);
+    }
+}
+
+double SoundSyncWorker::cpuSeconds() const
+{
+    return double(threadCpuNs.load(std::memory_order_relaxed)) / 1e9;
+}
+
+std::int64_t SoundSyncWorker::pass(std::int64_t nowNs)
+{
+    scheduler.setDivision(division.load(std::memory_order_relaxed));
+    givePulseIfDue(nowNs);
+    analyse(nowNs);
+    givePulseIfDue(nowNs);
+
+    const float level = tracker ? tracker->lastLevel() : 0.0f;
+    meters.levelPermille.store(std::min(1000, int(level * 1000)), std::memory_order_relaxed);
+    const PulseScheduler::Mode mode = scheduler.mode(nowNs);
+    meters.bpmTenths.store(int(shownBpm(mode) * 10 + 0.5), std::memory_order_relaxed);
+    meters.mode.store(int(mode), std::memory_order_relaxed);
+    meters.lockedSinceNs.store(scheduler.lockedSinceNs().value_or(0), std::memory_order_relaxed);
+
+    std::int64_t next = nowNs + pollNs;
+    if (const std::optional<std::int64_t> pulse = scheduler.nextPulseNs(nowNs))
+        next = std::min(next, *pulse);
+    return next;
+}
+
+// The grid's tempo while locked; while following single attacks, aubio's tempo
+// object, which hears a tempo in music whose attacks make no steady grid.
+double SoundSyncWorker::shownBpm(PulseScheduler::Mode mode) const
+{
+    switch (mode) {
+    case PulseScheduler::Mode::Locked:
+        return scheduler.bpm();
+    case PulseScheduler::Mode::Following:
+        return tracker ? tracker->tempoBpm() : 0;
+    case PulseScheduler::Mode::Silent:
+        break;
+    }
+    return 0;
+}
+
+// The same road as the sync key's pulse: only while external synchronisation
+// is on, and the engine takes it at its next tick.
+void SoundSyncWorker::givePulseIfDue(std::int64_t nowNs)
+{
+    const std::optional<std::int64_t> due = scheduler.nextPulseNs(nowNs);
+    if (!due || *due > nowNs || !scheduler.takePulse(nowNs))
+        return;
+    if (shared.synchro.load() != 0)
+        shared.syncPulse.store(1);
+    meters.pulses.fetch_add(1, std::memory_order_relaxed);
+    meters.lastPulseNs.store(nowNs, std::memory_order_relaxed);
+}
+
+void SoundSyncWorker::analyse(std::int64_t nowNs)
+{
+    while (const SoundBlock *block = ring.front()) {
+        if (block->sampleRate <= 0) {
+            ring.pop();
+            continue;
+        }
+        if (!tracker || tracker->sampleRate() != block->sampleRate) {
+            tracker = std::make_unique<BeatTracker>(block->sampleRate);
+            hop.assign(std::size_t(tracker->hopFrames()), 0.0f);
+            hopFill = 0;
+            framesReceived = 0;
+        }
+        anchorFrame = framesReceived;
+        anchorNs = block->firstFrameNs;
+        framesReceived += block->frames;
+        for (int i = 0; i < block->frames; ++i) {
+            hop[hopFill++] = block->samples[std::size_t(i)];
+            if (hopFill < hop.size())
+                continue;
+            hopFill = 0;
+            const std::optional<Attack> attack = tracker->process(hop.data());
+            scheduler.soundHeard(frameTimeNs(tracker->framesProcessed()), tracker->lastLevel());
+            if (attack)
+                scheduler.attackHeard(frameTimeNs(attack->frame), attack->strength, nowNs);
+        }
+        ring.pop();
+    }
+}
+
+std::int64_t SoundSyncWorker::frameTimeNs(std::int64_t frame) const
+{
+    return anchorNs + (frame - anchorFrame) * 1'000'000'000 / tracker->sampleRate();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "audio/beattracker.h"
+#include "audio/pulsescheduler.h"
+#include "audio/soundring.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class MonotonicClock;
+struct SharedState;
+
+// What the window shows of sound sync, written by the analysis thread and read
+// by the window's timer; each value stands on its own.
+struct SoundSyncMeter
+{
+    std::atomic<int> levelPermille{0};   // RMS of the latest sound, 0..1000 of full scale
+    std::atomic<int> bpmTenths{0};       // tempo in tenths of a beat per minute, 0 = none
+    std::atomic<int> mode{0};            // a PulseScheduler::Mode
+    std::atomic<std::int64_t> pulses{0}; // pulses stored so far
+    std::atomic<std::int64_t> lastPulseNs{0};
+    std::atomic<std::int64_t> lockedSinceNs{0};  // 0 while not locked
+};
+
+// The analysis thread: takes the input's sound from the ring, tracks the
+// beat and stores sync pulses at the scheduled moments. It never waits for
+// the engine or the window, and they never wait for it.
+class SoundSyncWorker
+{
+public:
+    // The tracker is made for the rate of the first block (and made anew when
+    // the rate changes), so the worker can start before the input knows its rate.
+    SoundSyncWorker(SoundRing &ring, SharedState &shared, MonotonicClock &clock);
+    ~SoundSyncWorker();
+    SoundSyncWorker(const SoundSyncWorker &) = delete;
+    SoundSyncWorker &operator=(const SoundSyncWorker &) = delete;
+
+    void setDivision(int beatsPerPulse) { division.store(beatsPerPulse, std::memory_order_relaxed); }
+
+    void start();
+    // Clears the run flag and waits for the thread: at most one pass, a few ms.
+    void stop();
+
+    const SoundSyncMeter &meter() const { return meters; }
+
+    // One pass of the thread at nowNs: a due pulse, the new sound, a pulse the
+    // new sound asks for. Answers when the next pass is due. Tests call it
+    // with a fake clock.
+    std::int64_t pass(std::int64_t nowNs);
+
+    // The thread's CPU time so far, in seconds (for the benchmark).
+    double cpuSeconds() const;
+
+private:
+    void run();
+    void givePulseIfDue(std::int64_t nowNs);
+    double shownBpm(PulseScheduler::Mode mode) const;
+    void analyse(std::int64_t nowNs);
+    std::int64_t frameTimeNs(std::int64_t frame) const;
+
+    SoundRing &ring;
+    SharedState &shared;
+    MonotonicClock &clock;
+    std::unique_ptr<BeatTracker> tracker;
+    PulseScheduler scheduler;
+    SoundSyncMeter meters;
+    std::atomic<int> division{1};
+
+    std::vector<float> hop;
+    std::size_t hopFill = 0;
+    // The newest block's first frame and when it was heard: frame times are
+    // counted from here.
+    std::int64_t anchorFrame = 0;
+    std::int64_t anchorNs = 0;
+    std::int64_t framesReceived = 0;
+
+    std::atomic<bool> running{false};
+    std::atomic<std::int64_t> threadCpuNs{0};
+    std::thread thread;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+// What the operator chose for sound sync: stored beside the other settings
+// and loaded and saved with them (GUI thread only).
+struct SoundSyncChoice
+{
+    bool on = false;
+    QString input;         // the input's key (see audio/soundinputs.h); empty = the default input
+    int beatsPerPulse = 1; // 1, 2 or 4
+
+    bool operator==(const SoundSyncChoice &other) const
+    {
+        return on == other.on && input == other.input && beatsPerPulse == other.beatsPerPulse;
+    }
+};
+
+// Absent keys leave off, the default input and every beat; a division other
+// than 1, 2 or 4 is taken as 1.
+SoundSyncChoice loadSoundSyncChoice(const QSettings &settings);
+void saveSoundSyncChoice(QSettings &settings, const SoundSyncChoice &choice);
+
+// The choice the window loaded and the sound-sync controls change.
+extern SoundSyncChoice soundSyncChoice;

@@ -1,0 +1,163 @@
+#include "tests/audio/tracks.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// Adds a sound at startSecond, shaped by an exponential decay.
+template<typename Wave>
+void addHit(Track &track, double startSecond, double seconds, double decaySeconds, Wave wave)
+{
+    const int rate = track.sampleRate;
+    const std::size_t first = std::size_t(std::llround(startSecond * rate));
+    const std::size_t count = std::size_t(seconds * rate);
+    for (std::size_t i = 0; i < count && first + i < track.samples.size(); ++i) {
+        const double t = double(i) / rate;
+        track.samples[first + i] += float(std::exp(-t / decaySeconds) * wave(t));
+    }
+}
+
+// A metronome: a short high tick on each beat, higher on the first of four.
+void addClick(Track &track, double at, bool accent)
+{
+    const double frequency = accent ? 2000 : 1200;
+    addHit(track, at, 0.04, 0.008, [frequency](double t) { return 0.8 * std::sin(2 * pi * frequency * t); });
+}
+
+// A kick: a sine sweeping down from 150 Hz to 50 Hz.
+void addKick(Track &track, double at)
+{
+    addHit(track, at, 0.35, 0.12, [](double t) {
+        const double phase = 2 * pi * (50 * t + 100 * 0.03 * (1 - std::exp(-t / 0.03)));
+        return 0.9 * std::sin(phase);
+    });
+}
+
+// A snare: a 185 Hz body under a burst of noise.
+void addSnare(Track &track, double at, std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> noise(-1, 1);
+    addHit(track, at, 0.25, 0.06, [&](double t) { return 0.35 * std::sin(2 * pi * 185 * t) + 0.45 * noise(random); });
+}
+
+// A closed hi-hat: short noise, high-passed by differencing.
+void addHat(Track &track, double at, std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> noise(-1, 1);
+    double previous = 0;
+    addHit(track, at, 0.05, 0.012, [&](double) {
+        const double n = noise(random);
+        const double high = n - previous;
+        previous = n;
+        return 0.12 * high;
+    });
+}
+
+std::vector<double> beatTimes(const TrackSpec &spec)
+{
+    std::vector<double> beats;
+    const double end = spec.silenceBefore + spec.musicSeconds;
+    const double change = spec.silenceBefore + spec.musicSeconds / 2;
+    for (double t = spec.silenceBefore; t < end - 1e-9;) {
+        beats.push_back(t);
+        const double bpm = (spec.bpmAfterChange > 0 && t >= change) ? spec.bpmAfterChange : spec.bpm;
+        t += 60.0 / bpm;
+    }
+    return beats;
+}
+
+} // namespace
+
+Track makeTrack(const TrackSpec &spec)
+{
+    Track track;
+    track.sampleRate = spec.sampleRate;
+    const double seconds = spec.silenceBefore + spec.musicSeconds + spec.silenceAfter;
+    track.samples.assign(std::size_t(seconds * spec.sampleRate), 0.0f);
+    track.beatSeconds = beatTimes(spec);
+    std::mt19937 random(spec.seed);
+
+    for (std::size_t i = 0; i < track.beatSeconds.size(); ++i) {
+        const double beat = track.beatSeconds[i];
+        const bool barStart = i % 4 == 0;
+        if (spec.sound == TrackSpec::Sound::Clicks) {
+            addClick(track, beat, barStart);
+            continue;
+        }
+        // Kick on one and three, snare on two and four, a hat on every eighth.
+        if (i % 2 == 0)
+            addKick(track, beat);
+        else
+            addSnare(track, beat, random);
+        addHat(track, beat, random);
+        const double next = i + 1 < track.beatSeconds.size() ? track.beatSeconds[i + 1]
+                                                            : beat + (track.beatSeconds.size() > 1 ? beat - track.beatSeconds[i - 1] : 0.5);
+        addHat(track, (beat + next) / 2, random);
+    }
+
+    if (spec.noiseRms > 0) {
+        std::normal_distribution<double> noise(0, spec.noiseRms);
+        const std::size_t first = std::size_t(spec.silenceBefore * spec.sampleRate);
+        const std::size_t last = std::size_t((spec.silenceBefore + spec.musicSeconds) * spec.sampleRate);
+        for (std::size_t i = first; i < last && i < track.samples.size(); ++i)
+            track.samples[i] += float(noise(random));
+    }
+    for (float &sample : track.samples)
+        sample = std::clamp(sample, -1.0f, 1.0f);
+    return track;
+}
+
+std::vector<TrackSpec> standardTracks(double musicSeconds)
+{
+    std::vector<TrackSpec> specs;
+    for (double bpm : {70.0, 100.0, 128.0, 174.0}) {
+        TrackSpec clicks;
+        clicks.name = QStringLiteral("clicks-%1").arg(bpm);
+        clicks.sound = TrackSpec::Sound::Clicks;
+        clicks.bpm = bpm;
+        clicks.musicSeconds = musicSeconds;
+        specs.push_back(clicks);
+
+        TrackSpec drums = clicks;
+        drums.name = QStringLiteral("drums-%1").arg(bpm);
+        drums.sound = TrackSpec::Sound::DrumLoop;
+        specs.push_back(drums);
+    }
+    TrackSpec noisy;
+    noisy.name = QStringLiteral("drums-128-noise");
+    noisy.sound = TrackSpec::Sound::DrumLoop;
+    noisy.bpm = 128;
+    noisy.noiseRms = 0.1;
+    noisy.musicSeconds = musicSeconds;
+    specs.push_back(noisy);
+
+    TrackSpec change = noisy;
+    change.name = QStringLiteral("drums-100-to-128");
+    change.bpm = 100;
+    change.bpmAfterChange = 128;
+    change.noiseRms = 0;
+    specs.push_back(change);
+    return specs;
+}
+
+QString writeTrackWav(const Track &track, const QString &path)
+{
+    SF_INFO info{};
+    info.samplerate = track.sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!file)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+    const sf_count_t written = sf_writef_float(file, track.samples.data(), sf_count_t(track.samples.size()));
+    const int closed = sf_close(file);
+    if (written != sf_count_t(track.samples.size()) || closed != 0)
+        return QStringLiteral("%1: short write").arg(path);
+    return QString();
+}

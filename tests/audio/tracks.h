@@ -1,0 +1,43 @@
+#pragma once
+
+// Test tracks made on the spot, with the true time of every beat: clicks or a
+// drum loop, at a tempo that may change half-way, with noise, with silence at
+// the start and the end. The tests and the benchmark play them to the program
+// and compare its steps with the beats.
+
+#include <QString>
+
+#include <vector>
+
+struct TrackSpec
+{
+    enum class Sound { Clicks, DrumLoop };
+
+    QString name;
+    Sound sound = Sound::Clicks;
+    double bpm = 120;
+    double bpmAfterChange = 0;   // the tempo of the second half; 0 = no change
+    double musicSeconds = 12;    // from the first beat to the end of the music
+    double silenceBefore = 1.5;  // digital silence before the first beat
+    double silenceAfter = 1.5;   // and after the music
+    double noiseRms = 0;         // white noise over the music, full scale = 1
+    int sampleRate = 44100;
+    unsigned seed = 1;
+};
+
+struct Track
+{
+    int sampleRate = 0;
+    std::vector<float> samples;      // mono
+    std::vector<double> beatSeconds; // true beats, from the start of the file
+};
+
+Track makeTrack(const TrackSpec &spec);
+
+// The standard set: clicks and a drum loop at 70, 100, 128 and 174 BPM, a drum
+// loop under noise and one whose tempo changes half-way. musicSeconds sets
+// each track's length.
+std::vector<TrackSpec> standardTracks(double musicSeconds);
+
+// Writes the track as a 16-bit WAV file; empty on success, else why not.
+QString writeTrackWav(const Track &track, const QString &path);

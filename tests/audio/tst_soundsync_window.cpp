@@ -1,0 +1,358 @@
+// Sound sync in the control window, offscreen: the Settings menu's entry and
+// its dialog, the choices it stores, what it shows of a file that plays, and
+// the status-bar note that each fault leaves (an unreadable file, a missing
+// input, no sound server, an input that goes away while it is heard). A
+// PulseAudio server of the test's own stands for the computer's sound.
+
+#include "audio/soundsync.h"
+#include "engine/sharedstate.h"
+#include "settings/soundsyncchoice.h"
+#include "tests/audio/soundserver.h"
+#include "tests/audio/tracks.h"
+#include "tests/ui/visibletexts.h"
+#include "tests/ui/windowtestsupport.h"
+#include "ui/mainwindow.h"
+#include "ui/soundsynccontrols.h"
+#include "ui/soundsyncdialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Long enough for a capture to start, a file to lock or an input's loss to be
+// seen (the capture's watchdog waits two seconds).
+constexpr int soundTimeoutMs = 10000;
+
+const QString monitorKey = QStringLiteral("monitor:lumora_test.monitor");
+const QString lineKey = QStringLiteral("qt:lumora_line");
+
+// The window as main builds it: sound sync beside it, the stored choice applied.
+struct Show
+{
+    explicit Show(const QString &audioFile = QString())
+    {
+        controls.begin(audioFile);
+    }
+
+    SoundSyncDialog *openDialog()
+    {
+        child<QAction>(window.get(), "soundSyncAction")->trigger();
+        return child<SoundSyncDialog>(window.get(), "soundSyncDialog");
+    }
+
+    QString note() const
+    {
+        const QLabel *label = window->findChild<QLabel *>(QStringLiteral("soundSyncNoteLabel"));
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<MainWindow> window = buildWindow();
+    SoundSync soundSync{sharedState};
+    SoundSyncControls controls{window.get(), &soundSync};
+};
+
+QString writeTrack(const QTemporaryDir &dir, const QString &name, double musicSeconds)
+{
+    TrackSpec spec;
+    spec.name = name;
+    spec.sound = TrackSpec::Sound::DrumLoop;
+    spec.bpm = 128;
+    spec.musicSeconds = musicSeconds;
+    spec.silenceBefore = 0.5;
+    const QString path = dir.filePath(name + QStringLiteral(".wav"));
+    const QString problem = writeTrackWav(makeTrack(spec), path);
+    if (!problem.isEmpty())
+        qFatal("%s", qPrintable(problem));
+    return path;
+}
+
+// Picks an entry of a combo box as the operator would, with the arrow keys.
+bool pick(QComboBox *box, const QVariant &data)
+{
+    const int wanted = box->findData(data);
+    if (wanted < 0)
+        return false;
+    while (box->currentIndex() != wanted)
+        QTest::keyClick(box, box->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    return true;
+}
+
+// The Alt+letter keys of the Settings menu's entries claimed more than once.
+QStringList settingsMenuClashes(Show &show)
+{
+    QMap<QChar, QStringList> claims;
+    for (QAction *action : child<QMenu>(show.window.get(), "menu_3")->actions()) {
+        const QString text = action->text();
+        const qsizetype mark = text.indexOf(QLatin1Char('&'));
+        if (mark >= 0 && mark + 1 < text.size())
+            claims[text.at(mark + 1).toLower()].append(text);
+    }
+    QStringList clashes;
+    for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
+        if (it.value().size() > 1)
+            clashes.append(it.value().join(QLatin1String(" / ")));
+    }
+    return clashes;
+}
+
+} // namespace
+
+class TestSoundSyncWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sandbox.isValid());
+        QVERIFY(files.isValid());
+        // Before anything asks Qt for its inputs: Qt's sound backend connects once.
+        QCOMPARE(server.start(), QString());
+        qputenv("PULSE_SERVER", server.address().toUtf8());
+    }
+
+    void init()
+    {
+        sandbox.clear();
+        sharedState.reset();
+        soundSyncChoice = SoundSyncChoice();
+    }
+
+    // «Настройки → Синхронизация по звуку…» opens the dialog with the stored
+    // choice; it lists Qt's inputs at once and the monitors as they are
+    // found; a stored input that is not there now stays chosen.
+    void settingsMenuOpensTheDialog()
+    {
+        sandbox.store({{"Sound Sync Input", "qt:unplugged-mic"}, {"Sound Sync Division", 4}});
+        Show show;
+        QAction *action = child<QAction>(show.window.get(), "soundSyncAction");
+        QVERIFY(child<QMenu>(show.window.get(), "menu_3")->actions().contains(action));
+        QCOMPARE(action->text(), QStringLiteral("Синхронизация по &звуку…"));
+        QVERIFY(!show.soundSync.isOn());
+
+        SoundSyncDialog *dialog = show.openDialog();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Синхронизация по звуку"));
+        QVERIFY(!child<QCheckBox>(dialog, "soundSyncOnBox")->isChecked());
+        QCOMPARE(child<QComboBox>(dialog, "soundSyncDivisionBox")->currentData().toInt(), 4);
+        auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
+        QCOMPARE(inputs->itemText(0), QStringLiteral("По умолчанию"));
+        QVERIFY(inputs->findData(lineKey) > 0);
+        QCOMPARE(inputs->currentText(), QStringLiteral("qt:unplugged-mic (нет сейчас)"));
+        QTRY_VERIFY(inputs->findData(monitorKey) > 0);
+        QVERIFY(inputs->itemText(inputs->findData(monitorKey)).startsWith(QStringLiteral("Звук компьютера: ")));
+        QCOMPARE(inputs->currentData().toString(), QStringLiteral("qt:unplugged-mic"));
+
+        QCOMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
+        QCOMPARE(child<QLabel>(dialog, "soundSyncBpmLabel")->text(), QStringLiteral("— уд/мин"));
+        QLabel *hint = child<QLabel>(dialog, "soundSyncSynchroHint");
+        QVERIFY(hint->isVisible());
+        sharedState.synchro.store(1);
+        QTRY_VERIFY(!hint->isVisible());
+    }
+
+    // The operator's choices take effect at once and are saved with the
+    // other settings; switching off stops the input.
+    void choicesTakeEffectAndAreSaved()
+    {
+        Show show;
+        SoundSyncDialog *dialog = show.openDialog();
+        QVERIFY(pick(child<QComboBox>(dialog, "soundSyncDivisionBox"), 2));
+        QCOMPARE(show.soundSync.division(), 2);
+        auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
+        QTRY_VERIFY(inputs->findData(monitorKey) > 0);
+        QVERIFY(pick(inputs, monitorKey));
+        QVERIFY(!show.soundSync.isOn());
+
+        auto *onBox = child<QCheckBox>(dialog, "soundSyncOnBox");
+        QTest::keyClick(onBox, Qt::Key_Space);
+        QVERIFY(show.soundSync.isOn());
+        QCOMPARE(show.soundSync.inputName(), QStringLiteral("lumora_test.monitor"));
+        QTRY_COMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("слушаю, такта нет"));
+
+        child<QAction>(show.window.get(), "action_6")->trigger();  // save the settings now
+        const QVariantMap stored = sandbox.storedValues();
+        QCOMPARE(stored.value("Sound Sync").toInt(), 1);
+        QCOMPARE(stored.value("Sound Sync Input").toString(), monitorKey);
+        QCOMPARE(stored.value("Sound Sync Division").toInt(), 2);
+
+        QTest::keyClick(onBox, Qt::Key_Space);
+        QVERIFY(!show.soundSync.isOn());
+        QCOMPARE(soundSyncChoice.on, false);
+        QTRY_COMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
+        QCOMPARE(show.note(), QString());
+    }
+
+    // A file played for this run: the dialog names it and shows the level,
+    // the beat lamp, the grid's tempo; its pulses reach syncPulse; at its end
+    // the status bar says so.
+    void aPlayedFileShowsItsBeat()
+    {
+        sharedState.synchro.store(1);
+        const QString file = writeTrack(files, QStringLiteral("drums"), 5);
+        Show show(file);
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
+        QCOMPARE(inputs->currentText(), QStringLiteral("Файл: drums.wav"));
+        QVERIFY(!inputs->isEnabled());
+        QVERIFY(child<QCheckBox>(dialog, "soundSyncOnBox")->isChecked());
+
+        QTRY_VERIFY_WITH_TIMEOUT(child<QProgressBar>(dialog, "soundSyncLevelBar")->value() > 0, soundTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sharedState.syncPulse.load() == 1, soundTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("в такт"),
+                                  soundTimeoutMs);
+        // The grid's tempo, within the spread that hops of 11.6 ms leave in a few beats.
+        const QString bpm = child<QLabel>(dialog, "soundSyncBpmLabel")->text();
+        QVERIFY2(bpm.endsWith(QStringLiteral(" уд/мин")) && std::fabs(bpm.section(' ', 0, 0).toDouble() - 128) <= 1.5,
+                 qPrintable(bpm));
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(dialog, "soundSyncBeatLamp")->styleSheet().contains("#ffd020"),
+                                 soundTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(show.window->statusBar()->currentMessage(),
+                                  QStringLiteral("Звук кончился: drums.wav"), soundTimeoutMs);
+        QVERIFY(show.soundSync.isOn());
+        QCOMPARE(soundSyncChoice.on, false);  // a file is for this run only
+    }
+
+    // In English the entry and the dialog, the monitors' names included,
+    // speak English; the Settings menu's Alt keys stay unique in both languages.
+    void followsTheLanguage()
+    {
+        Show show;
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
+        QTRY_VERIFY(inputs->findData(monitorKey) > 0);
+        QCOMPARE(settingsMenuClashes(show), QStringList());
+
+        child<QAction>(show.window.get(), "actionLanguageEnglish")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(child<QAction>(show.window.get(), "soundSyncAction")->text(), QStringLiteral("Sync to &music…"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Sync to music"));
+        QTRY_VERIFY(inputs->itemText(inputs->findData(monitorKey)).startsWith(QStringLiteral("Computer sound: ")));
+        QCOMPARE(cyrillicEntries(visibleTexts(dialog)), QStringList());
+        QCOMPARE(settingsMenuClashes(show), QStringList());
+
+        child<QAction>(show.window.get(), "actionLanguageRussian")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Синхронизация по звуку"));
+    }
+
+    // Faults found when sound sync starts: a lasting note, sound sync off.
+    void faultLeavesANote_data()
+    {
+        QTest::addColumn<QString>("file");     // played with --audio-file, in the test's directory
+        QTest::addColumn<QByteArray>("content"); // written there first, unless empty
+        QTest::addColumn<QString>("input");    // else the stored input, switched on
+        QTest::addColumn<QByteArray>("server");  // PULSE_SERVER for this row
+        QTest::addColumn<QString>("note");
+        const QByteArray ours = server.address().toUtf8();
+        QTest::newRow("missing file") << "gone.wav" << QByteArray() << QString() << ours
+                                      << "Синхронизация по звуку выключена: файл gone.wav не читается "
+                                         "(нет такого файла)";
+        QTest::newRow("not a sound file") << "text.wav" << QByteArray("no sound here") << QString() << ours
+                                          << "Синхронизация по звуку выключена: файл text.wav не читается "
+                                             "(не звуковой файл или формат не поддерживается)";
+        QTest::newRow("stored input not there") << QString() << QByteArray() << "qt:unplugged-mic" << ours
+                                                << "Синхронизация по звуку выключена: звуковой вход unplugged-mic "
+                                                   "не найден";
+        QTest::newRow("no sound server") << QString() << QByteArray() << monitorKey
+                                         << QByteArray("unix:/nonexistent/lumora-test/native")
+                                         << "Синхронизация по звуку выключена: нет звукового сервера "
+                                            "(lumora_test.monitor)";
+    }
+
+    void faultLeavesANote()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, input);
+        QFETCH(QByteArray, server);
+        QFETCH(QString, note);
+        qputenv("PULSE_SERVER", server);
+        QString path;
+        if (!file.isEmpty()) {
+            path = files.filePath(file);
+            QFile::remove(path);
+            if (!content.isEmpty()) {
+                QFile out(path);
+                QVERIFY(out.open(QIODevice::WriteOnly));
+                out.write(content);
+            }
+        } else {
+            sandbox.store({{"Sound Sync", 1}, {"Sound Sync Input", input}});
+        }
+        Show show(path);
+        QTRY_COMPARE_WITH_TIMEOUT(show.note(), note, soundTimeoutMs);
+        QVERIFY(!show.soundSync.isOn());
+        SoundSyncDialog *dialog = show.openDialog();
+        QCOMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
+        qputenv("PULSE_SERVER", this->server.address().toUtf8());
+    }
+
+    // An input that goes away while music plays into it. Taking the server
+    // away ends the server, so it comes last.
+    void lostInputLeavesANote_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("monitor, sink unplugged")
+            << monitorKey << "sink" << "Синхронизация по звуку выключена: вход пропал (lumora_test.monitor)";
+        QTest::newRow("Qt input, unplugged")
+            << lineKey << "line" << "Синхронизация по звуку выключена: вход «Remapped Monitor of Null Output» пропал";
+        QTest::newRow("Qt input, server hangs")
+            << lineKey << "hang" << "Синхронизация по звуку выключена: вход «Remapped Monitor of Null Output» не даёт звука";
+        QTest::newRow("monitor, server gone")
+            << monitorKey << "server" << "Синхронизация по звуку выключена: нет звукового сервера (lumora_test.monitor)";
+    }
+
+    void lostInputLeavesANote()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, loss);
+        QFETCH(QString, note);
+        sandbox.store({{"Sound Sync", 1}, {"Sound Sync Input", input}});
+        Show show;
+        QVERIFY(show.soundSync.isOn());
+        QProcess player;
+        QCOMPARE(server.play(writeTrack(files, QStringLiteral("played"), 8), player), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(show.soundSync.meter() && show.soundSync.meter()->levelPermille.load() > 0,
+                                 soundTimeoutMs);
+        QCOMPARE(show.note(), QString());
+
+        if (loss == QLatin1String("sink"))
+            QCOMPARE(server.unloadSink(), QString());
+        else if (loss == QLatin1String("line"))
+            QCOMPARE(server.unloadLine(), QString());
+        else if (loss == QLatin1String("hang"))
+            server.freeze();
+        else
+            server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(show.note(), note, soundTimeoutMs);
+        QVERIFY(!show.soundSync.isOn());
+        if (loss == QLatin1String("hang"))
+            server.thaw();
+        player.kill();
+        player.waitForFinished();
+        // The next row gets its sink and line back.
+        if (loss == QLatin1String("sink") || loss == QLatin1String("line"))
+            QCOMPARE(server.plugBackIn(), QString());
+    }
+
+private:
+    SettingsSandbox sandbox;
+    QTemporaryDir files;
+    SoundServer server;
+};
+
+QTEST_MAIN(TestSoundSyncWindow)
+#include "tst_soundsync_window.moc"

@@ -1,0 +1,210 @@
+// The analysis thread's pass, driven on a made-up clock: generated tracks are
+// delivered in 10 ms blocks as a capture would deliver them, an engine ticks
+// every 10 ms and takes the pulses from syncPulse, and its steps are scored
+// against the tracks' beats. No thread runs and nothing sleeps.
+
+#include "audio/pulsescheduler.h"
+#include "audio/soundring.h"
+#include "audio/soundsyncworker.h"
+#include "engine/monotonicpacer.h"
+#include "engine/sharedstate.h"
+#include "tests/audio/beatscore.h"
+#include "tests/audio/tracks.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t ms = 1'000'000;
+constexpr std::int64_t firstFrameNs = 5'000 * ms;
+constexpr int blockFrames = 441;
+// A capture hands its blocks over a little after their last frame was heard.
+constexpr std::int64_t deliveryNs = 3 * ms;
+constexpr std::int64_t engineTickNs = 10 * ms;
+
+// The worker is driven through pass(); its own thread never starts.
+class UnusedClock final : public MonotonicClock
+{
+public:
+    std::int64_t nowNs() override { return 0; }
+    void sleepUntilNs(std::int64_t) override {}
+};
+
+struct MeterReading
+{
+    int levelPermille = 0;
+    int bpmTenths = 0;
+    PulseScheduler::Mode mode = PulseScheduler::Mode::Silent;
+};
+
+struct WorkerRun
+{
+    std::vector<std::int64_t> beatsNs;
+    std::vector<std::int64_t> stepsNs;  // the engine ticks that took a pulse
+    std::int64_t pulsesCounted = 0;
+    std::int64_t musicEndNs = 0;
+    MeterReading lateInTheMusic;  // a second before the music ends
+    MeterReading afterTheMusic;   // a second after it ended
+};
+
+WorkerRun playThroughWorker(const TrackSpec &spec, int beatsPerPulse, bool synchro)
+{
+    const Track track = makeTrack(spec);
+    const std::int64_t rate = track.sampleRate;
+    auto heardAt = [&](std::size_t frame) { return firstFrameNs + std::int64_t(frame) * 1'000'000'000 / rate; };
+
+    SharedState shared;
+    shared.synchro.store(synchro ? 1 : 0);
+    SoundRing ring;
+    UnusedClock clock;
+    SoundSyncWorker worker(ring, shared, clock);
+    worker.setDivision(beatsPerPulse);
+    SoundRingWriter writer(ring, track.sampleRate);
+
+    WorkerRun run;
+    for (double beat : track.beatSeconds)
+        run.beatsNs.push_back(firstFrameNs + std::int64_t(beat * 1e9));
+    run.musicEndNs = firstFrameNs + std::int64_t((spec.silenceBefore + spec.musicSeconds) * 1e9);
+    auto read = [&worker] {
+        const SoundSyncMeter &meter = worker.meter();
+        return MeterReading{meter.levelPermille.load(), meter.bpmTenths.load(), PulseScheduler::Mode(meter.mode.load())};
+    };
+
+    std::size_t delivered = 0;
+    std::int64_t nextPassNs = 0;
+    const std::int64_t endNs = heardAt(track.samples.size()) + 500 * ms;
+    for (std::int64_t now = firstFrameNs; now <= endNs; now += ms) {
+        while (delivered < track.samples.size()) {
+            const std::size_t frames = std::min<std::size_t>(blockFrames, track.samples.size() - delivered);
+            if (heardAt(delivered + frames) + deliveryNs > now)
+                break;
+            writer.write(track.samples.data() + delivered, int(frames), heardAt(delivered));
+            delivered += frames;
+        }
+        if (now >= nextPassNs)
+            nextPassNs = worker.pass(now);
+        if (now % engineTickNs == 0 && shared.syncPulse.exchange(0) != 0)
+            run.stepsNs.push_back(now);
+        if (now == run.musicEndNs - 1000 * ms)
+            run.lateInTheMusic = read();
+        if (now == run.musicEndNs + 1000 * ms)
+            run.afterTheMusic = read();
+    }
+    run.pulsesCounted = worker.meter().pulses.load();
+    return run;
+}
+
+TrackSpec track(const QString &name, TrackSpec::Sound sound, double bpm, double bpmAfterChange = 0, double noise = 0)
+{
+    TrackSpec spec;
+    spec.name = name;
+    spec.sound = sound;
+    spec.bpm = bpm;
+    spec.bpmAfterChange = bpmAfterChange;
+    spec.noiseRms = noise;
+    spec.musicSeconds = 10;
+    return spec;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TrackSpec)
+
+class TestSoundSyncWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // From the fourth beat of a steady tempo on, the engine tick that takes
+    // the pulse is the one nearest the beat, despite the analysis' delay; the
+    // silence before the music gives no step, and the silence after it at
+    // most the beats predicted before the silence could be heard.
+    void stepsOnTheBeat_data()
+    {
+        QTest::addColumn<TrackSpec>("spec");
+        QTest::newRow("clicks 70") << track("clicks-70", TrackSpec::Sound::Clicks, 70);
+        QTest::newRow("drums 174") << track("drums-174", TrackSpec::Sound::DrumLoop, 174);
+        QTest::newRow("drums 128 under noise") << track("drums-128-noise", TrackSpec::Sound::DrumLoop, 128, 0, 0.1);
+        QTest::newRow("drums 100, then 128") << track("drums-100-128", TrackSpec::Sound::DrumLoop, 100, 128);
+    }
+
+    void stepsOnTheBeat()
+    {
+        QFETCH(TrackSpec, spec);
+        const WorkerRun run = playThroughWorker(spec, 1, true);
+        const BeatScore score = scoreSteps(run.beatsNs, run.stepsNs);
+        qInfo("beats %d steps %d F %.3f locked |offset| %.1f ms over %d, mean offset %+.1f ms", score.beats,
+              score.steps, score.fMeasure, score.lockedMeanAbsMs, score.lockedHits, score.meanOffsetMs);
+        QVERIFY2(score.fMeasure >= 0.95, qPrintable(QString::number(score.fMeasure)));
+        QVERIFY2(score.lockedHits >= score.beats - 8, qPrintable(QString::number(score.lockedHits)));
+        // The engine's tick alone spreads the steps over +-5 ms.
+        QVERIFY2(score.lockedMeanAbsMs <= 10, qPrintable(QString::number(score.lockedMeanAbsMs)));
+        QVERIFY(!run.stepsNs.empty());
+        QVERIFY(run.stepsNs.front() >= run.beatsNs.front() - 70 * ms);
+        // Only beats predicted before the silence was heard may still be given.
+        const auto afterTheMusic = std::count_if(run.stepsNs.begin(), run.stepsNs.end(),
+                                                 [&](std::int64_t step) { return step > run.beatsNs.back() + 70 * ms; });
+        QVERIFY2(afterTheMusic <= 2, qPrintable(QStringLiteral("%1 steps after the music").arg(afterTheMusic)));
+    }
+
+    // Every second beat and every bar: each step is still on a beat, and the
+    // steps come division beats apart.
+    void divisionSkipsBeats_data()
+    {
+        QTest::addColumn<int>("beatsPerPulse");
+        QTest::newRow("every second beat") << 2;
+        QTest::newRow("every bar of four") << 4;
+    }
+
+    void divisionSkipsBeats()
+    {
+        QFETCH(int, beatsPerPulse);
+        WorkerRun run = playThroughWorker(track("clicks-128", TrackSpec::Sound::Clicks, 128), beatsPerPulse, true);
+        // A beat predicted as the music stops is no matter here (see above).
+        const std::int64_t musicEndNs = run.beatsNs.back() + 70 * ms;
+        run.stepsNs.erase(std::remove_if(run.stepsNs.begin(), run.stepsNs.end(),
+                                         [&](std::int64_t step) { return step > musicEndNs; }),
+                          run.stepsNs.end());
+        const BeatScore score = scoreSteps(run.beatsNs, run.stepsNs);
+        QCOMPARE(score.hits, score.steps);
+        const int expected = (score.beats + beatsPerPulse - 1) / beatsPerPulse;
+        QVERIFY2(std::abs(score.steps - expected) <= 1,
+                 qPrintable(QStringLiteral("%1 steps for %2 beats").arg(score.steps).arg(score.beats)));
+        const double periodNs = 60e9 / 128;
+        for (std::size_t i = 1; i < run.stepsNs.size(); ++i) {
+            const double beatsApart = double(run.stepsNs[i] - run.stepsNs[i - 1]) / periodNs;
+            QVERIFY2(std::lround(beatsApart) == beatsPerPulse,
+                     qPrintable(QStringLiteral("step %1 comes %2 beats after the one before").arg(i).arg(beatsApart)));
+        }
+    }
+
+    // Like the sync key's pulse: without external synchronisation nothing is
+    // stored for the engine, while the window's beat lamp still counts the beats.
+    void noPulseForTheEngineWithoutSynchro()
+    {
+        const WorkerRun run = playThroughWorker(track("clicks-100", TrackSpec::Sound::Clicks, 100), 1, false);
+        QCOMPARE(run.stepsNs.size(), std::size_t(0));
+        QVERIFY2(std::llabs(run.pulsesCounted - std::int64_t(run.beatsNs.size())) <= 1,
+                 qPrintable(QStringLiteral("%1 pulses for %2 beats").arg(run.pulsesCounted).arg(run.beatsNs.size())));
+    }
+
+    // What the window shows: the level and the grid's tempo while the music
+    // plays, silence and no tempo once it has stopped.
+    void meterFollowsTheMusic()
+    {
+        const WorkerRun run = playThroughWorker(track("drums-128", TrackSpec::Sound::DrumLoop, 128), 1, true);
+        QCOMPARE(run.lateInTheMusic.mode, PulseScheduler::Mode::Locked);
+        QVERIFY2(std::abs(run.lateInTheMusic.bpmTenths - 1280) <= 5, qPrintable(QString::number(run.lateInTheMusic.bpmTenths)));
+        QVERIFY(run.lateInTheMusic.levelPermille > 0);
+        QCOMPARE(run.afterTheMusic.mode, PulseScheduler::Mode::Silent);
+        QCOMPARE(run.afterTheMusic.bpmTenths, 0);
+        QCOMPARE(run.afterTheMusic.levelPermille, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoundSyncWorker)
+#include "tst_soundsyncworker.moc"

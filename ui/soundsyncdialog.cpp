@@ -1,0 +1,205 @@
+#include "ui/soundsyncdialog.h"
+
+#include "audio/pulsescheduler.h"
+#include "audio/soundsync.h"
+#include "engine/sharedstate.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int refreshMs = 40;
+// The beat lamp stays lit this many refreshes after a pulse.
+constexpr int lampRefreshes = 3;
+// The level meter spans -60..0 dB of full scale.
+constexpr double meterFloorDb = -60;
+// The analysis gives the level of the latest 12 ms, which falls to nothing
+// between two drum hits; the meter holds each peak and falls from it by this
+// many points (of 100) per refresh, some 15 dB a second.
+constexpr int meterFallPerRefresh = 1;
+
+const char *const lampOff = "background: #404040; border-radius: 9px;";
+const char *const lampOn = "background: #ffd020; border-radius: 9px;";
+
+} // namespace
+
+SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
+    : QDialog(parent), soundSync(soundSync)
+{
+    setObjectName(QStringLiteral("soundSyncDialog"));
+
+    onBox = new QCheckBox(this);
+    onBox->setObjectName(QStringLiteral("soundSyncOnBox"));
+    inputBox = new QComboBox(this);
+    inputBox->setObjectName(QStringLiteral("soundSyncInputBox"));
+    refreshInputs = new QPushButton(this);
+    divisionBox = new QComboBox(this);
+    divisionBox->setObjectName(QStringLiteral("soundSyncDivisionBox"));
+    for (int beats : {1, 2, 4})
+        divisionBox->addItem(QString(), beats);
+    levelBar = new QProgressBar(this);
+    levelBar->setObjectName(QStringLiteral("soundSyncLevelBar"));
+    levelBar->setRange(0, 100);
+    levelBar->setTextVisible(false);
+    beatLamp = new QLabel(this);
+    beatLamp->setObjectName(QStringLiteral("soundSyncBeatLamp"));
+    beatLamp->setFixedSize(18, 18);
+    beatLamp->setStyleSheet(QLatin1String(lampOff));
+    bpmLabel = new QLabel(this);
+    bpmLabel->setObjectName(QStringLiteral("soundSyncBpmLabel"));
+    stateLabel = new QLabel(this);
+    stateLabel->setObjectName(QStringLiteral("soundSyncStateLabel"));
+    synchroHint = new QLabel(this);
+    synchroHint->setObjectName(QStringLiteral("soundSyncSynchroHint"));
+    synchroHint->setWordWrap(true);
+
+    auto *inputRow = new QHBoxLayout;
+    inputRow->addWidget(inputBox, 1);
+    inputRow->addWidget(refreshInputs);
+    auto *beatRow = new QHBoxLayout;
+    beatRow->addWidget(beatLamp);
+    beatRow->addWidget(bpmLabel, 1);
+    for (QLabel *&label : rowLabels)
+        label = new QLabel(this);
+    auto *form = new QFormLayout;
+    form->addRow(rowLabels[0], inputRow);
+    form->addRow(rowLabels[1], divisionBox);
+    form->addRow(rowLabels[2], levelBar);
+    form->addRow(rowLabels[3], beatRow);
+    form->addRow(rowLabels[4], stateLabel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(onBox);
+    layout->addLayout(form);
+    layout->addWidget(synchroHint);
+
+    connect(onBox, &QCheckBox::clicked, this, &SoundSyncDialog::switched);
+    connect(inputBox, &QComboBox::activated, this,
+            [this](int index) { emit inputChosen(inputBox->itemData(index).toString()); });
+    connect(divisionBox, &QComboBox::activated, this,
+            [this](int index) { emit divisionChosen(divisionBox->itemData(index).toInt()); });
+    connect(refreshInputs, &QPushButton::clicked, this, &SoundSyncDialog::inputsWanted);
+
+    refreshTimer = new QTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, &SoundSyncDialog::refresh);
+    refreshTimer->start(refreshMs);
+    retranslate();
+}
+
+void SoundSyncDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The inputs' names come from the lists and are made anew with them.
+        if (playedFileName.isEmpty())
+            emit inputsWanted();
+        else
+            showInputs({}, QString(), playedFileName);
+    }
+    QDialog::changeEvent(event);
+}
+
+void SoundSyncDialog::retranslate()
+{
+    setWindowTitle(tr("Синхронизация по звуку"));
+    onBox->setText(tr("Шаг &по такту музыки"));
+    refreshInputs->setText(tr("Обновить"));
+    divisionBox->setItemText(0, tr("Каждая доля"));
+    divisionBox->setItemText(1, tr("Каждая вторая доля"));
+    divisionBox->setItemText(2, tr("Каждый такт (4 доли)"));
+    synchroHint->setText(tr("Шаги по такту идут, только когда включена «Внешняя синхронизация»."));
+    rowLabels[0]->setText(tr("Вход:"));
+    rowLabels[1]->setText(tr("Шаг:"));
+    rowLabels[2]->setText(tr("Уровень:"));
+    rowLabels[3]->setText(tr("Такт:"));
+    rowLabels[4]->setText(tr("Состояние:"));
+    refresh();
+}
+
+void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, const QString &chosenKey,
+                                 const QString &fileName)
+{
+    const QSignalBlocker blocker(inputBox);
+    inputBox->clear();
+    playedFileName = fileName;
+    if (!fileName.isEmpty()) {
+        inputBox->addItem(tr("Файл: %1").arg(fileName), QString());
+        inputBox->setEnabled(false);
+        refreshInputs->setEnabled(false);
+        return;
+    }
+    inputBox->setEnabled(true);
+    refreshInputs->setEnabled(true);
+    inputBox->addItem(tr("По умолчанию"), QString());
+    for (const auto &input : inputs)
+        inputBox->addItem(input.second, input.first);
+    const int chosen = inputBox->findData(chosenKey);
+    if (chosen >= 0) {
+        inputBox->setCurrentIndex(chosen);
+    } else {
+        // A stored input that is not there now stays chosen, so that it is used again when it comes back.
+        inputBox->addItem(tr("%1 (нет сейчас)").arg(chosenKey), chosenKey);
+        inputBox->setCurrentIndex(inputBox->count() - 1);
+    }
+}
+
+void SoundSyncDialog::showChoice(bool on, int beatsPerPulse)
+{
+    onBox->setChecked(on);
+    const int index = divisionBox->findData(beatsPerPulse);
+    divisionBox->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void SoundSyncDialog::refresh()
+{
+    synchroHint->setVisible(sharedState.synchro.load() == 0);
+    const SoundSyncMeter *meter = soundSync->meter();
+    onBox->setChecked(meter != nullptr);
+    if (!meter) {
+        levelBar->setValue(0);
+        bpmLabel->setText(tr("— уд/мин"));
+        stateLabel->setText(tr("выключена"));
+        beatLamp->setStyleSheet(QLatin1String(lampOff));
+        return;
+    }
+    const double level = meter->levelPermille.load() / 1000.0;
+    const double db = level > 0 ? 20 * std::log10(level) : meterFloorDb;
+    const int heard = int(std::lround(100 * (1 - std::max(db, meterFloorDb) / meterFloorDb)));
+    levelBar->setValue(std::max(heard, levelBar->value() - meterFallPerRefresh));
+
+    const int bpmTenths = meter->bpmTenths.load();
+    bpmLabel->setText(bpmTenths > 0 ? tr("%1 уд/мин").arg(bpmTenths / 10.0, 0, 'f', 1) : tr("— уд/мин"));
+
+    switch (PulseScheduler::Mode(meter->mode.load())) {
+    case PulseScheduler::Mode::Silent:
+        stateLabel->setText(tr("слушаю, такта нет"));
+        break;
+    case PulseScheduler::Mode::Following:
+        stateLabel->setText(tr("шаг за ударами"));
+        break;
+    case PulseScheduler::Mode::Locked:
+        stateLabel->setText(tr("в такт"));
+        break;
+    }
+
+    const std::int64_t pulses = meter->pulses.load();
+    if (pulses != pulsesSeen) {
+        pulsesSeen = pulses;
+        lampTicksLeft = lampRefreshes;
+    }
+    beatLamp->setStyleSheet(QLatin1String(lampTicksLeft > 0 ? lampOn : lampOff));
+    if (lampTicksLeft > 0)
+        --lampTicksLeft;
+}
