@@ -89,7 +89,7 @@ void SoakProgramTest::playsOnUnderRandomKeyPresses()
     // this process opened the file itself before the start.
     const QString copy = run.settingsFile() + QStringLiteral(".copy");
     QVERIFY(QFile::copy(run.settingsFile(), copy));
-    QCOMPARE(QSettings(copy, QSettings::IniFormat).allKeys().size(), 18);
+    QCOMPARE(QSettings(copy, QSettings::IniFormat).allKeys().size(), 18 + 3);  // and the three sound-sync keys
 }
 
 QTEST_GUILESS_MAIN(SoakProgramTest)
