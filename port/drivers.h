@@ -19,6 +19,8 @@ struct OutputListing
     std::string driver;   // the driver's name
     bool usable = false;  // this user may open it now
     std::string detail;   // one line: what it is, or why it cannot be used and the fix
+    std::string reason = {};  // when not usable: a reason code (dlportioinfo.h)
+    std::string holder = {};  // for "held-by": who holds it
 };
 
 struct Driver
