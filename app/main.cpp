@@ -2,6 +2,7 @@
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
 #include "engine/lptport.h"
+#include "engine/portlibraryinfo.h"
 #include "ui/mainwindow.h"
 #include "ui/terminationsignals.h"
 
@@ -25,6 +26,10 @@ int main(int argc, char *argv[])
 
     LptPort port;
     window.showPortStatus(port.libraryStatus(), port.libraryError());
+    // Asked before the engine starts, so that the library chooses its port
+    // here, where a note can say what came of it.
+    const PortLibraryInfo portInfo(port);
+    window.followPortLibrary([portInfo] { return portInfo.state(); });
     port.clickStart();
 
     const int result = app.exec();

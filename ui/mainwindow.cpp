@@ -60,7 +60,20 @@ bool MainWindow::event(QEvent *e)
 void MainWindow::showPortStatus(PortLibraryStatus status, const QString &libraryError)
 {
     const QString note = portStatusNote(status, libraryError);
-    if (note.isEmpty())
+    if (!note.isEmpty())
+        showPortNote(note);
+}
+
+void MainWindow::followPortLibrary(PortStatusWatch::AskState askState)
+{
+    delete portWatch;
+    portWatch = new PortStatusWatch(std::move(askState), [this](const QString &note) { showPortNote(note); }, this);
+    portWatch->check();
+}
+
+void MainWindow::showPortNote(const QString &note)
+{
+    if (note.isEmpty() && !portStatusLabel)
         return;
     if (!portStatusLabel) {
         portStatusLabel = new QLabel(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/portstatuswatch.h"
+
 #include <QMainWindow>
 
 #include <optional>
@@ -27,6 +29,11 @@ public:
     // when the port cannot be used, a lasting note in the status bar says why,
     // since otherwise the operator only sees dark lamps.
     void showPortStatus(PortLibraryStatus status, const QString &libraryError);
+    // Called by main with the driver library's own account of its port (see
+    // PortLibraryInfo): the note says why the port cannot be used, or that
+    // the simulated port plays in place of an unreachable real one, and
+    // follows the port while the program runs.
+    void followPortLibrary(PortStatusWatch::AskState askState);
 
 protected:
     bool event(QEvent *e) override;
@@ -87,5 +94,8 @@ private:
     std::optional<int> refreshReadEffect;
     std::optional<int> refreshReadSynchro;
 
+    void showPortNote(const QString &note);
+
     QLabel *portStatusLabel = nullptr;
+    PortStatusWatch *portWatch = nullptr;
 };
