@@ -6,11 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Build tools and Qt; a font for the window's texts; QEMU for the tests on
-# Linux's real parport drivers; clang for the fuzzers.
+# Linux's real parport drivers; clang for the fuzzers; an X server and a
+# keyboard for the front panel's exit test.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-dejavu-core
           qemu-system-x86 busybox-static cpio linux-libc-dev
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          xvfb xdotool)
 
 install_missing() {
     local missing=() p

@@ -62,6 +62,8 @@ public:
     // failed.
     QString start(const QString &program, const QString &portSetting = QString());
     bool isRunning() const;
+    // Whether the program ends (of itself: a crash, an exit) within timeoutMs.
+    bool endsWithin(int timeoutMs);
     qint64 processId() const { return process.processId(); }
     // SIGTERM, then the exit: empty for a clean exit with code 0.
     QString terminate();
