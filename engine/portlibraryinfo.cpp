@@ -135,8 +135,10 @@ QList<PortOutput> PortLibraryInfo::parseOutputs(const QString &text)
         output.usable = flag(fields, QStringLiteral("usable"));
         output.playing = flag(fields, QStringLiteral("playing"));
         output.detail = fields.value(QStringLiteral("detail"));
-        if (!output.usable)
-            output.problem = problemFields(fields, QString()).value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});
+        if (!output.usable) {
+            output.problem = problemFields(fields, QString())
+                                 .value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});
+        }
         outputs.append(output);
     }
     return outputs;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/portlibraryinfo.h"
 #include "ui/portstatuswatch.h"
 
 #include <QMainWindow>
 
 #include <optional>
 
+class HelpWindow;
+class LanguageSwitch;
 class QCheckBox;
 class QCloseEvent;
 class QEvent;
@@ -38,6 +41,8 @@ public:
 protected:
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // A language switch: every text of the window is set again.
+    void changeEvent(QEvent *e) override;
 
 private slots:
     void writeSettings();
@@ -70,6 +75,7 @@ private slots:
     void on_action_14_triggered();
     void on_action_5_triggered();
     void on_action_13_triggered();
+    void on_action_11_triggered();
     void on_splitter_splitterMoved(int pos, int index);
     void on_horizontalSlider_2_valueChanged(int value);
     void on_horizontalSlider_3_valueChanged(int value);
@@ -83,8 +89,18 @@ private:
     void showDelayRangeLabel();
     void storeOutputBit(int bit);
     QCheckBox *outputBox(int bit) const;  // checkBox for bit 0 ... checkBox_8 for bit 7
+    void setUpLanguageAndHelp();
+    void retranslate();
+    void showMiniDisplayTitle();
+    void showPortNote();
+    // A passing status-bar message (nullptr clears it), kept by its source
+    // text so that a language switch can show it anew.
+    void showStatusMessage(const char *source);
 
     Ui_MainWindow *ui;
+    LanguageSwitch *languageSwitch;
+    HelpWindow *helpWindow = nullptr;
+    const char *statusMessageSource = nullptr;
 
     // While the refresh sets a widget from a shared variable, the value it read
     // for that widget. The binding that the widget's change runs then stores
@@ -94,8 +110,9 @@ private:
     std::optional<int> refreshReadEffect;
     std::optional<int> refreshReadSynchro;
 
-    void showPortNote(const QString &note);
-
     QLabel *portStatusLabel = nullptr;
+    std::optional<PortLibraryStatus> portStatus;
+    QString portLibraryError;
+    std::optional<PortLibraryState> portState;  // what the library said last
     PortStatusWatch *portWatch = nullptr;
 };

@@ -1,9 +1,8 @@
 #include "ui/portstatuswatch.h"
 
 #include "engine/portlibraryinfo.h"
-#include "ui/portstatusnote.h"
 
-PortStatusWatch::PortStatusWatch(AskState ask, ShowNote show, QObject *parent)
+PortStatusWatch::PortStatusWatch(AskState ask, ShowState show, QObject *parent)
     : QObject(parent), ask(std::move(ask)), show(std::move(show))
 {
     timer.setInterval(intervalMs);
@@ -17,7 +16,7 @@ void PortStatusWatch::check()
         timer.stop();  // a library that cannot say
         return;
     }
-    show(portStateNote(*state));
+    show(*state);
     if (state->problem)
         timer.stop();
     else if (!timer.isActive())

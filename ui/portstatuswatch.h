@@ -8,7 +8,7 @@
 
 struct PortLibraryState;
 
-// Keeps the window's port note in step with what the driver library says: at
+// Keeps the window in step with what the driver library says of its port: at
 // the start, and every second after while the port plays, since a port can be
 // lost while the program runs (its simulated-port file cut short). Once the
 // port is lost nothing brings it back before a restart, so the watch stops.
@@ -18,11 +18,11 @@ class PortStatusWatch : public QObject
 
 public:
     using AskState = std::function<std::optional<PortLibraryState>()>;
-    using ShowNote = std::function<void(const QString &note)>;
+    using ShowState = std::function<void(const PortLibraryState &state)>;
 
     static constexpr int intervalMs = 1000;
 
-    PortStatusWatch(AskState ask, ShowNote show, QObject *parent = nullptr);
+    PortStatusWatch(AskState ask, ShowState show, QObject *parent = nullptr);
 
     // Asks now; starts or stops the timer as the answer says.
     void check();
@@ -30,6 +30,6 @@ public:
 
 private:
     AskState ask;
-    ShowNote show;
+    ShowState show;
     QTimer timer;
 };
