@@ -13,6 +13,7 @@
 #include "ui/portstatusnote.h"
 #include "ui/portstatuswatch.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -68,7 +69,10 @@ struct NoteWindowRun
 
     void start(const QProcessEnvironment &environment, int milliseconds)
     {
-        process.setProcessEnvironment(environment);
+        // A first start follows the locale: Russian for C, whatever the machine's.
+        QProcessEnvironment russian = environment;
+        russian.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(russian);
         process.setChildProcessModifier(obeyFilePermissionsAfterExec);
         process.start(QStringLiteral(PORTNOTE_WINDOW),
                       {QFileInfo(QStringLiteral(DLPORTIO_LIBRARY)).path(), QString::number(milliseconds)});
@@ -122,6 +126,7 @@ private slots:
     void noteSaysWhatTheLibrarySays_data();
     void noteSaysWhatTheLibrarySays();
     void noteFollowsThePort();
+    void noteFollowsTheLanguage();
     void libraryThatCannotSayLeavesNoNote();
     void realPortNotReachable();
     void simulatedPortPlayedByAnother();
@@ -134,6 +139,8 @@ private:
 void WindowPortNoteTest::initTestCase()
 {
     QVERIFY(sandbox.isValid());
+    // The texts below are the Russian ones, whatever the machine's locale.
+    sandbox.store({{QStringLiteral("Language"), QStringLiteral("ru")}});
 }
 
 void WindowPortNoteTest::noteSaysWhatTheLibrarySays_data()
@@ -198,6 +205,25 @@ void WindowPortNoteTest::noteFollowsThePort()
     QVERIFY(!noteOf(*window).isEmpty());
     QVERIFY(!watch->isWatching());
     QCOMPARE(asked, 2);
+}
+
+void WindowPortNoteTest::noteFollowsTheLanguage()
+{
+    auto window = buildWindow();
+    const PortLibraryState state = fellBack("/dev/parport0", {"held-by", "held by lp0", "lp0"});
+    window->followPortLibrary([&] { return std::optional<PortLibraryState>(state); });
+    const QString russian = noteOf(*window);
+    QCOMPARE(russian, portStateNote(state));
+
+    const auto choose = [&](const char *entry) {
+        child<QAction>(window.get(), entry)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    };
+    choose("actionLanguageEnglish");
+    QCOMPARE(noteOf(*window), QString("The real port /dev/parport0 cannot be used: lp0 holds it; close that program. "
+                                      "The simulated port plays (sim:/run/user/1000/DLPortIO.sim)."));
+    choose("actionLanguageRussian");
+    QCOMPARE(noteOf(*window), russian);
 }
 
 void WindowPortNoteTest::libraryThatCannotSayLeavesNoNote()
