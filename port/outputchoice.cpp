@@ -123,9 +123,9 @@ const OutputChoice &chosenOutput()
         const OutputChoice *result = makeOutputChoice(std::move(choice), message).release();
         if (!message.empty())
             std::fprintf(stderr, "%s\n", message.c_str());
+        made.store(result, std::memory_order_release);
         return result;
     }();
-    made.store(chosen, std::memory_order_release);
     return *chosen;
 }
 

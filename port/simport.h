@@ -35,6 +35,9 @@
 // has no claim that fails instead of waiting, and its exclusive mode would
 // refuse the port whenever lp is merely loaded.)
 //
+// (For the library's tests, DLPORTIO_TEST_DEV_DIR and DLPORTIO_TEST_PROC_DIR
+// stand in for /dev and /proc: see hostsystem.h.)
+//
 // When the port that DLPORTIO_PORT or the configuration file names cannot be
 // used (no such device, no permission, no ppdev module, held by another,
 // an unusable simulated-port file), one line on standard error says why and
