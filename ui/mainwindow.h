@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class DriverInstall;
 class HelpWindow;
 class LanguageSwitch;
 class QCheckBox;
@@ -37,6 +38,14 @@ public:
     // the simulated port plays in place of an unreachable real one, and
     // follows the port while the program runs.
     void followPortLibrary(PortStatusWatch::AskState askState);
+
+    // Shows the window normally and asks for it to be the active one (a second
+    // start of the program with the same settings asks for this).
+    void bringToFront();
+
+    // Whether the save that closing the window made failed: the program then
+    // ends with a non-zero status.
+    bool settingsLostAtClose() const { return saveFailedAtClose; }
 
 protected:
     bool event(QEvent *e) override;
@@ -71,6 +80,7 @@ private slots:
     void on_action_triggered();
     void on_action_3_triggered();
     void on_action_6_triggered();
+    void on_action_8_triggered(bool checked);
     void on_action_9_changed();
     void on_action_14_triggered();
     void on_action_5_triggered();
@@ -81,6 +91,10 @@ private slots:
     void on_horizontalSlider_3_valueChanged(int value);
 
 private:
+    QString saveSettings();
+    void storeAutoSaveChoice(bool autoSave);
+    void showSaveResult(const QString &problem);
+    void watchForChangesToSave();
     void showLoadedState();
     void buildMiniDisplay();
     void showOutputMask();
@@ -115,4 +129,6 @@ private:
     QString portLibraryError;
     std::optional<PortLibraryState> portState;  // what the library said last
     PortStatusWatch *portWatch = nullptr;
+    DriverInstall *driverInstall = nullptr;
+    bool saveFailedAtClose = false;
 };
