@@ -16,11 +16,13 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, lintian and desktop-file-utils
 # to build the .deb and check it and the menu entry; a PulseAudio server with
-# paplay/pactl for the sound-sync tests and aubiotrack for their benchmark.
+# paplay/pactl for the sound-sync tests and aubiotrack for their benchmark; an
+# X server and a keyboard for the front panel's exit test.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file lintian desktop-file-utils
-               pulseaudio pulseaudio-utils aubio-tools)
+               pulseaudio pulseaudio-utils aubio-tools
+               xvfb xdotool)
 
 # The program's own targets: what `./setup.sh run` builds and starts.
 program_targets=(lumora DLPortIO lumora-panel lumora-port)

@@ -5,6 +5,7 @@
 #include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
+#include "engine/portlibraryinfo.h"
 #include "settings/settingsfile.h"
 #include "ui/mainwindow.h"
 #include "ui/minimizedstart.h"
@@ -74,6 +75,10 @@ int main(int argc, char *argv[])
 
     LptPort port;
     window.showPortStatus(port.libraryStatus(), port.libraryError());
+    // Asked before the engine starts, so that the library chooses its port
+    // here, where a note can say what came of it.
+    const PortLibraryInfo portInfo(port);
+    window.followPortLibrary([portInfo] { return portInfo.state(); });
     port.clickStart();
 
     // Sound sync stores pulses as the sync key does; it starts once the window

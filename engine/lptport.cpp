@@ -96,6 +96,11 @@ QString LptPort::libraryError() const
     return loadErrors;
 }
 
+QFunctionPointer LptPort::resolveOptional(const char *symbol) const
+{
+    return portLibrary->isLoaded() ? portLibrary->resolve(symbol) : nullptr;
+}
+
 void LptPort::stop()
 {
     active = false;

@@ -39,6 +39,9 @@ public:
     // The loader's own words when the library could not be loaded (one line per
     // place tried), empty when it was loaded.
     QString libraryError() const;
+    // One of the library's further exports, or null when it lacks it (or no
+    // library was loaded): what PortLibraryInfo asks.
+    QFunctionPointer resolveOptional(const char *symbol) const;
 
     // Ends the engine thread, if it runs, and waits for it. Writes nothing to the
     // port: the lamps keep their last pattern.

@@ -1,54 +1,64 @@
-// libDLPortIO.so: our stand-in for the DLPortIO port driver library. It exports
-// exactly DlPortReadPortUchar and DlPortWritePortUchar; which output they reach
-// is decided at the first call (see port/simport.h for the rules) and played by
-// the driver that claims the setting (port/drivers.h).
+// libDLPortIO.so: our stand-in for the DLPortIO port driver library. The two
+// port functions DlPortReadPortUchar and DlPortWritePortUchar reach the output
+// chosen at the first call (see port/simport.h for the rules), played by the
+// driver that claims the setting (port/drivers.h). The optional exports of
+// port/dlportioinfo.h tell a program what was chosen, what else there is, and
+// store its choice.
 
-#include "port/drivers.h"
-#include "port/portchoice.h"
+#include "port/choicestore.h"
+#include "port/dlportioinfo.h"
+#include "port/outputchoice.h"
 
-#include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-namespace dlportio {
 namespace {
 
-Output *openChosenOutput()
+int copyText(const std::string &text, char *buffer, size_t size)
 {
-    const PortChoice choice = choosePortFromEnvironment();
-    for (const std::string &warning : choice.warnings)
-        std::fprintf(stderr, "%s\n", warning.c_str());
-
-    const std::string setting = choice.setting.text();
-    std::string error;
-    if (const Driver *driver = driverFor(setting)) {
-        if (std::unique_ptr<Output> output = driver->open(setting, error))
-            return output.release();
+    if (buffer && size > 0) {
+        const size_t copied = text.size() < size ? text.size() : size - 1;
+        std::memcpy(buffer, text.data(), copied);
+        buffer[copied] = '\0';
     }
-    std::fprintf(stderr, "DLPortIO: %s. No port access until then.\n", error.c_str());
-    return new NoOutput;
-}
-
-// Chosen once, by whichever thread calls first. Never destroyed: a caller may
-// still be reaching the port while the process exits.
-Output &output()
-{
-    static Output *const chosen = openChosenOutput();
-    return *chosen;
+    return int(text.size());
 }
 
 } // namespace
-} // namespace dlportio
 
-extern "C" {
+#define DLPORTIO_EXPORT extern "C" __attribute__((visibility("default")))
 
-__attribute__((visibility("default"))) unsigned char DlPortReadPortUchar(unsigned long port)
+DLPORTIO_EXPORT unsigned char DlPortReadPortUchar(unsigned long port)
 {
-    return dlportio::output().read(port);
+    return dlportio::chosenOutput().output->read(port);
 }
 
-__attribute__((visibility("default"))) void DlPortWritePortUchar(unsigned long port, unsigned char value)
+DLPORTIO_EXPORT void DlPortWritePortUchar(unsigned long port, unsigned char value)
 {
-    dlportio::output().write(port, value);
+    dlportio::chosenOutput().output->write(port, value);
 }
 
+DLPORTIO_EXPORT int DlPortDescribeState(char *buffer, size_t size)
+{
+    return copyText(dlportio::describeState(dlportio::chosenOutput()), buffer, size);
+}
+
+DLPORTIO_EXPORT int DlPortListOutputs(char *buffer, size_t size)
+{
+    return copyText(dlportio::describeOutputs(dlportio::chosenOutputIfMade()), buffer, size);
+}
+
+DLPORTIO_EXPORT int DlPortStoreChoice(const char *setting, char *message, size_t size)
+{
+    std::string text;
+    bool stored = false;
+    if (!setting) {
+        text = "not stored: no setting given";
+    } else {
+        const std::string path = dlportio::configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+        stored = dlportio::storeChoice(path, setting, text);
+    }
+    copyText(text, message, size);
+    return stored ? 0 : -1;
 }

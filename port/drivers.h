@@ -19,6 +19,8 @@ struct OutputListing
     std::string driver;   // the driver's name
     bool usable = false;  // this user may open it now
     std::string detail;   // one line: what it is, or why it cannot be used and the fix
+    std::string reason = {};  // when not usable: a reason code (dlportioinfo.h)
+    std::string holder = {};  // for "held-by": who holds it
 };
 
 struct Driver
@@ -27,8 +29,9 @@ struct Driver
     const char *form;  // the settings it takes, for messages: "/dev/parportN"
     // Whether the setting names an output of this driver.
     bool (*claims)(const std::string &setting);
-    // Opens the output the setting names; null with a one-line reason in
-    // error when it cannot be used.
+    // Opens the output the setting names. One that cannot be used comes back
+    // as an output whose problem() says why (with a reason code), or as null
+    // with a one-line reason in error.
     std::unique_ptr<Output> (*open)(const std::string &setting, std::string &error);
     // Appends the outputs of this driver that exist now.
     void (*list)(std::vector<OutputListing> &outputs);

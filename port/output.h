@@ -8,7 +8,20 @@
 // never waits for its device. One that cannot reach it drops the write, and a
 // read answers as an empty port with no key pressed (unreachableRead).
 
+#include <optional>
+#include <string>
+
 namespace dlportio {
+
+// Why an output cannot be used. The reason is a code that a program can turn
+// into a fix in its own language (the codes are listed in dlportioinfo.h); the
+// detail is one English line for people and for codes a program does not know.
+struct OutputProblem
+{
+    std::string reason;
+    std::string detail;
+    std::string holder;  // for "held-by": who holds the output, e.g. "lumora (pid 4711)"
+};
 
 class Output
 {
@@ -16,14 +29,24 @@ public:
     virtual ~Output() = default;
     virtual unsigned char read(unsigned long address) = 0;
     virtual void write(unsigned long address, unsigned char value) = 0;
+    // Nothing while the output plays; why not, once it cannot. Asked from any
+    // thread while another one reads and writes, so it must be cheap and safe
+    // beside read and write.
+    virtual std::optional<OutputProblem> problem() const { return std::nullopt; }
 };
 
 // A port that could not be reached.
 class NoOutput final : public Output
 {
 public:
+    NoOutput() = default;
+    explicit NoOutput(OutputProblem why) : why(std::move(why)) {}
     unsigned char read(unsigned long address) override;
     void write(unsigned long, unsigned char) override {}
+    std::optional<OutputProblem> problem() const override { return why; }
+
+private:
+    OutputProblem why{"unusable", "no output", {}};
 };
 
 } // namespace dlportio

@@ -23,6 +23,17 @@ std::string trimmed(const std::string &text)
     return text.substr(first, last - first + 1);
 }
 
+// "/dev/parport0   # my LPT1" -> "/dev/parport0   ": a '#' after a blank
+// starts a comment; one inside a word ("sim:/tmp/a#b.sim") is part of it.
+std::string withoutTrailingComment(const std::string &value)
+{
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (value[i] == '#' && (value[i - 1] == ' ' || value[i - 1] == '\t'))
+            return value.substr(0, i);
+    }
+    return value;
+}
+
 bool isAbsoluteDirectory(const char *path)
 {
     return path && path[0] == '/';
@@ -65,7 +76,7 @@ std::optional<std::string> configuredPort(const std::string &configText)
         if (equals == std::string::npos)
             continue;
         if (trimmed(line.substr(0, equals)) == "port")
-            port = trimmed(line.substr(equals + 1));
+            port = trimmed(withoutTrailingComment(line.substr(equals + 1)));
     }
     return port;
 }
@@ -73,12 +84,18 @@ std::optional<std::string> configuredPort(const std::string &configText)
 PortChoice choosePort(const ChoiceInputs &inputs)
 {
     PortChoice choice;
+    if (inputs.environmentValue && !inputs.environmentValue->empty())
+        choice.environmentValue = inputs.environmentValue;
+    choice.configPath = inputs.configPath;
+    if (inputs.configText)
+        choice.stored = configuredPort(*inputs.configText);
 
     if (inputs.environmentValue && !inputs.environmentValue->empty()) {
         const std::string &value = *inputs.environmentValue;
         if (auto setting = parsePortSetting(value, inputs.defaultSimPath)) {
             choice.setting = *setting;
             choice.source = "DLPORTIO_PORT";
+            choice.kind = ChoiceSource::Environment;
             return choice;
         }
         choice.warnings.push_back(invalidSettingWarning("DLPORTIO_PORT", value));
@@ -89,6 +106,7 @@ PortChoice choosePort(const ChoiceInputs &inputs)
             if (auto setting = parsePortSetting(*value, inputs.defaultSimPath)) {
                 choice.setting = *setting;
                 choice.source = inputs.configPath;
+                choice.kind = ChoiceSource::ConfigFile;
                 return choice;
             }
             choice.warnings.push_back(invalidSettingWarning(inputs.configPath, *value));
@@ -145,11 +163,11 @@ std::optional<std::string> readWholeFile(const std::string &path)
     return text.str();
 }
 
-std::optional<std::string> firstOpenableParallelPort()
+std::optional<std::string> firstUsableParallelPort()
 {
-    for (const std::string &device : parallelPortDevices()) {
-        if (canOpenDevice(device))
-            return device;
+    for (const ParallelPortLook &port : lookAtParallelPorts()) {
+        if (!port.problem)
+            return port.device;
     }
     return std::nullopt;
 }
@@ -163,7 +181,7 @@ PortChoice choosePortFromEnvironment()
         inputs.environmentValue = value;
     inputs.configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     inputs.configText = readWholeFile(inputs.configPath);
-    inputs.firstOpenableDevice = firstOpenableParallelPort;
+    inputs.firstOpenableDevice = firstUsableParallelPort;
     inputs.defaultSimPath = defaultSimPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
     return choosePort(inputs);
 }

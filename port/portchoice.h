@@ -25,14 +25,23 @@ struct PortSetting
 // nothing for anything else (including "sim:" with an empty path).
 std::optional<PortSetting> parsePortSetting(const std::string &text, const std::string &defaultSimPath);
 
-// The value of the last "port=" line of a configuration file, if any.
+// The value of the last "port=" line of a configuration file, if any, without
+// a trailing comment (a '#' after a blank).
 std::optional<std::string> configuredPort(const std::string &configText);
+
+enum class ChoiceSource { Environment, ConfigFile, Automatic };
 
 struct PortChoice
 {
     PortSetting setting;
+    ChoiceSource kind = ChoiceSource::Automatic;
     std::string source;                 // where the setting came from, for messages
     std::vector<std::string> warnings;  // one line each, settings that were passed over
+
+    // What the choice was made from, for a program that shows it.
+    std::optional<std::string> environmentValue;  // DLPORTIO_PORT, when set and not empty
+    std::string configPath;
+    std::optional<std::string> stored;            // the configuration file's port=, if any
 };
 
 struct ChoiceInputs
@@ -40,7 +49,8 @@ struct ChoiceInputs
     std::optional<std::string> environmentValue;  // DLPORTIO_PORT
     std::string configPath;
     std::optional<std::string> configText;        // nothing when the file is absent
-    // Asked only when neither the variable nor the file gives a setting.
+    // Asked only when neither the variable nor the file gives a setting: the
+    // first parallel port that can be played now.
     std::function<std::optional<std::string>()> firstOpenableDevice;
     std::string defaultSimPath;
 };

@@ -3,31 +3,122 @@
 #include "port/ppdevdriver.h"
 
 #include "port/drivers.h"
+#include "port/hostsystem.h"
 #include "port/simport.h"
+#include "port/tellwithoutwaiting.h"
 
 #include <algorithm>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace dlportio {
 
 namespace {
 
-// What the operator can do about a port that cannot be used.
-const char *fixFor(int error)
+const char *const groupFix = "membership of the group lp (sudo adduser $USER lp, then log in again)";
+const char *const moduleFix = "the ppdev kernel module (sudo modprobe ppdev)";
+const char *const installerHint = "or use «Установить драйвер» in Lumora's File menu";
+
+// N of /dev/parportN (any directory), or -1.
+int portNumber(const std::string &device)
 {
-    if (error == EBUSY)
-        return "another program holds the port; close it";
-    return "the port needs the ppdev kernel module (sudo modprobe ppdev) and membership of the group lp "
-           "(sudo adduser $USER lp, then log in again)";
+    const std::string name = device.substr(device.find_last_of('/') + 1);
+    const std::string prefix = "parport";
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(digits);
+}
+
+std::string kernelPortDirectory(int number)
+{
+    return procDirectory() + "/sys/dev/parport/parport" + std::to_string(number);
+}
+
+bool kernelHasPort(int number)
+{
+    struct stat info{};
+    return number >= 0 && stat(kernelPortDirectory(number).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+OutputProblem problemOpening(const std::string &device, int error)
+{
+    const std::string cause = std::strerror(error);
+    if (error == EACCES || error == EPERM)
+        return {"no-permission",
+                "cannot open parallel port " + device + " (" + cause + "): it needs " + groupFix + ", "
+                    + installerHint,
+                {}};
+    if (error == ENXIO || error == ENODEV || (error == ENOENT && kernelHasPort(portNumber(device))))
+        return {"no-ppdev-module",
+                "cannot open parallel port " + device + " (" + cause + "): it needs " + moduleFix + ", "
+                    + installerHint,
+                {}};
+    if (error == ENOENT)
+        return {"not-found",
+                "no parallel port " + device + " (" + cause + "); a real port needs " + moduleFix + " and "
+                    + groupFix,
+                {}};
+    return {"unusable", "cannot open parallel port " + device + ": " + cause, {}};
+}
+
+OutputProblem heldProblem(const std::string &device, const std::string &holder)
+{
+    return {"held-by", "parallel port " + device + " is held by " + holder + "; close that first", holder};
+}
+
+// Who holds the flock on the device node, from the kernel's table of locks:
+// "1: FLOCK  ADVISORY  WRITE 4711 00:05:136 0 EOF".
+std::string flockHolder(int fd)
+{
+    struct stat info{};
+    if (fstat(fd, &info) != 0)
+        return {};
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long>(info.st_ino));
+    std::ifstream locks(procDirectory() + "/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, lockedFile;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind == "->" || kind != "FLOCK")
+            continue;
+        if (fields >> mode >> access >> pid >> lockedFile && lockedFile == file && pid > 0)
+            return describeProcess(pid_t(pid));
+    }
+    return {};
+}
+
+// Whether somebody holds the port now: another user of this library (its lock
+// on the node), or a driver or program that has claimed it (the kernel's
+// "active" device). lockMode is LOCK_EX to keep the port, LOCK_SH to look.
+std::optional<OutputProblem> lookForHolder(const std::string &device, int fd, int lockMode)
+{
+    if (flock(fd, lockMode | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const std::string holder = flockHolder(fd);
+        return heldProblem(device, holder.empty() ? "another program that uses the DLPortIO library" : holder);
+    }
+    const int number = portNumber(device);
+    std::string active;
+    if (number >= 0 && readFirstLine(kernelPortDirectory(number) + "/devices/active", active) && !active.empty()
+        && active != "none")
+        return heldProblem(device, active);
+    return std::nullopt;
 }
 
 } // namespace
@@ -36,15 +127,16 @@ PpdevPort::PpdevPort(const std::string &device) : device(device)
 {
     fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        std::fprintf(stderr, "DLPortIO: cannot open parallel port %s: %s; %s. No port access until then.\n",
-                     device.c_str(), std::strerror(error), fixFor(error));
+        openProblem = problemOpening(device, errno);
         return;
     }
-    if (ioctl(fd, PPCLAIM) != 0) {
+    openProblem = lookForHolder(device, fd, LOCK_EX);
+    if (!openProblem && ioctl(fd, PPCLAIM) != 0) {
         const int error = errno;
-        std::fprintf(stderr, "DLPortIO: cannot claim parallel port %s: %s; %s. No port access until then.\n",
-                     device.c_str(), std::strerror(error), fixFor(error));
+        openProblem = OutputProblem{"unusable",
+                                    "cannot claim parallel port " + device + ": " + std::strerror(error), {}};
+    }
+    if (openProblem) {
         ::close(fd);
         fd = -1;
     }
@@ -98,41 +190,41 @@ void PpdevPort::reportFailedAccess(const char *request)
     // Once: the engine makes hundreds of accesses a second.
     if (accessFailureReported.exchange(true))
         return;
-    std::fprintf(stderr, "DLPortIO: %s on %s failed: %s\n", request, device.c_str(), std::strerror(errno));
+    tellWithoutWaiting(std::string("DLPortIO: ") + request + " on " + device + " failed: " + std::strerror(errno));
 }
 
-std::vector<std::string> parallelPortDevices()
+std::vector<ParallelPortLook> lookAtParallelPorts()
 {
     std::vector<int> numbers;
-    DIR *dev = opendir("/dev");
-    if (!dev)
-        return {};
-    const std::string prefix = "parport";
-    while (const dirent *entry = readdir(dev)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
-            continue;
-        numbers.push_back(std::stoi(digits));
-    }
-    closedir(dev);
+    const auto collect = [&numbers](const std::string &directory, const std::string &under) {
+        DIR *dir = opendir(directory.c_str());
+        if (!dir)
+            return;
+        while (const dirent *entry = readdir(dir)) {
+            const int number = portNumber(under + entry->d_name);
+            if (number >= 0 && std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+                numbers.push_back(number);
+        }
+        closedir(dir);
+    };
+    const std::string devDir = devDirectory();
+    collect(devDir, devDir + "/");
+    collect(procDirectory() + "/sys/dev/parport", "/");
     std::sort(numbers.begin(), numbers.end());
 
-    std::vector<std::string> devices;
-    for (int number : numbers)
-        devices.push_back("/dev/parport" + std::to_string(number));
-    return devices;
-}
-
-bool canOpenDevice(const std::string &device)
-{
-    const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    std::vector<ParallelPortLook> ports;
+    for (int number : numbers) {
+        ParallelPortLook look{devDir + "/parport" + std::to_string(number), std::nullopt};
+        const int fd = ::open(look.device.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            look.problem = problemOpening(look.device, errno);
+        } else {
+            look.problem = lookForHolder(look.device, fd, LOCK_SH);
+            ::close(fd);  // and with it the look's lock
+        }
+        ports.push_back(std::move(look));
+    }
+    return ports;
 }
 
 namespace {
@@ -143,6 +235,7 @@ public:
     explicit PpdevOutput(const std::string &device) : port(device) {}
     unsigned char read(unsigned long address) override { return port.read(address); }
     void write(unsigned long address, unsigned char value) override { port.write(address, value); }
+    std::optional<OutputProblem> problem() const override { return port.problem(); }
 
 private:
     PpdevPort port;
@@ -153,8 +246,8 @@ bool claims(const std::string &setting)
     return setting.size() > 1 && setting[0] == '/';
 }
 
-// A device that cannot be opened or claimed still gives an output: PpdevPort
-// has said why on standard error, and it reads as an empty port.
+// A device that cannot be opened or claimed still gives an output, which
+// reads as an empty port and says why through problem().
 std::unique_ptr<Output> open(const std::string &setting, std::string &)
 {
     return std::make_unique<PpdevOutput>(setting);
@@ -162,11 +255,14 @@ std::unique_ptr<Output> open(const std::string &setting, std::string &)
 
 void list(std::vector<OutputListing> &outputs)
 {
-    for (const std::string &device : parallelPortDevices()) {
-        const bool usable = canOpenDevice(device);
-        outputs.push_back({device, "ppdev", usable,
-                           usable ? "parallel port " + device
-                                  : "parallel port " + device + ": cannot be opened by this user"});
+    for (const ParallelPortLook &look : lookAtParallelPorts()) {
+        OutputListing listing{look.device, "ppdev", !look.problem, "parallel port " + look.device};
+        if (look.problem) {
+            listing.reason = look.problem->reason;
+            listing.detail = look.problem->detail;
+            listing.holder = look.problem->holder;
+        }
+        outputs.push_back(std::move(listing));
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "port/output.h"
+
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,14 +14,16 @@ namespace dlportio {
 class PpdevPort
 {
 public:
-    // Opens and claims the device; on failure prints one line on standard
-    // error naming the device and the fix, and every access then does nothing.
+    // Opens, locks and claims the device without ever waiting for it (see
+    // simport.h); when it cannot, problem() says why and every access does
+    // nothing.
     explicit PpdevPort(const std::string &device);
     ~PpdevPort();
     PpdevPort(const PpdevPort &) = delete;
     PpdevPort &operator=(const PpdevPort &) = delete;
 
     bool isOpen() const { return fd >= 0; }
+    const std::optional<OutputProblem> &problem() const { return openProblem; }
     unsigned char read(unsigned long address);
     void write(unsigned long address, unsigned char value);
 
@@ -27,13 +32,20 @@ private:
 
     std::string device;
     int fd = -1;
+    std::optional<OutputProblem> openProblem;
     std::atomic<bool> accessFailureReported{false};
 };
 
-// The /dev/parportN nodes that exist, lowest N first.
-std::vector<std::string> parallelPortDevices();
+// One parallel port as this process finds it now.
+struct ParallelPortLook
+{
+    std::string device;                    // the node, /dev/parportN
+    std::optional<OutputProblem> problem;  // nothing: this process can play it now
+};
 
-// Whether this process can open the device for reading and writing now.
-bool canOpenDevice(const std::string &device);
+// Every parallel port there is, lowest N first: the /dev/parportN nodes, and
+// the ports the kernel knows (/proc/sys/dev/parport) that have no node because
+// ppdev is not loaded. Opens each node for a moment; claims nothing.
+std::vector<ParallelPortLook> lookAtParallelPorts();
 
 } // namespace dlportio

@@ -1,5 +1,7 @@
 #include "port/simport.h"
 
+#include "port/hostsystem.h"
+#include "port/mappingguard.h"
 #include "port/portchoice.h"
 
 #include <atomic>
@@ -53,10 +55,12 @@ struct SimPort::Layout
     std::atomic<std::uint8_t> data;
     std::atomic<std::uint8_t> status;
     std::atomic<std::uint8_t> control;
-    std::atomic<std::uint8_t> unused1[5];
+    std::atomic<std::uint8_t> unused1;
+    std::atomic<std::uint32_t> statusHolder;
     std::atomic<std::uint64_t> writeCount;
     std::atomic<std::uint64_t> lastWriteNs;
-    std::atomic<std::uint64_t> unused2;
+    std::atomic<std::uint32_t> writerPid;
+    std::atomic<std::uint32_t> unused2;
     RingEntry ring[ringEntries];
 
     bool isInitialised() const
@@ -76,8 +80,10 @@ struct SimPort::Layout
         data.store(0, std::memory_order_relaxed);
         status.store(statusNoKey, std::memory_order_relaxed);
         control.store(initialControl, std::memory_order_relaxed);
+        statusHolder.store(0, std::memory_order_relaxed);
         writeCount.store(0, std::memory_order_relaxed);
         lastWriteNs.store(0, std::memory_order_relaxed);
+        writerPid.store(0, std::memory_order_relaxed);
         for (RingEntry &entry : ring)
             entry.sequence.store(0, std::memory_order_relaxed);
         magic.store(fileMagic, std::memory_order_release);
@@ -122,6 +128,7 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return fd; }
+    int release() { const int kept = fd; fd = -1; return kept; }
 
 private:
     int fd;
@@ -141,18 +148,25 @@ std::string unsafeFileReason(const struct stat &info)
 
 } // namespace
 
-SimPort::Opened SimPort::open(const std::string &path)
+SimPort::Opened SimPort::open(const std::string &path, Access access)
 {
     Opened result;
-    const auto fail = [&](const std::string &why) {
+    const auto fail = [&](const std::string &why, const char *reason = "unusable") {
         result.error = "simulated port " + path + ": " + why;
+        result.reason = reason;
         return std::move(result);
     };
+    const bool mayCreate = access == Access::CreateIfMissing;
 
-    const int rawFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int rawFd = ::open(path.c_str(), O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                             0600);
     if (rawFd < 0) {
         if (errno == ELOOP)
             return fail("is a symbolic link; refusing to follow it");
+        if (errno == ENOENT && !mayCreate) {
+            result.missing = true;
+            return fail("no simulated port is there (is the program running?)", "not-found");
+        }
         return fail(systemError("cannot open", errno));
     }
     FileDescriptor fd(rawFd);
@@ -169,31 +183,55 @@ SimPort::Opened SimPort::open(const std::string &path)
     if (fstat(fd.get(), &info) != 0)
         return fail(systemError("cannot examine", errno));
     const bool isNew = info.st_size == 0;
+    if (isNew && !mayCreate) {
+        result.missing = true;
+        return fail("is empty: no simulated port is there (is the program running?)", "not-found");
+    }
     if (!isNew && info.st_size != fileSize)
         return fail("is not a simulated-port file (wrong size); refusing to change it");
-    if (isNew && ftruncate(fd.get(), fileSize) != 0)
-        return fail(systemError("cannot size", errno));
+    // Every page is backed before it is touched: a page that a full file
+    // system cannot back would otherwise end the process with SIGBUS at its
+    // first touch. A file made by an older library may still have holes.
+    if (off_t(info.st_blocks) * 512 < fileSize) {
+        if (const int error = posix_fallocate(fd.get(), 0, fileSize); error != 0) {
+            // Empty again, so that the next opener makes it anew; should
+            // even that fail, it refuses the file as the wrong size.
+            if (isNew) {
+                [[maybe_unused]] const int emptied = ftruncate(fd.get(), 0);
+            }
+            const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+            return fail(systemError("cannot reserve its " + std::to_string(fileSize) + " bytes", error),
+                        full ? "no-space" : "unusable");
+        }
+    }
 
     void *mapping = mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     if (mapping == MAP_FAILED)
         return fail(systemError("cannot map", errno));
     auto *layout = static_cast<Layout *>(mapping);
+    auto guard = std::make_unique<MappingGuard>(mapping, fileSize);
 
     if (!layout->isInitialised()) {
         // A file of our size that is all zeros is one whose creator died before
         // it finished; anything else is somebody else's file.
         if (!isNew && layout->magic.load(std::memory_order_relaxed) != 0) {
+            guard.reset();
             munmap(mapping, fileSize);
             return fail("is not a simulated-port file of this version; refusing to change it");
         }
         layout->initialise();
     }
+    if (guard->lost()) {
+        guard.reset();
+        munmap(mapping, fileSize);
+        return fail("was cut short while it was being opened", "file-shrunk");
+    }
 
-    result.port.reset(new SimPort(path, layout));
+    result.port.reset(new SimPort(path, fd.release(), layout, std::move(guard)));
     return result;
 }
 
-SimPort::Opened SimPort::openSetting(const std::string &setting)
+SimPort::Opened SimPort::openSetting(const std::string &setting, Access access)
 {
     PortSetting chosen;
     std::vector<std::string> warnings;
@@ -218,42 +256,113 @@ SimPort::Opened SimPort::openSetting(const std::string &setting)
         result.warnings = std::move(warnings);
         return result;
     }
-    Opened result = open(chosen.path);
+    Opened result = open(chosen.path, access);
     result.warnings = std::move(warnings);
     return result;
 }
 
-SimPort::SimPort(std::string path, Layout *layout) : filePath(std::move(path)), layout(layout)
+SimPort::SimPort(std::string path, int fd, Layout *layout, std::unique_ptr<MappingGuard> guard)
+    : filePath(std::move(path)), fd(fd), layout(layout), guard(std::move(guard))
 {
     // The layout is the file format that other processes read: keep it fixed.
     static_assert(offsetof(Layout, data) == 16, "register offsets");
+    static_assert(offsetof(Layout, statusHolder) == 20, "status holder offset");
     static_assert(offsetof(Layout, writeCount) == 24, "write count offset");
+    static_assert(offsetof(Layout, writerPid) == 40, "writer offset");
     static_assert(offsetof(Layout, ring) == 48, "ring offset");
     static_assert(sizeof(Layout) == 48 + 24 * ringEntries, "file size");
 }
 
 SimPort::~SimPort()
 {
+    guard.reset();
     munmap(layout, sizeof(Layout));
+    ::close(fd);  // and with it the writer's lock, if this was the writer
+}
+
+bool SimPort::lost() const
+{
+    return guard->lost();
+}
+
+bool SimPort::claimWriter(std::string &holder)
+{
+    // An open-file-description lock: independent of the flock that guards
+    // initialisation, held until this SimPort closes its descriptor, and let
+    // go by the kernel when its process dies, however it dies.
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+        layout->writerPid.store(std::uint32_t(getpid()), std::memory_order_relaxed);
+        return true;
+    }
+    const pid_t writer = pid_t(layout->writerPid.load(std::memory_order_relaxed));
+    holder = writer > 0 && processExists(writer) ? describeProcess(writer) : "another program";
+    return false;
+}
+
+std::optional<std::string> SimPort::playedBy(const std::string &path)
+{
+    const int rawFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (rawFd < 0)
+        return std::nullopt;
+    FileDescriptor fd(rawFd);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd.get(), F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+        return std::nullopt;
+    std::uint32_t writer = 0;
+    if (pread(fd.get(), &writer, sizeof writer, offsetof(Layout, writerPid)) != sizeof writer || writer == 0
+        || !processExists(pid_t(writer)))
+        return std::string("another program");
+    return describeProcess(pid_t(writer));
 }
 
 unsigned char SimPort::data() const { return layout->data.load(std::memory_order_relaxed); }
-unsigned char SimPort::status() const { return layout->status.load(std::memory_order_relaxed); }
 unsigned char SimPort::control() const { return layout->control.load(std::memory_order_relaxed); }
+
+unsigned char SimPort::status() const
+{
+    const unsigned char value = layout->status.load(std::memory_order_acquire);
+    if (value == statusNoKey)
+        return value;
+    // A key held by a process that has gone (killed, or its display lost
+    // before it could let go) is a key that nobody holds. The file keeps the
+    // byte: clearing it here could wipe a press that a live tool makes at the
+    // same moment.
+    const pid_t holder = pid_t(layout->statusHolder.load(std::memory_order_acquire));
+    if ((holder > 0 && !processExists(holder)) || lost())
+        return statusNoKey;
+    return value;
+}
 
 void SimPort::setStatus(unsigned char value)
 {
-    layout->status.store(value, std::memory_order_relaxed);
+    // The holder first, so that a reader who sees the key sees who holds it.
+    layout->statusHolder.store(value == statusNoKey ? 0 : std::uint32_t(getpid()), std::memory_order_release);
+    layout->status.store(value, std::memory_order_release);
+}
+
+void SimPort::releaseHeldKeys()
+{
+    std::uint32_t mine = std::uint32_t(getpid());
+    if (layout->statusHolder.compare_exchange_strong(mine, 0, std::memory_order_acq_rel))
+        layout->status.store(statusNoKey, std::memory_order_release);
 }
 
 unsigned char SimPort::read(unsigned long address) const
 {
+    unsigned char value = 255;
     switch (address) {
-    case dataAddress: return data();
-    case statusAddress: return status();
-    case controlAddress: return control();
+    case dataAddress: value = data(); break;
+    case statusAddress: value = status(); break;
+    case controlAddress: value = control(); break;
     default: return 255;
     }
+    // What a cut-short file read is zero pages, not the port.
+    return lost() ? unreachableRead(address) : value;
 }
 
 void SimPort::write(unsigned long address, unsigned char value)

@@ -4,7 +4,8 @@
 // tools, tests and benchmarks use to look at it and to press its keys.
 //
 // ---------------------------------------------------------------------------
-// Which port libDLPortIO.so drives (decided once, at the first port access)
+// Which port libDLPortIO.so drives (decided once, at the first port access or
+// the first DlPortDescribeState call, see dlportioinfo.h)
 // ---------------------------------------------------------------------------
 // A port setting is one of
 //     sim                 the simulated port in its default file (below)
@@ -15,23 +16,55 @@
 //   1. the environment variable DLPORTIO_PORT (empty counts as unset);
 //   2. the configuration file $XDG_CONFIG_HOME/DLPortIO/port.conf (or
 //      ~/.config/DLPortIO/port.conf): lines "port=SETTING", blanks around the
-//      key and value allowed, '#' starts a comment line, the last port= wins,
-//      other keys are ignored;
-//   3. the first /dev/parportN (lowest N) that can be opened for reading and
-//      writing;
+//      key and value allowed, '#' starts a comment line, and a '#' after a
+//      blank ends the line ("port = /dev/parport0  # my LPT1"); the last
+//      port= wins, other keys are ignored. DlPortStoreChoice writes it;
+//   3. automatic: the first parallel port (lowest N) that this process can
+//      open, lock and claim now;
 //   4. sim.
 // A setting that is none of the forms above is reported on standard error and
-// the next source is asked. A device that cannot be opened or claimed, or a
-// simulated-port file that cannot be used, is reported by one line on standard
-// error; the library then drops every write and reads 255 from every address
-// except the status register, which reads 127 (no key pressed).
+// the next source is asked.
+//
+// A real port is never waited for. Before claiming /dev/parportN the library
+// takes a non-blocking flock on the device node, so that a second process
+// using this library is refused at once, and it reads who holds the port now
+// from /proc/sys/dev/parport/parportN/devices/active ("none" when free): the
+// printer driver lp or another ppdev program. A port that is held is refused
+// at once, naming the holder. (A holder that takes the port in the few
+// microseconds between that look and the claim is still waited for: ppdev
+// has no claim that fails instead of waiting, and its exclusive mode would
+// refuse the port whenever lp is merely loaded.)
+//
+// (For the library's tests, DLPORTIO_TEST_DEV_DIR and DLPORTIO_TEST_PROC_DIR
+// stand in for /dev and /proc: see hostsystem.h.)
+//
+// When the port that DLPORTIO_PORT or the configuration file names cannot be
+// used (no such device, no permission, no ppdev module, held by another,
+// an unusable simulated-port file), one line on standard error says why and
+// how to fix it, DlPortDescribeState reports it, and until the program is
+// started again every write is dropped and every read answers 255, except the
+// status register, which reads 127 (no key pressed). When the automatic
+// choice finds a parallel port that it cannot use, it says so in one line
+// naming the device and the fix, and plays the simulated port instead
+// (DlPortDescribeState: fallback=1).
 //
 // The default simulated-port file is $XDG_RUNTIME_DIR/DLPortIO.sim, or
 // /tmp/DLPortIO-<uid>.sim when XDG_RUNTIME_DIR is unset. A new file is created
-// with mode 0600. A file is only used if it is a regular file (not followed
-// through a symbolic link), owned by the user, not writable by group or others,
-// and either empty (then it is initialised) or a simulated-port file of this
-// exact format.
+// with mode 0600 and its space is reserved at once (posix_fallocate): a file
+// that a full file system cannot hold is reported as unusable instead of
+// ending the process at its first write. A file is only used if it is a
+// regular file (not followed through a symbolic link), owned by the user, not
+// writable by group or others, and either empty (then it is initialised) or a
+// simulated-port file of this exact format. The tools that only look at the
+// port (lumora-port show, log, watch) never create or initialise a file: a
+// missing or empty one is "no simulated port there".
+//
+// One program plays a simulated port at a time: the library holds an
+// open-file-description lock (F_OFD_SETLK) on the whole file while it plays,
+// and a second library user on the same file is refused, naming the first.
+// The tools that look and press (lumora-port, lumora-panel) take no such lock.
+// A file cut short while it is mapped (truncate, a full tmpfs) ends that
+// process's use of it with a message, never with SIGBUS (mappingguard.h).
 //
 // ---------------------------------------------------------------------------
 // The simulated-port file (version 1, native byte order, 98,352 bytes)
@@ -48,13 +81,21 @@
 //       17     1  status register (889), initially 127: no key pressed
 //       18     1  control register (890), initially 11: all four indicator
 //                 lines low
-//       19     5  (unused, 0)
+//       19     1  (unused, 0)
+//       20     4  status holder: the process id of the tool that set the
+//                 status register to a key, 0 when none is held. A key whose
+//                 holder no longer exists reads as released (127). Files
+//                 written before this field existed hold 0 there: their keys
+//                 read as they are.
 //       24     8  write count: the number of register writes ever made through
 //                 the library; write n (counting from 0) lives in ring entry
 //                 n % capacity
 //       32     8  time of the last register write, CLOCK_MONOTONIC in ns (0 =
 //                 none yet)
-//       40     8  (unused, 0)
+//       40     4  the process id of the library user that plays the port
+//                 (for messages only: the file lock is what counts), 0 = none
+//                 yet
+//       44     4  (unused, 0)
 //       48  24*4096 the ring of register writes, each entry:
 //                 +0  8  sequence: n + 1 once write n is complete in this
 //                        entry, 0 while a writer is filling it
@@ -73,9 +114,7 @@
 // A reader of write n accepts the entry only if its sequence reads n + 1 both
 // before and after it copied the fields; a larger sequence means the ring has
 // come round and write n is lost. A writer that dies while filling an entry
-// holds readers back at that entry until the ring comes round to it. Two
-// writing processes a whole ring apart in the same entry at the same instant
-// could still mix their fields; the library has one writer, the engine thread.
+// holds readers back at that entry until the ring comes round to it.
 //
 // A new file is initialised under flock(LOCK_EX), so two processes that open
 // it at once do not both initialise it; a file of the full size whose magic is
@@ -89,6 +128,8 @@
 #include <vector>
 
 namespace dlportio {
+
+class MappingGuard;
 
 constexpr unsigned long dataAddress = 888;
 constexpr unsigned long statusAddress = 889;
@@ -153,14 +194,18 @@ class SimPort
 {
 public:
     struct Opened;
+    enum class Access {
+        CreateIfMissing,  // the library, and the tools that press keys
+        ExistingOnly,     // the tools that only look: a missing or empty file is no port
+    };
 
     // Maps the simulated-port file at path, creating and initialising it when
-    // it does not exist.
-    static Opened open(const std::string &path);
+    // it does not exist (CreateIfMissing).
+    static Opened open(const std::string &path, Access access = Access::CreateIfMissing);
     // Maps the simulated port named by a port setting ("sim" or "sim:/path"),
     // or, for an empty setting, the port that the library would choose. A real
     // device is refused: Opened::device names it.
-    static Opened openSetting(const std::string &setting);
+    static Opened openSetting(const std::string &setting, Access access = Access::CreateIfMissing);
 
     ~SimPort();
     SimPort(const SimPort &) = delete;
@@ -168,12 +213,27 @@ public:
 
     const std::string &path() const { return filePath; }
 
+    // Makes this the one program that plays the port (see the lock above);
+    // false, with who plays it in holder, when another one does.
+    bool claimWriter(std::string &holder);
+    // Who plays the simulated port in this file now, if anybody: a look that
+    // changes nothing.
+    static std::optional<std::string> playedBy(const std::string &path);
+    // Whether the file was cut short under this mapping: from then on the
+    // registers read as an unreachable port and writes go nowhere.
+    bool lost() const;
+
     unsigned char data() const;
+    // No key pressed when the key's holder no longer exists.
     unsigned char status() const;
     unsigned char control() const;
-    // Sets the status register as the front-panel keys would (not recorded in
-    // the ring: only the library's writes are).
+    // Sets the status register as the front-panel keys would, recording this
+    // process as their holder (not recorded in the ring: only the library's
+    // writes are).
     void setStatus(unsigned char value);
+    // Lets go of the keys if this process holds them, and leaves another's
+    // keys alone: for exits that cannot know what is held.
+    void releaseHeldKeys();
 
     // What the library does: read a register (255 elsewhere) and write one,
     // recording the write in the ring (other addresses are ignored).
@@ -194,16 +254,20 @@ public:
 
 private:
     struct Layout;
-    SimPort(std::string path, Layout *layout);
+    SimPort(std::string path, int fd, Layout *layout, std::unique_ptr<MappingGuard> guard);
 
     std::string filePath;
+    int fd;
     Layout *layout;
+    std::unique_ptr<MappingGuard> guard;
 };
 
 struct SimPort::Opened
 {
     std::unique_ptr<SimPort> port;  // null when the port could not be used
     std::string error;              // why, one line, when port is null
+    std::string reason;             // and its reason code (dlportioinfo.h)
+    bool missing = false;           // ExistingOnly found no simulated port there
     std::string device;             // the real device the setting chose, if any
     std::vector<std::string> warnings;  // settings passed over on the way, one line each
 };

@@ -69,6 +69,13 @@ else
     echo "run-show: Lumora's own output goes to $log"
     QT_QPA_PLATFORM=offscreen "$bin/lumora" >"$log" 2>&1 &
     program=$!
+    # lumora-port only looks at a simulated port that is there: Lumora makes
+    # it as it starts.
+    file=${port#sim:}
+    for _ in $(seq 300); do
+        [ -s "$file" ] || ! kill -0 "$program" 2>/dev/null && break
+        sleep 0.1
+    done
     # Its keys 1-5 press the front-panel keys: it reads this terminal, which a
     # background job of a script would otherwise not get.
     "$bin/lumora-port" watch --port "$port" <&0 &

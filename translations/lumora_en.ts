@@ -507,6 +507,38 @@
         <translation>Port unavailable: the DLPortIO library has neither %1 nor %2</translation>
     </message>
     <message>
+        <source>нет прав на устройство: добавьте пользователя в группу lp и войдите в систему снова (или «Файл → Установить драйвер»)</source>
+        <translation>no permission for the device: add the user to the group lp and log in again (or use “File → Install driver”)</translation>
+    </message>
+    <message>
+        <source>не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev» (или «Файл → Установить драйвер»)</source>
+        <translation>the ppdev kernel module is not loaded: run “sudo modprobe ppdev” (or use “File → Install driver”)</translation>
+    </message>
+    <message>
+        <source>его держит %1; закройте эту программу</source>
+        <translation>%1 holds it; close that program</translation>
+    </message>
+    <message>
+        <source>такого устройства нет</source>
+        <translation>there is no such device</translation>
+    </message>
+    <message>
+        <source>не хватает места для файла имитации порта</source>
+        <translation>there is no room for the simulated port’s file</translation>
+    </message>
+    <message>
+        <source>файл имитации порта укорочен (его обрезали, или файловая система переполнена)</source>
+        <translation>the simulated port’s file was cut short (truncated, or its file system is full)</translation>
+    </message>
+    <message>
+        <source>Порт %1 недоступен: %2. Доступа к порту не будет до перезапуска программы.</source>
+        <translation>Port %1 cannot be used: %2. There is no port access until the program is started again.</translation>
+    </message>
+    <message>
+        <source>Настоящий порт %1 недоступен: %2. Играет имитация порта (%3).</source>
+        <translation>The real port %1 cannot be used: %2. The simulated port plays (%3).</translation>
+    </message>
+    <message>
         <source>(сценарий ничего не вывел)</source>
         <translation>(the script wrote nothing)</translation>
     </message>

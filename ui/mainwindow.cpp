@@ -71,10 +71,25 @@ void MainWindow::showPortStatus(PortLibraryStatus status, const QString &library
     showPortNote();
 }
 
+void MainWindow::followPortLibrary(PortStatusWatch::AskState askState)
+{
+    delete portWatch;
+    portWatch = new PortStatusWatch(std::move(askState), [this](const PortLibraryState &state) {
+        portState = state;
+        showPortNote();
+    }, this);
+    portWatch->check();
+}
+
+// A library that is missing says the most; what a library says of its port
+// comes next. Kept as what was said, not as text, so that a language switch
+// says it anew.
 void MainWindow::showPortNote()
 {
-    const QString note = portStatus ? portStatusNote(*portStatus, portLibraryError) : QString();
-    if (note.isEmpty())
+    QString note = portStatus ? portStatusNote(*portStatus, portLibraryError) : QString();
+    if (note.isEmpty() && portState)
+        note = portStateNote(*portState);
+    if (note.isEmpty() && !portStatusLabel)
         return;
     if (!portStatusLabel) {
         portStatusLabel = new QLabel(this);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/portlibraryinfo.h"
+#include "ui/portstatuswatch.h"
+
 #include <QMainWindow>
 
 #include <optional>
@@ -30,6 +33,11 @@ public:
     // when the port cannot be used, a lasting note in the status bar says why,
     // since otherwise the operator only sees dark lamps.
     void showPortStatus(PortLibraryStatus status, const QString &libraryError);
+    // Called by main with the driver library's own account of its port (see
+    // PortLibraryInfo): the note says why the port cannot be used, or that
+    // the simulated port plays in place of an unreachable real one, and
+    // follows the port while the program runs.
+    void followPortLibrary(PortStatusWatch::AskState askState);
 
     // Shows the window normally and asks for it to be the active one (a second
     // start of the program with the same settings asks for this).
@@ -119,6 +127,8 @@ private:
     QLabel *portStatusLabel = nullptr;
     std::optional<PortLibraryStatus> portStatus;
     QString portLibraryError;
+    std::optional<PortLibraryState> portState;  // what the library said last
+    PortStatusWatch *portWatch = nullptr;
     DriverInstall *driverInstall = nullptr;
     bool saveFailedAtClose = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/portstatusnote.h"
 
 #include "engine/lptport.h"
+#include "engine/portlibraryinfo.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +12,8 @@ QString portStatusNote(PortLibraryStatus status, const QString &libraryError)
         return {};
     case PortLibraryStatus::LibraryMissing:
         // The loader may report one line per place it looked; the note is one line.
-        return QCoreApplication::translate("MainWindow", "Порт недоступен: библиотека драйвера DLPortIO не найдена (%1)")
+        return QCoreApplication::translate("MainWindow",
+                                           "Порт недоступен: библиотека драйвера DLPortIO не найдена (%1)")
             .arg(libraryError.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1String("; ")));
     case PortLibraryStatus::ReadFunctionMissing:
         return QCoreApplication::translate("MainWindow", "Порт недоступен: в библиотеке DLPortIO нет функции %1")
@@ -23,5 +25,42 @@ QString portStatusNote(PortLibraryStatus status, const QString &libraryError)
         return QCoreApplication::translate("MainWindow", "Порт недоступен: в библиотеке DLPortIO нет функций %1 и %2")
             .arg(QStringLiteral("DlPortReadPortUchar"), QStringLiteral("DlPortWritePortUchar"));
     }
+    return {};
+}
+
+QString portProblemFix(const PortProblem &problem)
+{
+    if (problem.reason == QLatin1String("no-permission"))
+        return QCoreApplication::translate("MainWindow",
+                                           "нет прав на устройство: добавьте пользователя в группу lp и войдите в "
+                                           "систему снова (или «Файл → Установить драйвер»)");
+    if (problem.reason == QLatin1String("no-ppdev-module"))
+        return QCoreApplication::translate("MainWindow",
+                                           "не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev» "
+                                           "(или «Файл → Установить драйвер»)");
+    if (problem.reason == QLatin1String("held-by"))
+        return QCoreApplication::translate("MainWindow", "его держит %1; закройте эту программу").arg(problem.holder);
+    if (problem.reason == QLatin1String("not-found"))
+        return QCoreApplication::translate("MainWindow", "такого устройства нет");
+    if (problem.reason == QLatin1String("no-space"))
+        return QCoreApplication::translate("MainWindow", "не хватает места для файла имитации порта");
+    if (problem.reason == QLatin1String("file-shrunk"))
+        return QCoreApplication::translate("MainWindow",
+                                           "файл имитации порта укорочен (его обрезали, или файловая система "
+                                           "переполнена)");
+    return problem.detail;
+}
+
+QString portStateNote(const PortLibraryState &state)
+{
+    if (state.problem)
+        return QCoreApplication::translate("MainWindow",
+                                           "Порт %1 недоступен: %2. Доступа к порту не будет до перезапуска "
+                                           "программы.")
+            .arg(state.setting, portProblemFix(*state.problem));
+    if (state.fallbackFrom && state.fallbackProblem)
+        return QCoreApplication::translate("MainWindow",
+                                           "Настоящий порт %1 недоступен: %2. Играет имитация порта (%3).")
+            .arg(*state.fallbackFrom, portProblemFix(*state.fallbackProblem), state.setting);
     return {};
 }

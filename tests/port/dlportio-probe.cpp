@@ -5,6 +5,11 @@
 //   dlportio-probe LIBRARY OP...
 //     w<address>=<value>   write, printed as "w888=165"
 //     r<address>           read, printed as "r889=127"
+//     s<milliseconds>      sleep, printed as "s300"
+//     clock                the monotonic clock, printed as "clock=<ms>"
+//     state                DlPortDescribeState, each line printed as "state:<line>"
+//     list                 DlPortListOutputs, each line printed as "list:<line>"
+//     store=<setting>      DlPortStoreChoice, printed as "store=<result>:<message>"
 //
 // Exit status: 0 done, 1 the library or a function could not be loaded, 2 bad
 // arguments.
@@ -12,10 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
+#include <string>
+#include <vector>
 
 using ReadFunction = unsigned char (*)(unsigned long);
 using WriteFunction = void (*)(unsigned long, unsigned char);
+using TextFunction = int (*)(char *, size_t);
+using StoreFunction = int (*)(const char *, char *, size_t);
 
 namespace {
 
@@ -24,6 +34,41 @@ bool parseNumber(const char *text, unsigned long &number)
     char *end = nullptr;
     number = std::strtoul(text, &end, 10);
     return end != text && *end == '\0';
+}
+
+// Prints an snprintf-style export's text, each line behind prefix.
+bool printText(void *library, const char *name, const char *prefix)
+{
+    auto function = reinterpret_cast<TextFunction>(dlsym(library, name));
+    if (!function) {
+        std::printf("%s lacks %s\n", prefix, name);
+        return true;
+    }
+    const int length = function(nullptr, 0);
+    if (length < 0)
+        return false;
+    std::vector<char> text(std::size_t(length) + 1);
+    if (function(text.data(), text.size()) != length)
+        return false;
+    std::string line;
+    for (const char c : std::string(text.data(), std::size_t(length))) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        std::printf("%s:%s\n", prefix, line.c_str());
+        line.clear();
+    }
+    if (!line.empty())
+        std::printf("%s:%s\n", prefix, line.c_str());
+    return true;
+}
+
+long long monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 int usage(const char *why)
@@ -55,7 +100,26 @@ int main(int argc, char **argv)
         const char *op = argv[i];
         unsigned long address = 0;
         unsigned long value = 0;
-        if (op[0] == 'r' && parseNumber(op + 1, address)) {
+        if (std::strcmp(op, "state") == 0) {
+            if (!printText(library, "DlPortDescribeState", "state"))
+                return usage(op);
+        } else if (std::strcmp(op, "list") == 0) {
+            if (!printText(library, "DlPortListOutputs", "list"))
+                return usage(op);
+        } else if (std::strncmp(op, "store=", 6) == 0) {
+            auto store = reinterpret_cast<StoreFunction>(dlsym(library, "DlPortStoreChoice"));
+            if (!store)
+                return usage("the library lacks DlPortStoreChoice");
+            char message[512];
+            const int result = store(op + 6, message, sizeof message);
+            std::printf("store=%d:%s\n", result, message);
+        } else if (std::strcmp(op, "clock") == 0) {
+            std::printf("clock=%lld\n", monotonicMs());
+        } else if (op[0] == 's' && parseNumber(op + 1, value)) {
+            const timespec pause{time_t(value / 1000), long(value % 1000) * 1000000};
+            nanosleep(&pause, nullptr);
+            std::printf("s%lu\n", value);
+        } else if (op[0] == 'r' && parseNumber(op + 1, address)) {
             std::printf("r%lu=%u\n", address, unsigned(readPort(address)));
         } else if (op[0] == 'w' && std::strchr(op, '=')) {
             char addressText[32] = {};

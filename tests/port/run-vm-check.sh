@@ -4,7 +4,7 @@
 # inside, and keep everything a check on the host needs.
 #
 # usage: run-vm-check.sh --library HOST_LIB[:VM_PATH] --work DIR [--env NAME=VALUE]...
-#                        [--add HOST[:VM]]... [--timeout S] -- CMD [ARGS...]
+#                        [--add HOST[:VM]]... [--load MOD]... [--timeout S] -- CMD [ARGS...]
 #   --library   libDLPortIO.so; in the VM at VM_PATH (default: the same path as on
 #               the host, so a program finds it beside itself as it does here)
 #   --work      directory for the results (created; old results replaced):
@@ -13,7 +13,7 @@
 #                 trace.log    QEMU's trace of every LPT1 register access
 #                 trace.txt    CMD's own accesses, decoded: <s> R|W DATA|STATUS|CONTROL 0xNN
 #                 lpt.bin      the bytes LPT1 strobed out
-#   --env, --add, --timeout    passed to run-in-vm.sh (default timeout 120 s)
+#   --env, --add, --load, --timeout    passed to run-in-vm.sh (default timeout 120 s)
 # Exit status: CMD's; 124 the VM timed out; 125 the VM or the harness failed
 # (for example qemu missing). Messages about the run go to stderr.
 set -euo pipefail
@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --library) library=$2; shift 2;;
         --work) work=$2; shift 2;;
-        --env|--add) passed+=("$1" "$2"); shift 2;;
+        --env|--add|--load) passed+=("$1" "$2"); shift 2;;
         --timeout) timeout_s=$2; shift 2;;
         --) shift; break;;
         *) echo "run-vm-check: unknown option $1" >&2; usage;;

@@ -2,7 +2,10 @@
 // lumora-port in a second process looking at the same port.
 
 #include "port/simport.h"
+#include "tests/port/simfilebytes.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
@@ -37,7 +40,8 @@ class DlPortIoTest : public QObject
 
 private slots:
     void initTestCase();
-    void exportsOnlyThePortFunctions();
+    void exportsThePortFunctionsAndWhatItTells();
+    void describesItsState();
     void choiceIsMadeOnce();
     void showPrintsLampsIndicatorsAndKey_data();
     void showPrintsLampsIndicatorsAndKey();
@@ -54,6 +58,10 @@ private slots:
     void badArgumentsExitWithUsage();
     void realDeviceIsRefused_data();
     void realDeviceIsRefused();
+    void lookAtAPortThatIsNotThere_data();
+    void lookAtAPortThatIsNotThere();
+    void pressLetsGoOnEveryExit_data();
+    void pressLetsGoOnEveryExit();
 
 private:
     ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment = {});
@@ -105,7 +113,7 @@ ToolRun DlPortIoTest::runTool(const QStringList &arguments, const QProcessEnviro
     return run;
 }
 
-void DlPortIoTest::exportsOnlyThePortFunctions()
+void DlPortIoTest::exportsThePortFunctionsAndWhatItTells()
 {
     QProcess nm;
     nm.start("nm", {"-D", "--defined-only", DLPORTIO_LIBRARY});
@@ -115,7 +123,24 @@ void DlPortIoTest::exportsOnlyThePortFunctions()
     for (const QString &line : splitLines(QString::fromUtf8(nm.readAllStandardOutput())))
         names << line.split(' ', Qt::SkipEmptyParts).last();
     names.sort();
-    QCOMPARE(names, QStringList({"DlPortReadPortUchar", "DlPortWritePortUchar"}));
+    QCOMPARE(names, QStringList({"DlPortDescribeState", "DlPortListOutputs", "DlPortReadPortUchar",
+                                 "DlPortStoreChoice", "DlPortWritePortUchar"}));
+}
+
+void DlPortIoTest::describesItsState()
+{
+    using Text = int (*)(char *, size_t);
+    const auto describe = reinterpret_cast<Text>(library.resolve("DlPortDescribeState"));
+    QVERIFY(describe);
+    char text[2048];
+    const int length = describe(text, sizeof text);
+    QVERIFY(length > 0 && length < int(sizeof text));
+    const QStringList lines = QString::fromUtf8(text, length).split('\n', Qt::SkipEmptyParts);
+    for (const QString &expected : {"setting=" + portOption(), QString("driver=sim"), QString("source=environment"),
+                                    "environment=" + portOption(), QString("environment-overrides=1"),
+                                    QString("usable=1"), QString("fallback=0")})
+        QVERIFY2(lines.contains(expected), qPrintable(expected + " not in:\n" + lines.join('\n')));
+    QVERIFY(lines.filter(QRegularExpression("^reason=")).isEmpty());
 }
 
 void DlPortIoTest::choiceIsMadeOnce()
@@ -439,6 +464,77 @@ void DlPortIoTest::realDeviceIsRefused()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("simulated port only"), qPrintable(run.err));
     QCOMPARE(sim->status(), 127);
+}
+
+void DlPortIoTest::lookAtAPortThatIsNotThere_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("emptyFileThere");
+
+    QTest::newRow("show") << QStringList{"show"} << false;
+    QTest::newRow("log") << QStringList{"log", "--seconds", "1"} << false;
+    QTest::newRow("watch") << QStringList{"watch"} << false;
+    QTest::newRow("show on an emptied file") << QStringList{"show"} << true;
+}
+
+void DlPortIoTest::lookAtAPortThatIsNotThere()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, emptyFileThere);
+
+    const QString missing = dir.filePath("nobody-plays.sim");
+    QFile::remove(missing);
+    if (emptyFileThere) {
+        QFile file(missing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const ToolRun run = runTool(command + QStringList{"--port", "sim:" + missing});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(missing) && run.err.contains("no simulated port")
+                 && run.err.contains("is the program running?"),
+             qPrintable(run.err));
+    QCOMPARE(QFileInfo(missing).exists(), emptyFileThere);
+    QCOMPARE(QFileInfo(missing).size(), 0);
+
+    // Pressing a key may make the port: the key waits there for the program.
+    QCOMPARE(runTool({"press", "sync", "--hold", "0", "--port", "sim:" + missing}).exitCode, 0);
+    QVERIFY(dlportio::SimPort::open(missing.toStdString(), dlportio::SimPort::Access::ExistingOnly).port);
+}
+
+void DlPortIoTest::pressLetsGoOnEveryExit_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("toolLetsGo");  // false: only the dead holder's rule lets go
+
+    QTest::newRow("closed terminal (SIGHUP)") << int(SIGHUP) << true;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("Ctrl+C (SIGINT)") << int(SIGINT) << true;
+    QTest::newRow("SIGQUIT") << int(SIGQUIT) << true;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+}
+
+void DlPortIoTest::pressLetsGoOnEveryExit()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, toolLetsGo);
+    const unsigned char effectKey = dlportio::statusWithKeyHeld(dlportio::FrontPanelKey::Effect);
+
+    QProcess tool;
+    tool.start(LUMORA_PORT_TOOL, {"press", "effect", "--hold", "60000", "--port", portOption()});
+    QVERIFY(tool.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (readPort(889) != effectKey && clock.elapsed() < 10000)
+        QTest::qWait(5);
+    QCOMPARE(readPort(889), effectKey);
+
+    ::kill(pid_t(tool.processId()), signalNumber);
+    QVERIFY(tool.waitForFinished(5000));
+    // What the program reads: released, however the tool ended.
+    QCOMPARE(readPort(889), 127);
+    // What the file holds: released by the tool itself when it could.
+    QCOMPARE(simfile::statusByte(simFile), toolLetsGo ? 127 : int(effectKey));
+    sim->setStatus(127);
 }
 
 QTEST_GUILESS_MAIN(DlPortIoTest)

@@ -2,6 +2,8 @@
 // that port cannot be used: a probe process per case, since the library
 // decides once per process.
 
+#include "tests/port/proberun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,28 +18,6 @@ namespace {
 
 // The probe's port accesses: write data and control, read all three back.
 const QStringList accesses{"w888=90", "w890=4", "r888", "r890", "r889"};
-
-struct ProbeRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QStringList errors;
-};
-
-// The probe in a fresh process: the library makes its choice anew.
-ProbeRun runProbe(const QProcessEnvironment &environment)
-{
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.start(DLPORTIO_PROBE, QStringList{DLPORTIO_LIBRARY} + accesses);
-    ProbeRun run;
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = probe.exitCode();
-    run.out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.errors = QString::fromUtf8(probe.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    return run;
-}
 
 bool hostHasOpenableParallelPort()
 {
@@ -121,7 +101,7 @@ void LibraryChoiceTest::portInAFreshProcess()
     if (variable != "<unset>")
         environment.insert("DLPORTIO_PORT", variable.replace("%D", dir.path()));
 
-    const ProbeRun run = runProbe(environment);
+    const ProbeRun run = runProbe(environment, accesses);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out.mid(2), reads);
     QCOMPARE(run.errors.size(), stderrWords.isEmpty() ? 0 : 1);
@@ -141,7 +121,7 @@ void LibraryChoiceTest::defaultIsTheRuntimeDirectory()
     environment.insert("XDG_CONFIG_HOME", dir.filePath("no-config"));
     environment.insert("XDG_RUNTIME_DIR", dir.path());
 
-    const ProbeRun run = runProbe(environment);
+    const ProbeRun run = runProbe(environment, accesses);
     QCOMPARE(run.exitCode, 0);
 
     const QString defaultFile = dir.filePath("DLPortIO.sim");

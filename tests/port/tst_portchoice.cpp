@@ -38,6 +38,8 @@ private slots:
     void defaultSimulatedFile_data();
     void defaultSimulatedFile();
     void readsTheProcessEnvironmentAndConfigFile();
+    void recordsWhatTheChoiceWasMadeFrom_data();
+    void recordsWhatTheChoiceWasMadeFrom();
 };
 
 void PortChoiceTest::choosesBySourceOrder_data()
@@ -70,6 +72,15 @@ void PortChoiceTest::choosesBySourceOrder_data()
     QTest::newRow("config with comments and blanks")
         << unset << "# where the lamps are\n\n  port = sim:/c.sim  \ncolour=red\n" << "/dev/parport0"
         << false << "/c.sim" << conf << 0 << false;
+    QTest::newRow("trailing comment after the device")
+        << unset << "port = /dev/parport0   # my LPT1\n" << "" << true << "/dev/parport0" << conf << 0 << false;
+    QTest::newRow("trailing comment after a tab") << unset << "port=sim:/c.sim\t#lamps\n" << ""
+                                                 << false << "/c.sim" << conf << 0 << false;
+    QTest::newRow("a # inside the path is part of it") << unset << "port=sim:/tmp/a#b.sim\n" << ""
+                                                      << false << "/tmp/a#b.sim" << conf << 0 << false;
+    QTest::newRow("only a comment after the key: invalid, then device")
+        << unset << "port= # none yet\n" << "/dev/parport0" << true << "/dev/parport0" << "first parallel port"
+        << 1 << true;
     QTest::newRow("last port line wins") << unset << "port=sim:/a.sim\nport=sim:/b.sim\n" << ""
                                          << false << "/b.sim" << conf << 0 << false;
     QTest::newRow("commented port line is no setting") << unset << "#port=sim:/a.sim\n" << "/dev/parport0"
@@ -187,6 +198,48 @@ void PortChoiceTest::readsTheProcessEnvironmentAndConfigFile()
     choice = dlportio::choosePortFromEnvironment();
     QCOMPARE(QString::fromStdString(choice.setting.path), QString("/from/the/variable.sim"));
     qunsetenv("DLPORTIO_PORT");
+}
+
+void PortChoiceTest::recordsWhatTheChoiceWasMadeFrom_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("stored");       // <unset>: none
+    QTest::addColumn<QString>("environment");  // <unset>: none
+
+    using dlportio::ChoiceSource;
+    QTest::newRow("variable over a stored choice") << "sim:/v.sim" << "port=/dev/parport1 # lab\n"
+                                                   << int(ChoiceSource::Environment) << "/dev/parport1"
+                                                   << "sim:/v.sim";
+    QTest::newRow("stored choice") << unset << "port=sim:/c.sim\n" << int(ChoiceSource::ConfigFile)
+                                   << "sim:/c.sim" << unset;
+    QTest::newRow("invalid stored choice is still shown") << unset << "port=lpt1\n" << int(ChoiceSource::Automatic)
+                                                          << "lpt1" << unset;
+    QTest::newRow("empty variable, nothing stored") << "" << unset << int(ChoiceSource::Automatic) << unset
+                                                    << unset;
+}
+
+void PortChoiceTest::recordsWhatTheChoiceWasMadeFrom()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, config);
+    QFETCH(int, source);
+    QFETCH(QString, stored);
+    QFETCH(QString, environment);
+
+    dlportio::ChoiceInputs inputs;
+    inputs.environmentValue = optionalText(variable);
+    inputs.configPath = "/home/u/.config/DLPortIO/port.conf";
+    inputs.configText = optionalText(config);
+    inputs.firstOpenableDevice = [] { return std::optional<std::string>(); };
+    inputs.defaultSimPath = defaultSim;
+
+    const dlportio::PortChoice choice = dlportio::choosePort(inputs);
+    QCOMPARE(int(choice.kind), source);
+    QCOMPARE(choice.stored, optionalText(stored));
+    QCOMPARE(choice.environmentValue, optionalText(environment));
+    QCOMPARE(QString::fromStdString(choice.configPath), QString("/home/u/.config/DLPortIO/port.conf"));
 }
 
 QTEST_GUILESS_MAIN(PortChoiceTest)

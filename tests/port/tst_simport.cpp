@@ -1,6 +1,7 @@
 // The simulated port's file, as the tools and the library share it.
 
 #include "port/simport.h"
+#include "tests/port/simfilebytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +9,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <set>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,6 +56,14 @@ private slots:
     void concurrentOpenersInitialiseOnce();
     void concurrentWritesAreReadWhole();
     void openSettingRefusesDevices();
+    void fileCutShortUnderTheMapping_data();
+    void fileCutShortUnderTheMapping();
+    void keyOfAGoneHolderReadsReleased();
+    void keyWithoutAHolderReadsAsItIs();
+    void releaseLetsGoOnlyOfOwnKeys();
+    void lookingNeverMakesAPort_data();
+    void lookingNeverMakesAPort();
+    void onePlayerAtATime();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -349,6 +360,152 @@ void SimPortTest::openSettingRefusesDevices()
     const SimPort::Opened sim = SimPort::openSetting("sim:" + portPath.toStdString());
     QVERIFY(sim.port);
     QCOMPARE(QString::fromStdString(sim.port->path()), portPath);
+}
+
+void SimPortTest::fileCutShortUnderTheMapping_data()
+{
+    QTest::addColumn<qint64>("size");           // what is left of the file
+    QTest::addColumn<int>("writesBefore");      // so that the next ring entry lies beyond it
+    QTest::newRow("emptied") << qint64(0) << 0;
+    QTest::newRow("cut to its first page") << qint64(4096) << 200;
+    QTest::newRow("cut in the ring") << qint64(60000) << 3000;
+}
+
+void SimPortTest::fileCutShortUnderTheMapping()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, writesBefore);
+    auto port = openOrFail(portPath);
+    QVERIFY(port);
+    auto looker = openOrFail(portPath);  // a tool beside the program
+    QVERIFY(looker);
+    for (int i = 0; i < writesBefore; ++i)
+        port->write(888, static_cast<unsigned char>(i));
+    port->setStatus(dlportio::statusWithKeyHeld(dlportio::FrontPanelKey::Sync));
+    QVERIFY(!port->lost());
+
+    QCOMPARE(truncate(QFile::encodeName(portPath).constData(), size), 0);
+    // These touch pages that are gone: SIGBUS, but for the guard.
+    port->write(888, 0x5A);
+    port->write(890, 4);
+    QVERIFY(port->lost());
+    QCOMPARE(port->read(888), 255);  // an unreachable port, not the zero pages
+    QCOMPARE(port->read(889), 127);
+    QCOMPARE(port->read(890), 255);
+
+    // A second mapping of the same file is lost once it touches what is gone:
+    // the last writes, which lay beyond what is left.
+    std::uint64_t cursor = writesBefore > 0 ? std::uint64_t(writesBefore - 1) : 0;
+    looker->readWrites(cursor);
+    QVERIFY(looker->lost());
+    QCOMPARE(looker->status(), 127);
+    port.reset();
+    looker.reset();
+
+    // What is left is no simulated port: refused, or made anew when emptied.
+    const SimPort::Opened again = SimPort::open(portPath.toStdString());
+    QCOMPARE(bool(again.port), size == 0);
+}
+
+void SimPortTest::keyOfAGoneHolderReadsReleased()
+{
+    auto port = openOrFail(portPath);
+    QVERIFY(port);
+    const unsigned char effectKey = dlportio::statusWithKeyHeld(dlportio::FrontPanelKey::Effect);
+
+    // A tool that pressed the key and died before it could let go.
+    const pid_t tool = fork();
+    QVERIFY(tool >= 0);
+    if (tool == 0) {
+        auto opened = SimPort::open(portPath.toStdString());
+        if (opened.port)
+            opened.port->setStatus(effectKey);
+        _exit(opened.port ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(tool, &status, 0), tool);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QCOMPARE(simfile::statusByte(portPath), int(effectKey));  // still in the file
+    QCOMPARE(port->status(), 127);
+    QCOMPARE(port->read(889), 127);
+
+    // A key held by a process that lives reads as held.
+    port->setStatus(effectKey);
+    QCOMPARE(port->status(), effectKey);
+}
+
+void SimPortTest::keyWithoutAHolderReadsAsItIs()
+{
+    // A file from before the holder was recorded: the key stands.
+    auto port = openOrFail(portPath);
+    QVERIFY(port);
+    port->setStatus(63);
+    QVERIFY(simfile::writeBytes(portPath, simfile::statusHolderOffset, QByteArray(4, '\0')));
+    QCOMPARE(port->status(), 63);
+}
+
+void SimPortTest::releaseLetsGoOnlyOfOwnKeys()
+{
+    auto port = openOrFail(portPath);
+    QVERIFY(port);
+    port->setStatus(95);
+    port->releaseHeldKeys();
+    QCOMPARE(port->status(), 127);
+
+    // Pressed by another live process (pid 1 always lives): not ours to let go.
+    port->setStatus(95);
+    const std::uint32_t init = 1;
+    QVERIFY(simfile::writeBytes(portPath, simfile::statusHolderOffset,
+                           QByteArray(reinterpret_cast<const char *>(&init), sizeof init)));
+    port->releaseHeldKeys();
+    QCOMPARE(port->status(), 95);
+}
+
+void SimPortTest::lookingNeverMakesAPort_data()
+{
+    QTest::addColumn<bool>("emptyFileThere");
+    QTest::newRow("no file") << false;
+    QTest::newRow("an empty file") << true;
+}
+
+void SimPortTest::lookingNeverMakesAPort()
+{
+    QFETCH(bool, emptyFileThere);
+    if (emptyFileThere) {
+        QFile file(portPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const SimPort::Opened look = SimPort::open(portPath.toStdString(), SimPort::Access::ExistingOnly);
+    QVERIFY(!look.port);
+    QVERIFY(look.missing);
+    QVERIFY2(look.error.find("no simulated port") != std::string::npos, look.error.c_str());
+    QCOMPARE(QFileInfo::exists(portPath), emptyFileThere);
+    if (emptyFileThere)
+        QCOMPARE(QFileInfo(portPath).size(), 0);
+
+    // Once made, a look finds it.
+    QVERIFY(openOrFail(portPath));
+    QVERIFY(SimPort::open(portPath.toStdString(), SimPort::Access::ExistingOnly).port);
+}
+
+void SimPortTest::onePlayerAtATime()
+{
+    auto first = openOrFail(portPath);
+    auto second = openOrFail(portPath);
+    QVERIFY(first && second);
+    QCOMPARE(SimPort::playedBy(portPath.toStdString()), std::optional<std::string>());
+
+    std::string holder;
+    QVERIFY(first->claimWriter(holder));
+    const std::string me = "tst_simport (pid " + std::to_string(getpid()) + ")";
+    QCOMPARE(SimPort::playedBy(portPath.toStdString()), std::optional<std::string>(me));
+    QVERIFY(!second->claimWriter(holder));
+    QCOMPARE(holder, me);
+
+    // Gone with the first's mapping, whatever ends it.
+    first.reset();
+    QVERIFY(second->claimWriter(holder));
 }
 
 QTEST_GUILESS_MAIN(SimPortTest)

@@ -179,6 +179,11 @@ bool ProgramRun::isRunning() const
     return process.state() == QProcess::Running;
 }
 
+bool ProgramRun::endsWithin(int timeoutMs)
+{
+    return process.state() != QProcess::Running || process.waitForFinished(timeoutMs);
+}
+
 // SigCgt in /proc/<pid>/status: a hexadecimal mask, bit n - 1 for signal n.
 bool ProgramRun::catchesSigterm() const
 {

@@ -86,6 +86,8 @@ public:
     QString start(const QString &program, const QString &portSetting = QString(),
                   const QStringList &arguments = QStringList());
     bool isRunning() const;
+    // Whether the program ends (of itself: a crash, an exit) within timeoutMs.
+    bool endsWithin(int timeoutMs);
     qint64 processId() const { return process.processId(); }
     // SIGTERM, then the exit: empty for a clean exit with code 0.
     QString terminate() { return endWith(SIGTERM); }

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -83,21 +84,32 @@ void onStopSignal(int)
     stopRequested = 1;
 }
 
-// SIGTERM and Ctrl+C close the panel through the event loop, so that a key
-// held at that moment is let go on the port instead of staying pressed.
+// SIGTERM, Ctrl+C and a closed terminal close the panel through the event
+// loop, so that a key held at that moment is let go on the port instead of
+// staying pressed.
 void closeOnStopSignals(QApplication &app)
 {
     struct sigaction action{};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaction(signalNumber, &action, nullptr);
     auto *watch = new QTimer(&app);
     QObject::connect(watch, &QTimer::timeout, &app, [&app] {
         if (stopRequested)
             app.quit();
     });
     watch->start(50);
+}
+
+// The port while the panel shows it, for an exit that skips the window's
+// destructor: a lost display ends the process through exit() from inside Qt.
+dlportio::SimPort *shownPort = nullptr;
+
+void releaseKeysAtExit()
+{
+    if (shownPort)
+        shownPort->releaseHeldKeys();
 }
 
 } // namespace
@@ -138,6 +150,8 @@ int main(int argc, char **argv)
         return exitFailure;
     }
 
+    shownPort = opened.port.get();
+    std::atexit(releaseKeysAtExit);
     QApplication app(argc, argv);
     closeOnStopSignals(app);
     LanguageSwitch languages;
@@ -145,5 +159,7 @@ int main(int argc, char **argv)
     PanelWindow window(*opened.port);
     window.show();
     window.startRefresh();
-    return app.exec();
+    const int result = app.exec();
+    shownPort = nullptr;  // the window lets go of its keys as it goes
+    return result;
 }

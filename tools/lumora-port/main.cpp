@@ -24,15 +24,22 @@ void onInterrupt(int)
     interrupted = 1;
 }
 
-// Ctrl+C and kill end the commands that run on, cleanly; no SA_RESTART, so a
-// sleep returns at once.
+// Ctrl+C, kill and a closed terminal end the commands that run on, cleanly: a
+// key held by press is let go on the way out. No SA_RESTART, so a sleep
+// returns at once.
 void catchInterrupts()
 {
     struct sigaction action{};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signalNumber, &action, nullptr);
+}
+
+int portGone(const dlportio::SimPort &port)
+{
+    reportPortGone(port);
+    return exitFailure;
 }
 
 void sleepNs(unsigned long long nanoseconds)
@@ -49,8 +56,11 @@ void printLines(const std::vector<std::string> &lines)
 
 int show(const dlportio::SimPort &port)
 {
+    const std::vector<std::string> picture = portPicture(port);
+    if (port.lost())
+        return portGone(port);
     std::printf("%s\n", labelledLine("port", "sim:" + port.path()).c_str());
-    printLines(portPicture(port));
+    printLines(picture);
     return exitOk;
 }
 
@@ -62,7 +72,10 @@ int press(dlportio::SimPort &port, unsigned char status, int holdMs)
     for (unsigned long long now = dlportio::monotonicNowNs(); now < releaseAt && !interrupted;
          now = dlportio::monotonicNowNs())
         sleepNs(releaseAt - now);
-    port.setStatus(dlportio::statusNoKey);
+    // A key that another tool pressed since is that tool's to let go.
+    port.releaseHeldKeys();
+    if (port.lost())
+        return portGone(port);
     return interrupted ? exitInterrupted : exitOk;
 }
 
@@ -97,6 +110,8 @@ int log(const dlportio::SimPort &port, std::optional<double> seconds, bool allRe
 
     while (!interrupted) {
         printWrites(port, cursor, allRegisters);
+        if (port.lost())
+            return portGone(port);
         const unsigned long long now = dlportio::monotonicNowNs();
         if (seconds && now >= endAt)
             break;
@@ -121,7 +136,11 @@ int main(int argc, char **argv)
         return exitOk;
     }
 
-    dlportio::SimPort::Opened opened = dlportio::SimPort::openSetting(arguments.port);
+    // Only press may make the file: a key can wait there for the program. A
+    // look at a port that is not there would show an idle port that nobody plays.
+    const auto access = arguments.command == Arguments::Command::Press ? dlportio::SimPort::Access::CreateIfMissing
+                                                                        : dlportio::SimPort::Access::ExistingOnly;
+    dlportio::SimPort::Opened opened = dlportio::SimPort::openSetting(arguments.port, access);
     for (const std::string &warning : opened.warnings)
         std::fprintf(stderr, "%s\n", warning.c_str());
     if (!opened.device.empty()) {

@@ -118,3 +118,9 @@ std::vector<std::string> portPicture(const dlportio::SimPort &port)
     lines.push_back(labelledLine("last write", lastWriteText(port.lastWriteNs(), dlportio::monotonicNowNs())));
     return lines;
 }
+
+void reportPortGone(const dlportio::SimPort &port)
+{
+    std::fprintf(stderr, "lumora-port: the simulated-port file %s was cut short (truncated, or its file system "
+                         "is full); no simulated port there any more\n", port.path().c_str());
+}

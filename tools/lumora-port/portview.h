@@ -42,3 +42,7 @@ std::string lastWriteText(std::optional<unsigned long long> lastWriteNs, unsigne
 
 // describePort of the port as it is now, and when it was last written.
 std::vector<std::string> portPicture(const dlportio::SimPort &port);
+
+// A simulated-port file cut short under the tool (truncated, or its file
+// system full): says so on standard error. What it showed last is all there was.
+void reportPortGone(const dlportio::SimPort &port);

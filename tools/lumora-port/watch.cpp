@@ -61,12 +61,17 @@ public:
             const std::uint64_t now = dlportio::monotonicNowNs();
             holder.update(now);
             pressOnPort();
-            draw(now);
+            if (!draw(now))
+                break;
             waitForKeys(now);
         }
         letGo();
         terminal.leave();
         writeToTerminal("\x1b[?25h");  // the cursor back
+        if (port.lost()) {
+            reportPortGone(port);
+            return 1;
+        }
         return 0;
     }
 
@@ -83,17 +88,21 @@ private:
         drawnLines = 0;
     }
 
-    void draw(std::uint64_t now)
+    // False once the port's file is gone: nothing left to draw.
+    bool draw(std::uint64_t now)
     {
+        std::vector<std::string> lines = portPicture(port);
+        if (port.lost())
+            return false;
         if (drawnLines > 0)
             std::printf("\x1b[%zuA", drawnLines);
-        std::vector<std::string> lines = portPicture(port);
         if (keys)
             lines.push_back(labelledLine("pressing", holder.describe(now)));
         for (const std::string &line : lines)
             std::printf("\r%s\x1b[K\n", line.c_str());
         drawnLines = lines.size();
         std::fflush(stdout);
+        return true;
     }
 
     // Until the next frame or the end of a timed hold, or keys arrive.

@@ -1,0 +1,145 @@
+#include "engine/portlibraryinfo.h"
+
+#include "engine/lptport.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace {
+
+// The whole text of an snprintf-style export, asked twice when the first
+// buffer was too small (the state may grow between the calls; a third try
+// would only chase it).
+std::optional<QString> wholeText(PortLibraryInfo::TextFunction function)
+{
+    if (!function)
+        return std::nullopt;
+    std::vector<char> buffer(4096);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int length = function(buffer.data(), buffer.size());
+        if (length < 0)
+            return std::nullopt;
+        if (size_t(length) < buffer.size())
+            return QString::fromUtf8(buffer.data(), length);
+        buffer.resize(size_t(length) + 1024);
+    }
+    return QString::fromUtf8(buffer.data());
+}
+
+using Fields = QHash<QString, QString>;
+
+Fields parseFields(const QStringList &lines)
+{
+    Fields fields;
+    for (const QString &line : lines) {
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            fields.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return fields;
+}
+
+std::optional<QString> optionalField(const Fields &fields, const QString &key)
+{
+    const auto found = fields.constFind(key);
+    if (found == fields.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool flag(const Fields &fields, const QString &key)
+{
+    return fields.value(key) == QLatin1String("1");
+}
+
+std::optional<PortProblem> problemFields(const Fields &fields, const QString &prefix)
+{
+    if (!fields.contains(prefix + QLatin1String("reason")))
+        return std::nullopt;
+    return PortProblem{fields.value(prefix + QLatin1String("reason")),
+                       fields.value(prefix + QLatin1String("detail")),
+                       fields.value(prefix + QLatin1String("holder"))};
+}
+
+} // namespace
+
+PortLibraryInfo::PortLibraryInfo(const LptPort &port)
+    : PortLibraryInfo(reinterpret_cast<TextFunction>(port.resolveOptional("DlPortDescribeState")),
+                      reinterpret_cast<TextFunction>(port.resolveOptional("DlPortListOutputs")),
+                      reinterpret_cast<StoreFunction>(port.resolveOptional("DlPortStoreChoice")))
+{
+}
+
+PortLibraryInfo::PortLibraryInfo(TextFunction describeState, TextFunction listOutputs, StoreFunction storeChoice)
+    : describeState(describeState), listOutputs(listOutputs), storeChoice(storeChoice)
+{
+}
+
+std::optional<PortLibraryState> PortLibraryInfo::state() const
+{
+    const std::optional<QString> text = wholeText(describeState);
+    if (!text)
+        return std::nullopt;
+    return parseState(*text);
+}
+
+std::optional<QList<PortOutput>> PortLibraryInfo::outputs() const
+{
+    const std::optional<QString> text = wholeText(listOutputs);
+    if (!text)
+        return std::nullopt;
+    return parseOutputs(*text);
+}
+
+std::optional<PortChoiceStored> PortLibraryInfo::store(const QString &setting) const
+{
+    if (!storeChoice)
+        return std::nullopt;
+    char message[1024] = {};
+    const int result = storeChoice(setting.toUtf8().constData(), message, sizeof message);
+    return PortChoiceStored{result == 0, QString::fromUtf8(message)};
+}
+
+PortLibraryState PortLibraryInfo::parseState(const QString &text)
+{
+    const Fields fields = parseFields(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    PortLibraryState state;
+    state.setting = fields.value(QStringLiteral("setting"));
+    state.driver = fields.value(QStringLiteral("driver"));
+    state.source = fields.value(QStringLiteral("source"));
+    state.configFile = fields.value(QStringLiteral("config-file"));
+    state.stored = optionalField(fields, QStringLiteral("stored"));
+    state.environment = optionalField(fields, QStringLiteral("environment"));
+    state.environmentOverrides = flag(fields, QStringLiteral("environment-overrides"));
+    if (!flag(fields, QStringLiteral("usable")))
+        state.problem = problemFields(fields, QString()).value_or(PortProblem{QStringLiteral("unusable"), {}, {}});
+    if (flag(fields, QStringLiteral("fallback"))) {
+        state.fallbackFrom = fields.value(QStringLiteral("fallback-from"));
+        state.fallbackProblem = problemFields(fields, QStringLiteral("fallback-"));
+    }
+    return state;
+}
+
+QList<PortOutput> PortLibraryInfo::parseOutputs(const QString &text)
+{
+    QList<PortOutput> outputs;
+    // One block of lines per output, an empty line between two.
+    for (const QString &block : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        const Fields fields = parseFields(block.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        if (!fields.contains(QStringLiteral("setting")))
+            continue;
+        PortOutput output;
+        output.setting = fields.value(QStringLiteral("setting"));
+        output.driver = fields.value(QStringLiteral("driver"));
+        output.usable = flag(fields, QStringLiteral("usable"));
+        output.playing = flag(fields, QStringLiteral("playing"));
+        output.detail = fields.value(QStringLiteral("detail"));
+        if (!output.usable) {
+            output.problem = problemFields(fields, QString())
+                                 .value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});
+        }
+        outputs.append(output);
+    }
+    return outputs;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the port driver library says about itself, through its optional
+// exports (port/dlportioinfo.h): the output it plays and why, the outputs
+// there are, and storing a choice for the next start. A library with only the
+// two port functions answers none of it; every question then says so by an
+// empty answer, and the program works on as before.
+
+#include <QFunctionPointer>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class LptPort;
+
+// Why an output cannot be used: a reason code (port/dlportioinfo.h) for a
+// translated fix, and an English detail line for codes the program does not know.
+struct PortProblem
+{
+    QString reason;
+    QString detail;
+    QString holder;  // for "held-by"
+
+    bool operator==(const PortProblem &other) const
+    {
+        return reason == other.reason && detail == other.detail && holder == other.holder;
+    }
+};
+
+struct PortLibraryState
+{
+    QString setting;  // the output that plays, e.g. /dev/parport0 or sim:/run/user/1000/DLPortIO.sim
+    QString driver;
+    QString source;   // environment, config-file or automatic
+    QString configFile;
+    std::optional<QString> stored;       // the setting stored in configFile
+    std::optional<QString> environment;  // DLPORTIO_PORT
+    bool environmentOverrides = false;   // DLPORTIO_PORT gave the setting
+    std::optional<PortProblem> problem;  // nothing while the output plays
+    // The real port that the library could not use when it plays the simulated
+    // port in its stead.
+    std::optional<QString> fallbackFrom;
+    std::optional<PortProblem> fallbackProblem;
+};
+
+struct PortOutput
+{
+    QString setting;
+    QString driver;
+    bool usable = false;
+    bool playing = false;
+    QString detail;  // what it is, or why it cannot be used
+    std::optional<PortProblem> problem;  // when not usable
+};
+
+struct PortChoiceStored
+{
+    bool stored = false;
+    QString message;  // the library's English line: where, or why not
+};
+
+class PortLibraryInfo
+{
+public:
+    using TextFunction = int (*)(char *buffer, size_t size);
+    using StoreFunction = int (*)(const char *setting, char *message, size_t size);
+
+    // The exports of the library that the port worker loaded.
+    explicit PortLibraryInfo(const LptPort &port);
+    // The exports themselves; null for an export the library lacks.
+    PortLibraryInfo(TextFunction describeState, TextFunction listOutputs, StoreFunction storeChoice);
+
+    bool describesState() const { return describeState != nullptr; }
+    bool listsOutputs() const { return listOutputs != nullptr; }
+    bool storesChoice() const { return storeChoice != nullptr; }
+
+    // Makes the library's choice when no port access has made it yet.
+    std::optional<PortLibraryState> state() const;
+    std::optional<QList<PortOutput>> outputs() const;
+    // Nothing when the library cannot store a choice.
+    std::optional<PortChoiceStored> store(const QString &setting) const;
+
+    // The parsers, for what a library answered.
+    static PortLibraryState parseState(const QString &text);
+    static QList<PortOutput> parseOutputs(const QString &text);
+
+private:
+    TextFunction describeState = nullptr;
+    TextFunction listOutputs = nullptr;
+    StoreFunction storeChoice = nullptr;
+};

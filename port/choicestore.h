@@ -1,0 +1,17 @@
+#pragma once
+
+// Storing a port choice in the library's own configuration file, the one it
+// reads at its next start (port.conf, see simport.h).
+
+#include <string>
+
+namespace dlportio {
+
+// Replaces the file's port= lines by one "port=setting" (appended when it has
+// none), keeping every other line and the file's mode, by writing a new file
+// beside it and renaming it over the old one. Refuses a setting that no driver
+// takes or that would not read back the same. message: one English line,
+// where it was stored or why not.
+bool storeChoice(const std::string &configPath, const std::string &setting, std::string &message);
+
+} // namespace dlportio

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the library reads of the system around it: processes, and where the
+// device nodes and the kernel's view of the parallel ports are.
+
+#include <string>
+#include <sys/types.h>
+
+namespace dlportio {
+
+// Whether a process with this id exists now (also one of another user).
+bool processExists(pid_t pid);
+// "lumora (pid 4711)", or "pid 4711" when its name cannot be read.
+std::string describeProcess(pid_t pid);
+
+// /dev and /proc. The library's tests point them at directories of their own
+// through DLPORTIO_TEST_DEV_DIR and DLPORTIO_TEST_PROC_DIR (absolute paths),
+// so that ports that are missing, forbidden or held can be shown without the
+// hardware.
+std::string devDirectory();
+std::string procDirectory();
+
+// The first line of a small file, without its line break; nothing when it
+// cannot be read.
+bool readFirstLine(const std::string &path, std::string &line);
+
+// Writes all of text to fd with write(2), going on after a signal; false
+// when it could not.
+bool writeAll(int fd, const std::string &text);
+
+} // namespace dlportio

@@ -1,0 +1,196 @@
+#include "port/outputchoice.h"
+
+#include "port/drivers.h"
+#include "port/ppdevdriver.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace dlportio {
+
+namespace {
+
+std::unique_ptr<Output> openSetting(const std::string &setting, std::string &driverName)
+{
+    const Driver *driver = driverFor(setting);
+    if (!driver)
+        return std::make_unique<NoOutput>(
+            OutputProblem{"unusable", "\"" + setting + "\" is none of " + settingForms(), {}});
+    driverName = driver->name;
+    std::string error;
+    if (std::unique_ptr<Output> output = driver->open(setting, error))
+        return output;
+    return std::make_unique<NoOutput>(OutputProblem{"unusable", error, {}});
+}
+
+// The first real port there is that this process cannot use: the reason the
+// automatic choice ended on the simulated port although a port is there.
+std::optional<ParallelPortLook> unusableParallelPort()
+{
+    for (ParallelPortLook &port : lookAtParallelPorts()) {
+        if (port.problem)
+            return std::move(port);
+    }
+    return std::nullopt;
+}
+
+std::string line(const std::string &key, const std::string &value)
+{
+    // A value is one line: a line break in a path would start a false key.
+    std::string text = key + "=";
+    for (char c : value)
+        text += c == '\n' || c == '\r' ? ' ' : c;
+    return text + "\n";
+}
+
+std::string flag(const std::string &key, bool value)
+{
+    return key + (value ? "=1\n" : "=0\n");
+}
+
+std::string problemLines(const std::string &prefix, const OutputProblem &problem)
+{
+    std::string text = line(prefix + "reason", problem.reason) + line(prefix + "detail", problem.detail);
+    if (!problem.holder.empty())
+        text += line(prefix + "holder", problem.holder);
+    return text;
+}
+
+const char *sourceName(ChoiceSource source)
+{
+    switch (source) {
+    case ChoiceSource::Environment: return "environment";
+    case ChoiceSource::ConfigFile: return "config-file";
+    case ChoiceSource::Automatic: return "automatic";
+    }
+    return "automatic";
+}
+
+std::atomic<const OutputChoice *> made{nullptr};
+
+} // namespace
+
+std::unique_ptr<OutputChoice> makeOutputChoice(PortChoice choice, std::string &message)
+{
+    auto chosen = std::make_unique<OutputChoice>();
+    chosen->choice = std::move(choice);
+    chosen->setting = chosen->choice.setting.text();
+    chosen->output = openSetting(chosen->setting, chosen->driver);
+
+    if (chosen->choice.kind == ChoiceSource::Automatic) {
+        // The automatic choice never ends on a port it cannot play: a real
+        // port that failed after all (claimed by another in between) gives
+        // way to the simulated port, and the operator learns of both.
+        std::optional<OutputProblem> realProblem;
+        std::string realPort;
+        if (chosen->choice.setting.kind == PortSetting::Kind::Device) {
+            realProblem = chosen->output->problem();
+            realPort = chosen->choice.setting.path;
+        } else if (std::optional<ParallelPortLook> port = unusableParallelPort()) {
+            realProblem = port->problem;
+            realPort = port->device;
+        }
+        if (realProblem) {
+            chosen->fallbackFrom = realPort;
+            chosen->fallbackProblem = realProblem;
+            if (chosen->choice.setting.kind == PortSetting::Kind::Device) {
+                chosen->choice.setting = PortSetting{PortSetting::Kind::Simulated,
+                                                     defaultSimPath(std::getenv("XDG_RUNTIME_DIR"), getuid())};
+                chosen->setting = chosen->choice.setting.text();
+                chosen->output = openSetting(chosen->setting, chosen->driver);
+            }
+            message = "DLPortIO: " + realProblem->detail + ". Playing the simulated port "
+                + chosen->choice.setting.path + " instead.";
+        }
+    }
+    if (const std::optional<OutputProblem> problem = chosen->output->problem()) {
+        if (!message.empty())
+            message += "\n";
+        message += "DLPortIO: " + problem->detail + ". No port access until the program is started again.";
+    }
+    return chosen;
+}
+
+const OutputChoice &chosenOutput()
+{
+    static const OutputChoice *const chosen = [] {
+        PortChoice choice = choosePortFromEnvironment();
+        for (const std::string &warning : choice.warnings)
+            std::fprintf(stderr, "%s\n", warning.c_str());
+        std::string message;
+        const OutputChoice *result = makeOutputChoice(std::move(choice), message).release();
+        if (!message.empty())
+            std::fprintf(stderr, "%s\n", message.c_str());
+        made.store(result, std::memory_order_release);
+        return result;
+    }();
+    return *chosen;
+}
+
+const OutputChoice *chosenOutputIfMade()
+{
+    return made.load(std::memory_order_acquire);
+}
+
+std::string describeState(const OutputChoice &chosen)
+{
+    const PortChoice &choice = chosen.choice;
+    std::string text = line("setting", chosen.setting) + line("driver", chosen.driver)
+        + line("source", sourceName(choice.kind)) + line("config-file", choice.configPath);
+    if (choice.stored)
+        text += line("stored", *choice.stored);
+    if (choice.environmentValue)
+        text += line("environment", *choice.environmentValue);
+    text += flag("environment-overrides", choice.kind == ChoiceSource::Environment);
+
+    const std::optional<OutputProblem> problem = chosen.output->problem();
+    text += flag("usable", !problem);
+    if (problem)
+        text += problemLines("", *problem);
+
+    text += flag("fallback", chosen.fallbackFrom.has_value());
+    if (chosen.fallbackFrom && chosen.fallbackProblem)
+        text += line("fallback-from", *chosen.fallbackFrom) + problemLines("fallback-", *chosen.fallbackProblem);
+    return text;
+}
+
+std::string describeOutputs(const OutputChoice *chosen)
+{
+    std::vector<OutputListing> outputs;
+    for (const Driver &driver : drivers())
+        driver.list(outputs);
+
+    // This process's own lock makes the output it plays look held: it is not.
+    const bool playing = chosen && !chosen->output->problem();
+    bool playingListed = false;
+    for (OutputListing &output : outputs) {
+        if (playing && output.setting == chosen->setting) {
+            if (!output.usable)
+                output.detail = chosen->setting + ", played by this program";
+            output.usable = true;
+            output.reason.clear();
+            output.holder.clear();
+            playingListed = true;
+        }
+    }
+    if (playing && !playingListed)
+        outputs.push_back({chosen->setting, chosen->driver, true, "the output that this program plays"});
+
+    std::string text;
+    for (const OutputListing &output : outputs) {
+        if (!text.empty())
+            text += "\n";
+        text += line("setting", output.setting) + line("driver", output.driver) + flag("usable", output.usable)
+            + flag("playing", playing && output.setting == chosen->setting);
+        if (!output.usable)
+            text += line("reason", output.reason.empty() ? "unusable" : output.reason);
+        text += line("detail", output.detail);
+        if (!output.holder.empty())
+            text += line("holder", output.holder);
+    }
+    return text;
+}
+
+} // namespace dlportio

@@ -1,0 +1,173 @@
+// What the program learns from the port driver library through its optional
+// exports: nothing at all from a library with only the two port functions,
+// and from ours the output it plays, the outputs there are, and a stored
+// choice.
+
+#include "engine/lptport.h"
+#include "engine/portlibraryinfo.h"
+#include "tests/support/fakesystem.h"
+#include "tests/support/filepermissions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<PortProblem>)
+
+namespace {
+
+const QString stubNone = QStringLiteral(STUB_DIR_NONE);
+const QString stubBoth = QStringLiteral(STUB_DIR_BOTH);
+const QString realLibraryDir = QFileInfo(QStringLiteral(DLPORTIO_LIBRARY)).path();
+
+} // namespace
+
+class TestPortLibraryInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void libraryThatCannotSay_data();
+    void libraryThatCannotSay();
+    void parsesTheState_data();
+    void parsesTheState();
+    void parsesTheOutputs();
+    void ourLibraryThroughTheProgram();
+};
+
+void TestPortLibraryInfo::libraryThatCannotSay_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("no library") << stubNone;
+    QTest::newRow("only the two port functions") << stubBoth;
+}
+
+void TestPortLibraryInfo::libraryThatCannotSay()
+{
+    QFETCH(QString, dir);
+    const LptPort port(QStringList{dir});
+    const PortLibraryInfo info(port);
+    QVERIFY(!info.describesState());
+    QVERIFY(!info.listsOutputs());
+    QVERIFY(!info.storesChoice());
+    QVERIFY(!info.state());
+    QVERIFY(!info.outputs());
+    QVERIFY(!info.store(QStringLiteral("sim")));
+}
+
+void TestPortLibraryInfo::parsesTheState_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<std::optional<PortProblem>>("problem");
+    QTest::addColumn<QString>("fallbackFrom");  // "" for none
+    QTest::addColumn<std::optional<PortProblem>>("fallbackProblem");
+
+    const std::optional<PortProblem> none;
+    QTest::newRow("plays") << "setting=/dev/parport0\ndriver=ppdev\nusable=1\nfallback=0\n" << "/dev/parport0"
+                           << none << "" << none;
+    QTest::newRow("held, keys it does not know skipped")
+        << "setting=/dev/parport0\nnew-key=x\nusable=0\nreason=held-by\ndetail=held by lp0\nholder=lp0\n"
+        << "/dev/parport0" << std::optional<PortProblem>(PortProblem{"held-by", "held by lp0", "lp0"}) << ""
+        << none;
+    QTest::newRow("fell back, a value with '=' in it")
+        << "setting=sim:/run/a=b.sim\nusable=1\nfallback=1\nfallback-from=/dev/parport0\n"
+           "fallback-reason=no-permission\nfallback-detail=join lp\n"
+        << "sim:/run/a=b.sim" << none << "/dev/parport0"
+        << std::optional<PortProblem>(PortProblem{"no-permission", "join lp", ""});
+    QTest::newRow("not usable without a reason") << "setting=x\nusable=0\n" << "x"
+                                                << std::optional<PortProblem>(PortProblem{"unusable", "", ""}) << ""
+                                                << none;
+}
+
+void TestPortLibraryInfo::parsesTheState()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, setting);
+    QFETCH(std::optional<PortProblem>, problem);
+    QFETCH(QString, fallbackFrom);
+    QFETCH(std::optional<PortProblem>, fallbackProblem);
+
+    const PortLibraryState state = PortLibraryInfo::parseState(text);
+    QCOMPARE(state.setting, setting);
+    QCOMPARE(state.problem, problem);
+    QCOMPARE(state.fallbackFrom.value_or(QString()), fallbackFrom);
+    QCOMPARE(state.fallbackProblem, fallbackProblem);
+}
+
+void TestPortLibraryInfo::parsesTheOutputs()
+{
+    const QList<PortOutput> outputs = PortLibraryInfo::parseOutputs(
+        "setting=sim:/run/DLPortIO.sim\ndriver=sim\nusable=1\nplaying=1\ndetail=the simulated port\n\n"
+        "setting=/dev/parport0\ndriver=ppdev\nusable=0\nplaying=0\nreason=no-permission\ndetail=join lp\n\n"
+        "setting=artnet:10.0.0.7\ndriver=artnet\nusable=0\ndetail=no route\n");
+    QCOMPARE(outputs.size(), 3);
+    QCOMPARE(outputs[0].setting, QString("sim:/run/DLPortIO.sim"));
+    QVERIFY(outputs[0].usable && outputs[0].playing && !outputs[0].problem);
+    QCOMPARE(outputs[0].detail, QString("the simulated port"));
+    QCOMPARE(outputs[1].driver, QString("ppdev"));
+    QCOMPARE(outputs[1].problem, std::optional<PortProblem>(PortProblem{"no-permission", "join lp", ""}));
+    // A kind this program has never heard of still shows, with the library's words.
+    QCOMPARE(outputs[2].problem, std::optional<PortProblem>(PortProblem{"unusable", "no route", ""}));
+}
+
+void TestPortLibraryInfo::ourLibraryThroughTheProgram()
+{
+    FakeSystem system;
+    QVERIFY(system.make());
+    QVERIFY(QDir(system.dir.path()).mkpath("config/DLPortIO"));
+    const QString stored = "sim:" + system.dir.filePath("stored.sim");
+    QFile config(system.configFile());
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(("# the hall\nport=" + stored + "\n").toUtf8());
+    config.close();
+    QVERIFY(system.addNode("forbidden"));  // a parallel port that this user may not open
+    QVERIFY2(obeyFilePermissions(), "root's power over file permissions could not be dropped");
+
+    system.enter();
+    const QString chosen = "sim:" + system.dir.filePath("chosen.sim");
+    qputenv("DLPORTIO_PORT", chosen.toUtf8());
+
+    const LptPort port(QStringList{realLibraryDir});
+    QCOMPARE(port.libraryStatus(), PortLibraryStatus::Ready);
+    const PortLibraryInfo info(port);
+    QVERIFY(info.describesState() && info.listsOutputs() && info.storesChoice());
+
+    const std::optional<PortLibraryState> state = info.state();
+    QVERIFY(state);
+    QCOMPARE(state->setting, chosen);
+    QCOMPARE(state->driver, QString("sim"));
+    QCOMPARE(state->source, QString("environment"));
+    QVERIFY(state->environmentOverrides);
+    QCOMPARE(state->environment, std::optional<QString>(chosen));
+    QCOMPARE(state->stored, std::optional<QString>(stored));
+    QCOMPARE(state->configFile, config.fileName());
+    QVERIFY(!state->problem);
+    QVERIFY(!state->fallbackFrom);
+
+    const std::optional<QList<PortOutput>> outputs = info.outputs();
+    QVERIFY(outputs);
+    QStringList settings;
+    for (const PortOutput &output : *outputs)
+        settings << output.setting + (output.playing ? " playing" : "") + (output.usable ? " usable" : "");
+    QCOMPARE(settings, QStringList({"sim:" + system.defaultSimFile() + " usable", system.node(),
+                                    chosen + " playing usable"}));
+    QCOMPARE(outputs->at(1).problem->reason, QString("no-permission"));
+
+    // Stored for the next start, which DLPORTIO_PORT still overrides.
+    const std::optional<PortChoiceStored> done = info.store(QStringLiteral("/dev/parport3"));
+    QVERIFY(done);
+    QVERIFY2(done->stored, qPrintable(done->message));
+    QVERIFY2(done->message.contains("DLPORTIO_PORT"), qPrintable(done->message));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), QByteArray("# the hall\nport=/dev/parport3\n"));
+    config.close();
+
+    const std::optional<PortChoiceStored> refused = info.store(QStringLiteral("lpt1"));
+    QVERIFY(refused && !refused->stored);
+    QVERIFY2(refused->message.contains("lpt1"), qPrintable(refused->message));
+}
+
+QTEST_GUILESS_MAIN(TestPortLibraryInfo)
+#include "tst_portlibraryinfo.moc"

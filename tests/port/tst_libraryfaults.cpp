@@ -1,0 +1,199 @@
+// libDLPortIO.so on a simulated port that goes wrong under it: a second
+// program that wants to play the same port, a file cut short while it plays,
+// a file system too small to hold the port's file. Each ends in a message,
+// never in interleaved shows or in a process killed by SIGBUS.
+
+#include "port/simport.h"
+#include "tests/port/proberun.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+QProcessEnvironment environmentFor(const QString &simFile)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DLPORTIO_PORT", "sim:" + simFile);
+    return environment;
+}
+
+// A probe that plays while the test does something beside it.
+struct RunningProbe
+{
+    QProcess process;
+    QByteArray printed;
+
+    // Starts it and waits until it has printed line (has made that access).
+    bool start(const QProcessEnvironment &environment, const QStringList &accesses, const QByteArray &line)
+    {
+        process.setProcessEnvironment(environment);
+        process.start(DLPORTIO_PROBE, QStringList{DLPORTIO_LIBRARY} + accesses);
+        if (!process.waitForStarted(10000))
+            return false;
+        while (!printed.contains(line + '\n')) {
+            if (!process.waitForReadyRead(10000))
+                return false;
+            printed += process.readAllStandardOutput();
+        }
+        return true;
+    }
+
+    ProbeRun finish()
+    {
+        ProbeRun run;
+        if (!process.waitForFinished(20000))
+            process.kill();
+        process.waitForFinished();
+        if (process.exitStatus() == QProcess::NormalExit)
+            run.exitCode = process.exitCode();
+        printed += process.readAllStandardOutput();
+        run.out = QString::fromUtf8(printed).split('\n', Qt::SkipEmptyParts);
+        run.errors = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        return run;
+    }
+};
+
+} // namespace
+
+class LibraryFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondPlayerOfASimulatedPortIsRefused();
+    void fileCutShortUnderAPlayer_data();
+    void fileCutShortUnderAPlayer();
+    void fileSystemTooSmallForThePort_data();
+    void fileSystemTooSmallForThePort();
+};
+
+void LibraryFaultsTest::secondPlayerOfASimulatedPortIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString simFile = dir.filePath("port.sim");
+
+    RunningProbe first;
+    QVERIFY(first.start(environmentFor(simFile), {"w888=1", "s1500", "w888=2", "r888"}, "w888=1"));
+    const QString firstName = QString("dlportio-probe (pid %1)").arg(first.process.processId());
+
+    QElapsedTimer refusal;
+    refusal.start();
+    const ProbeRun second = runProbe(environmentFor(simFile), {"w888=170", "r888", "r889", "state"});
+    const qint64 refusedInMs = refusal.elapsed();
+    const ProbeRun firstRun = first.finish();
+
+    // The second is refused at once and says who plays; its accesses reach nothing.
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(refusedInMs < 1400, qPrintable(QString("the second probe took %1 ms").arg(refusedInMs)));
+    QCOMPARE(second.out.mid(1, 2), QStringList({"r888=255", "r889=127"}));
+    QCOMPARE(second.state("reason"), QString("held-by"));
+    QCOMPARE(second.state("holder"), firstName);
+    QCOMPARE(second.errors.size(), 1);
+    QVERIFY2(second.errors.first().contains(simFile) && second.errors.first().contains(firstName),
+             qPrintable(second.errors.first()));
+
+    // The first plays on undisturbed.
+    QCOMPARE(firstRun.exitCode, 0);
+    QCOMPARE(firstRun.out, QStringList({"w888=1", "s1500", "w888=2", "r888=2"}));
+    QCOMPARE(firstRun.errors, QStringList());
+    auto opened = dlportio::SimPort::open(simFile.toStdString());
+    QVERIFY(opened.port);
+    std::uint64_t cursor = 0;
+    QStringList written;
+    for (const dlportio::RegisterWrite &write : opened.port->readWrites(cursor).writes)
+        written << QString::number(write.value);
+    QCOMPARE(written, QStringList({"1", "2"}));
+
+    // Once the first has gone, the port is free for the next.
+    const ProbeRun third = runProbe(environmentFor(simFile), {"w888=3", "r888"});
+    QCOMPARE(third.out, QStringList({"w888=3", "r888=3"}));
+}
+
+void LibraryFaultsTest::fileCutShortUnderAPlayer_data()
+{
+    QTest::addColumn<qint64>("size");  // what is left of the file
+    QTest::newRow("emptied") << qint64(0);
+    QTest::newRow("cut to its first page") << qint64(4096);
+}
+
+void LibraryFaultsTest::fileCutShortUnderAPlayer()
+{
+    QFETCH(qint64, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString simFile = dir.filePath("port.sim");
+
+    // 200 writes take the ring past the first page, so that the later writes
+    // land on pages that are gone whatever is left.
+    QStringList accesses;
+    for (int i = 0; i < 200; ++i)
+        accesses << QString("w888=%1").arg(i & 255);
+    accesses << "s1000" << "w888=7" << "w890=4" << "r888" << "r889" << "state";
+    RunningProbe player;
+    QVERIFY(player.start(environmentFor(simFile), accesses, "w888=199"));
+    QCOMPARE(truncate(QFile::encodeName(simFile).constData(), size), 0);
+
+    const ProbeRun run = player.finish();
+    QCOMPARE(run.exitCode, 0);  // not killed by SIGBUS
+    QVERIFY(run.out.contains("r888=255"));
+    QVERIFY(run.out.contains("r889=127"));
+    QCOMPARE(run.state("usable"), QString("0"));
+    QCOMPARE(run.state("reason"), QString("file-shrunk"));
+    QCOMPARE(run.errors.size(), 1);
+    QVERIFY2(run.errors.first().contains(simFile) && run.errors.first().contains("cut short"),
+             qPrintable(run.errors.first()));
+}
+
+void LibraryFaultsTest::fileSystemTooSmallForThePort_data()
+{
+    QTest::addColumn<QString>("command");   // run in a 64 KiB tmpfs at $1, more than 0 and less than the port
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expected");  // in stdout + stderr
+
+    QTest::newRow("the library makes the port's file")
+        << QString("DLPORTIO_PORT=sim:$1/port.sim \"%1\" \"%2\" w888=5 r888 r889 state")
+               .arg(DLPORTIO_PROBE, DLPORTIO_LIBRARY)
+        << 0 << "r888=255|r889=127|state:reason=no-space|cannot reserve|No space left on device";
+    QTest::newRow("lumora-port show on a file made with holes")
+        << QString("truncate -s 98352 $1/port.sim && \"%1\" show --port sim:$1/port.sim").arg(LUMORA_PORT_TOOL)
+        << 1 << "cannot reserve|No space left on device";
+}
+
+void LibraryFaultsTest::fileSystemTooSmallForThePort()
+{
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A tmpfs of its own needs a mount namespace: root has one for the
+    // asking, anybody else through a user namespace.
+    QStringList unshare{"--mount", "--propagation", "private"};
+    if (geteuid() != 0)
+        unshare = QStringList{"--user", "--map-root-user"} + unshare;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start("unshare", unshare + QStringList{"sh", "-c",
+                                               "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; " + command,
+                                               "sh", dir.path()});
+    QVERIFY2(run.waitForFinished(20000), "the run did not end");
+    const QString output = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() != 99,
+             qPrintable("no tmpfs of its own (unshare from util-linux, and user namespaces for a user "
+                        "other than root, are needed): " + output));
+    QVERIFY2(run.exitCode() == exitCode, qPrintable(QString("exit %1 (a SIGBUS is 135): %2")
+                                                        .arg(run.exitCode()).arg(output)));
+    for (const QString &part : expected.split('|'))
+        QVERIFY2(output.contains(part), qPrintable(part + " not in: " + output));
+}
+
+QTEST_GUILESS_MAIN(LibraryFaultsTest)
+#include "tst_libraryfaults.moc"

@@ -1,0 +1,77 @@
+#pragma once
+
+// A test's own /dev, /proc, configuration and runtime directories for the
+// driver library (DLPORTIO_TEST_DEV_DIR, DLPORTIO_TEST_PROC_DIR,
+// XDG_CONFIG_HOME, XDG_RUNTIME_DIR): real ports that are missing, forbidden or
+// held, without the hardware.
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+struct FakeSystem
+{
+    QTemporaryDir dir;
+
+    bool make()
+    {
+        for (const char *sub : {"dev", "proc", "config", "runtime"}) {
+            if (!QDir(dir.path()).mkpath(QString::fromLatin1(sub)))
+                return false;
+        }
+        return dir.isValid();
+    }
+
+    QString node() const { return dir.filePath(QStringLiteral("dev/parport0")); }
+    QString defaultSimFile() const { return dir.filePath(QStringLiteral("runtime/DLPortIO.sim")); }
+    QString configFile() const { return dir.filePath(QStringLiteral("config/DLPortIO/port.conf")); }
+
+    // parport0's node: "forbidden", one this user may not open (see
+    // filepermissions.h for root); "regular", one that opens but is no
+    // parallel port; "none".
+    bool addNode(const QString &kind)
+    {
+        if (kind == QLatin1String("none"))
+            return true;
+        QFile file(node());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.close();
+        return chmod(QFile::encodeName(node()).constData(), kind == QLatin1String("forbidden") ? 0 : 0600) == 0;
+    }
+
+    // The kernel's own entry for port 0, with its active device ("" for none).
+    bool addKernelPort(const QString &active)
+    {
+        if (!QDir(dir.path()).mkpath(QStringLiteral("proc/sys/dev/parport/parport0/devices")))
+            return false;
+        QFile file(dir.filePath(QStringLiteral("proc/sys/dev/parport/parport0/devices/active")));
+        const QByteArray holder = active.isEmpty() ? QByteArray("none") : active.toUtf8();
+        return file.open(QIODevice::WriteOnly) && file.write(holder + '\n') > 0;
+    }
+
+    // The system environment without DLPORTIO_PORT, pointed at these directories.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DLPORTIO_PORT"));
+        environment.insert(QStringLiteral("DLPORTIO_TEST_DEV_DIR"), dir.filePath(QStringLiteral("dev")));
+        environment.insert(QStringLiteral("DLPORTIO_TEST_PROC_DIR"), dir.filePath(QStringLiteral("proc")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        return environment;
+    }
+
+    // The same for this process itself, before the library makes its choice.
+    void enter() const
+    {
+        const QProcessEnvironment wanted = environment();
+        for (const char *name : {"DLPORTIO_TEST_DEV_DIR", "DLPORTIO_TEST_PROC_DIR", "XDG_CONFIG_HOME",
+                                 "XDG_RUNTIME_DIR"})
+            qputenv(name, wanted.value(QString::fromLatin1(name)).toUtf8());
+        qunsetenv("DLPORTIO_PORT");
+    }
+};
