@@ -31,16 +31,20 @@ void MonotonicPacer::start()
     nextDeadline = clock.nowNs() + tickNs;
 }
 
-void MonotonicPacer::sleepTick()
+int MonotonicPacer::sleepTick()
 {
-    const std::int64_t now = clock.nowNs();
-    if (now - nextDeadline > tickNs) {
-        // Too late to keep the old rhythm: this tick ends now.
-        nextDeadline = now + tickNs;
-        return;
-    }
+    // Lateness is judged after the sleep: a stall anywhere in the tick (in the
+    // body, in a stroboscope on-time or in the sleep itself) shows here.
     clock.sleepUntilNs(nextDeadline);
-    nextDeadline += tickNs;
+    const std::int64_t now = clock.nowNs();
+    const std::int64_t late = now - nextDeadline;
+    if (late > maxKeptLateNs) {
+        nextDeadline = now + tickNs;
+        return 0;
+    }
+    const std::int64_t passedOver = late / tickNs;
+    nextDeadline += (passedOver + 1) * tickNs;
+    return static_cast<int>(passedOver);
 }
 
 void MonotonicPacer::sleepStrobe(int milliseconds)

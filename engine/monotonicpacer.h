@@ -26,18 +26,24 @@ public:
 // Ticks on absolute deadlines 10 ms apart, so the overshoot of one sleep does
 // not push back the ticks that follow and a step period stays
 // (delayTicks + 1) x 10 ms. A stroboscope on-time is slept the same way and
-// moves the following deadlines by its length. When the engine is more than a
-// tick late (suspend, a debugger), counting starts again from now instead of
-// catching up with a burst of short ticks.
+// moves the following deadlines by its length.
+//
+// A wake-up that comes late (a busy machine) keeps the grid: the next deadline
+// is the next one on the grid still ahead, and the ticks passed over are
+// reported, never run in a burst. Only a gap longer than maxKeptLateNs
+// (suspend, a debugger, SIGSTOP) gives the grid up: counting starts again
+// from the wake-up, and that tick still lasts a whole tick, so whatever the
+// engine does at the wake-up is a tick apart from what it does next.
 class MonotonicPacer final : public Pacer
 {
 public:
     static constexpr std::int64_t tickNs = 10'000'000;
+    static constexpr std::int64_t maxKeptLateNs = 100'000'000;
 
     explicit MonotonicPacer(MonotonicClock &clock) : clock(clock) {}
 
     void start() override;
-    void sleepTick() override;
+    int sleepTick() override;
     void sleepStrobe(int milliseconds) override;
 
     // The end of the current tick, in the clock's nanoseconds.
