@@ -1,6 +1,7 @@
 // Lumora's entry: builds the window, then the port worker, runs the event loop
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
+#include "app/eventdispatcher.h"
 #include "engine/lptport.h"
 #include "ui/mainwindow.h"
 #include "ui/terminationsignals.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
         const QCoreApplication answer(argc, argv);
         parseCommandLine(answer);  // prints, then ends the process
     }
+    preferQtEventDispatcher();
     QApplication app(argc, argv);
     parseCommandLine(app);
 

@@ -118,6 +118,7 @@ QString ProgramRun::start(const QString &program, const QString &portSetting)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("DLPORTIO_PORT"), portSetting.isEmpty() ? this->portSetting() : portSetting);
+    environment.insert(overrides);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
     process.start(program, QStringList());

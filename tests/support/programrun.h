@@ -9,6 +9,7 @@
 #include "port/simport.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -56,6 +57,10 @@ public:
     // store could not be written.
     bool prepareSettings(const QVariantMap &values);
 
+    // An environment variable for the next start, in place of the run's own
+    // (QT_QPA_PLATFORM=xcb and DISPLAY for a benchmark under an X server).
+    void setEnvironment(const QString &name, const QString &value) { overrides.insert(name, value); }
+
     // Starts the program with DLPORTIO_PORT set to portSetting (this run's
     // simulated port when empty) and waits until it catches SIGTERM, i.e. its
     // window is up and a SIGTERM would close it cleanly. Empty string or what
@@ -72,6 +77,7 @@ private:
     QTemporaryDir dir;
     std::unique_ptr<dlportio::SimPort> simPort;
     QProcess process;
+    QProcessEnvironment overrides;
     QString problem;
 };
 
