@@ -3,6 +3,7 @@
 // steps in a row, and held keys count only the ticks that ran.
 
 #include "engine/enginetick.h"
+#include "engine/keyholds.h"
 #include "engine/sharedstate.h"
 #include "enginefakes.h"
 #include "fakeclock.h"
@@ -159,11 +160,14 @@ void TestEngineGrid::keysCountOnlyTicksThatRan_data()
     QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<int>("actsAtTick");  // of the press, the first one being 1
 
-    QTest::newRow("effect key toggles random effect") << int(KeyCode::Effect) << 0 << QByteArray("randomEffect") << 130;
-    QTest::newRow("sync key toggles synchro") << int(KeyCode::Sync) << 0 << QByteArray("synchro") << 202;
-    QTest::newRow("delay-up key repeats") << int(KeyCode::DelayUp) << 0 << QByteArray("delayTicks") << 34;
+    QTest::newRow("effect key toggles random effect")
+        << int(KeyCode::Effect) << 0 << QByteArray("randomEffect") << KeyHold::randomEffectToggleTick;
+    QTest::newRow("sync key toggles synchro")
+        << int(KeyCode::Sync) << 0 << QByteArray("synchro") << KeyHold::synchroToggleTick;
+    QTest::newRow("delay-up key repeats")
+        << int(KeyCode::DelayUp) << 0 << QByteArray("delayTicks") << KeyHold::delayUpRepeatTick;
     QTest::newRow("delay-reset key toggles random delay")
-        << int(KeyCode::DelayReset) << 1 << QByteArray("randomDelay") << 129;
+        << int(KeyCode::DelayReset) << 1 << QByteArray("randomDelay") << KeyHold::randomDelayToggleTick;
 }
 
 void TestEngineGrid::keysCountOnlyTicksThatRan()
