@@ -1,6 +1,7 @@
 // Lumora's entry: builds the window, then the port worker, runs the event loop
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
+#include "app/eventdispatcher.h"
 #include "app/singleinstance.h"
 #include "audio/soundsync.h"
 #include "engine/lptport.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
         const QCoreApplication answer(argc, argv);
         parseCommandLine(answer);  // prints, then ends the process
     }
+    preferQtEventDispatcher();
     QApplication app(argc, argv);
     const CommandLine options = parseCommandLine(app);
 
