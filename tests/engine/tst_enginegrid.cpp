@@ -10,7 +10,6 @@
 
 #include <QtTest>
 
-
 namespace {
 
 // The fake port's registers, and the clock's time at every data write.
