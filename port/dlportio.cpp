@@ -1,7 +1,9 @@
 // libDLPortIO.so: our stand-in for the DLPortIO port driver library. It exports
 // exactly DlPortReadPortUchar and DlPortWritePortUchar; which output they reach
-// is decided at the first call (see port/simport.h for the rules) and played by
-// the driver that claims the setting (port/drivers.h).
+// is decided at the first call (see port/simport.h for the rules and every
+// setting: the simulated port, a parallel port, Art-Net, sACN, USB-DMX and
+// several at once) and played by the driver that claims the setting
+// (port/drivers.h).
 
 #include "port/drivers.h"
 #include "port/portchoice.h"

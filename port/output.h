@@ -16,6 +16,10 @@ public:
     virtual ~Output() = default;
     virtual unsigned char read(unsigned long address) = 0;
     virtual void write(unsigned long address, unsigned char value) = 0;
+    // Whether its status register has keys behind it. One that has none (a
+    // network or USB-DMX output) reads it as no key pressed; outputs played
+    // together take the keys from the first output that has them.
+    virtual bool hasInputs() const { return true; }
 };
 
 // A port that could not be reached.

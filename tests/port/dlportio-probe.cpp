@@ -5,6 +5,8 @@
 //   dlportio-probe LIBRARY OP...
 //     w<address>=<value>   write, printed as "w888=165"
 //     r<address>           read, printed as "r889=127"
+//     s<milliseconds>      wait, printed as "s300" (for outputs that send on
+//                          their own, such as USB-DMX)
 //
 // Exit status: 0 done, 1 the library or a function could not be loaded, 2 bad
 // arguments.
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 using ReadFunction = unsigned char (*)(unsigned long);
 using WriteFunction = void (*)(unsigned long, unsigned char);
@@ -28,7 +31,7 @@ bool parseNumber(const char *text, unsigned long &number)
 
 int usage(const char *why)
 {
-    std::fprintf(stderr, "dlportio-probe: %s\nusage: dlportio-probe LIBRARY w<address>=<value>|r<address>...\n",
+    std::fprintf(stderr, "dlportio-probe: %s\nusage: dlportio-probe LIBRARY w<address>=<value>|r<address>|s<ms>...\n",
                  why);
     return 2;
 }
@@ -57,6 +60,9 @@ int main(int argc, char **argv)
         unsigned long value = 0;
         if (op[0] == 'r' && parseNumber(op + 1, address)) {
             std::printf("r%lu=%u\n", address, unsigned(readPort(address)));
+        } else if (op[0] == 's' && parseNumber(op + 1, value)) {
+            usleep(useconds_t(value * 1000));
+            std::printf("s%lu\n", value);
         } else if (op[0] == 'w' && std::strchr(op, '=')) {
             char addressText[32] = {};
             const std::size_t length = std::size_t(std::strchr(op, '=') - (op + 1));
