@@ -9,6 +9,7 @@
 #include "tests/port/udpreceiver.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,9 @@ private slots:
     void writesReachEveryOutputKeysComeFromTheFirstWithKeys_data();
     void writesReachEveryOutputKeysComeFromTheFirstWithKeys();
     void combinedSettingThroughTheLibrary();
+    void toolsFindTheSimulatedPortAmongThem_data();
+    void toolsFindTheSimulatedPortAmongThem();
+    void lumoraPortShowsTheSimulatedPortOfACombination();
 
 private:
     QTemporaryDir dir;
@@ -124,6 +128,54 @@ void CombinedTest::combinedSettingThroughTheLibrary()
     const QByteArray packet = receiver.next();
     QCOMPARE(byteAt(packet, 14), 3);
     QCOMPARE(packet.mid(18), lampSlots(129, 8));
+}
+
+void CombinedTest::toolsFindTheSimulatedPortAmongThem_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("simulated");  // the simulated port of the test is opened
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("simulated port first") << "sim:%S+artnet:127.0.0.1:9" << true << "" << "";
+    QTest::newRow("simulated port second") << "artnet:127.0.0.1:9+sim:%S" << true << "" << "";
+    QTest::newRow("a parallel port among them") << "/dev/parport3+sacn:multicast" << false << "/dev/parport3"
+                                                << "has no simulated port";
+    QTest::newRow("network alone") << "artnet:127.0.0.1:9" << false << "" << "has no simulated port";
+}
+
+void CombinedTest::toolsFindTheSimulatedPortAmongThem()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, simulated);
+    QFETCH(QString, device);
+    QFETCH(QString, error);
+
+    UdpReceiver unused;
+    const dlportio::SimPort::Opened opened =
+        dlportio::SimPort::openSetting(filledIn(setting, simFile, unused, unused).toStdString());
+    QCOMPARE(opened.port != nullptr, simulated);
+    if (simulated)
+        QCOMPARE(QString::fromStdString(opened.port->path()), simFile);
+    QCOMPARE(QString::fromStdString(opened.device), device);
+    QVERIFY2(QString::fromStdString(opened.error).contains(error), opened.error.c_str());
+}
+
+void CombinedTest::lumoraPortShowsTheSimulatedPortOfACombination()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DLPORTIO_PORT", "sim:" + simFile + "+artnet:127.0.0.1:9");
+    sim->setStatus(dlportio::statusWithKeyHeld(FrontPanelKey::Reverse));
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(LUMORA_PORT_TOOL, {"show"});
+    const bool finished = tool.waitForFinished(10000);
+    sim->setStatus(dlportio::statusNoKey);
+    QVERIFY(finished);
+    QCOMPARE(tool.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    QCOMPARE(lines.value(0).simplified(), "port sim:" + simFile);
+    QVERIFY2(lines.filter(QRegularExpression("^key +reverse$")).size() == 1, qPrintable(lines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(CombinedTest)
