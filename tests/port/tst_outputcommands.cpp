@@ -90,6 +90,7 @@ private slots:
     void listenPrintsTheFirstSixteenLevels_data();
     void listenPrintsTheFirstSixteenLevels();
     void listenEndsOnInterrupt();
+    void listenEndsAfterItsSeconds();
     void badArgumentsExitWithUsage_data();
     void badArgumentsExitWithUsage();
     void helpDocumentsTheSettings();
@@ -177,7 +178,7 @@ void OutputCommandsTest::listenPrintsTheFirstSixteenLevels()
     QFETCH(QStringList, expected);
 
     const quint16 port = unusedUdpPort();
-    QStringList arguments{"--listen", protocol, "--udp-port", QString::number(port), "--seconds", "10"};
+    QStringList arguments{"--listen", protocol, "--udp-port", QString::number(port), "--seconds", "9.5"};
     if (!universeOption.isEmpty())
         arguments << "--universe" << universeOption;
     Listener listener(arguments);
@@ -222,6 +223,15 @@ void OutputCommandsTest::listenEndsOnInterrupt()
     QCOMPARE(listener.tool.exitCode(), 0);
 }
 
+void OutputCommandsTest::listenEndsAfterItsSeconds()
+{
+    const ToolRun run = runTool({"dmx", "--listen", "artnet", "--udp-port", QString::number(unusedUdpPort()),
+                                 "--seconds", "0.3"},
+                                environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringList());
+}
+
 void OutputCommandsTest::badArgumentsExitWithUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -234,7 +244,9 @@ void OutputCommandsTest::badArgumentsExitWithUsage_data()
     QTest::newRow("udp port 0") << QStringList{"dmx", "--listen", "artnet", "--udp-port", "0"}
                                 << "--udp-port wants a UDP port from 1 to 65535";
     QTest::newRow("seconds without value") << QStringList{"dmx", "--listen", "artnet", "--seconds"}
-                                           << "--seconds wants whole seconds above 0";
+                                           << "--seconds wants a number of seconds above 0";
+    QTest::newRow("zero seconds") << QStringList{"dmx", "--listen", "artnet", "--seconds", "0"}
+                                  << "--seconds wants a number of seconds above 0";
     QTest::newRow("extra word") << QStringList{"dmx", "--listen", "artnet", "now"} << "\"now\" is not an argument of dmx";
     QTest::newRow("outputs takes nothing") << QStringList{"outputs", "--all"} << "\"--all\" is not an argument of outputs";
 }

@@ -74,6 +74,18 @@ std::optional<long> wholeNumber(const std::string &text, long low, long high)
     return value;
 }
 
+// As lumora-port log takes them: 0.5, 3, 120.
+std::optional<double> seconds(const std::string &text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        return std::nullopt;
+    char *end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(value > 0) || value > 1e6)
+        return std::nullopt;
+    return value;
+}
+
 int listOutputs()
 {
     const dlportio::PortChoice choice = dlportio::choosePortFromEnvironment();
@@ -106,14 +118,14 @@ std::optional<ListenArguments> parseListen(const std::vector<std::string> &args,
             parsed.universe = int(*wholeNumber(value, 0, 63999));
         } else if (option == "--udp-port" && hasValue && wholeNumber(value, 1, 65535)) {
             parsed.udpPort = int(*wholeNumber(value, 1, 65535));
-        } else if (option == "--seconds" && hasValue && wholeNumber(value, 1, 1000000)) {
-            parsed.seconds = double(*wholeNumber(value, 1, 1000000));
+        } else if (option == "--seconds" && hasValue && seconds(value)) {
+            parsed.seconds = seconds(value);
         } else {
             error = option == "--listen" || option == "--universe" || option == "--udp-port" || option == "--seconds"
                 ? option + " wants " + (option == "--listen" ? "artnet or sacn"
                                         : option == "--universe" ? "a universe from 0 to 63999"
                                         : option == "--udp-port" ? "a UDP port from 1 to 65535"
-                                                                 : "whole seconds above 0")
+                                                                 : "a number of seconds above 0")
                 : "\"" + option + "\" is not an argument of dmx";
             return std::nullopt;
         }
