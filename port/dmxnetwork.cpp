@@ -96,7 +96,7 @@ struct KeepAlive
     pid_t owner = 0;  // a forked child must not stop a thread it does not have
 };
 
-KeepAlive &keepAlive()
+KeepAlive &sharedKeepAlive()
 {
     static KeepAlive *const shared = new KeepAlive;
     return *shared;
@@ -106,7 +106,7 @@ KeepAlive &keepAlive()
 // writes keep every stream alive and the thread mostly sleeps.
 void repeatFrames()
 {
-    KeepAlive &shared = keepAlive();
+    KeepAlive &shared = sharedKeepAlive();
     std::unique_lock<std::mutex> hold(shared.lock);
     while (!shared.stopping) {
         std::uint64_t next = monotonicNowNs() + NetworkDmxOutput::repeatAfterNs;
@@ -122,7 +122,7 @@ void repeatFrames()
 // non-blocking sockets, so the join cannot hold the exit up.
 void finishStreamsAtExit()
 {
-    KeepAlive &shared = keepAlive();
+    KeepAlive &shared = sharedKeepAlive();
     std::vector<NetworkDmxOutput *> outputs;
     {
         std::lock_guard<std::mutex> hold(shared.lock);
@@ -140,7 +140,7 @@ void finishStreamsAtExit()
 
 void addKeptAlive(NetworkDmxOutput *output)
 {
-    KeepAlive &shared = keepAlive();
+    KeepAlive &shared = sharedKeepAlive();
     std::lock_guard<std::mutex> hold(shared.lock);
     if (shared.stopping)
         return;
@@ -155,7 +155,7 @@ void addKeptAlive(NetworkDmxOutput *output)
 
 void removeKeptAlive(NetworkDmxOutput *output)
 {
-    KeepAlive &shared = keepAlive();
+    KeepAlive &shared = sharedKeepAlive();
     std::lock_guard<std::mutex> hold(shared.lock);
     shared.outputs.erase(std::remove(shared.outputs.begin(), shared.outputs.end(), output), shared.outputs.end());
 }
