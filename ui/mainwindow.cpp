@@ -2,6 +2,7 @@
 
 #include "engine/sharedstate.h"
 #include "ui/formfont.h"
+#include "ui/language.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
 #include "ui_mainwindow.h"
@@ -20,9 +21,12 @@ constexpr int refreshIntervalMs = 20;
 // widgets show them, and the widgets' bindings (connected by name in setupUi)
 // write back whatever a widget clamps.
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui_MainWindow)
+    : QMainWindow(parent), ui(new Ui_MainWindow), languageSwitch(new LanguageSwitch(this))
 {
+    // Before the form sets its texts, so that they come in the chosen language.
+    languageSwitch->apply(startLanguage());
     ui->setupUi(this);
+    setUpLanguageAndHelp();
     fitFontToFixedGeometry(ui->centralWidget);
     readSettings();
     showLoadedState();
@@ -59,7 +63,14 @@ bool MainWindow::event(QEvent *e)
 
 void MainWindow::showPortStatus(PortLibraryStatus status, const QString &libraryError)
 {
-    const QString note = portStatusNote(status, libraryError);
+    portStatus = status;
+    portLibraryError = libraryError;
+    showPortNote();
+}
+
+void MainWindow::showPortNote()
+{
+    const QString note = portStatus ? portStatusNote(*portStatus, portLibraryError) : QString();
     if (note.isEmpty())
         return;
     if (!portStatusLabel) {
@@ -96,9 +107,14 @@ void MainWindow::showLoadedState()
     ui->checkBox_11->setChecked(sharedState.randomDelay.load() != 0);
 }
 
-void MainWindow::buildMiniDisplay()
+void MainWindow::showMiniDisplayTitle()
 {
     ui->mainToolBar->setWindowTitle(tr("Минидисплей"));
+}
+
+void MainWindow::buildMiniDisplay()
+{
+    showMiniDisplayTitle();
 
     miniLcd = new QLCDNumber;
     miniLcd->setMinimumSize(130, 50);
