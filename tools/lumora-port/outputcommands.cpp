@@ -105,36 +105,41 @@ int listOutputs()
 
 std::optional<ListenArguments> parseListen(const std::vector<std::string> &args, std::string &error)
 {
+    const auto fail = [&error](const std::string &why) {
+        error = why;
+        return std::optional<ListenArguments>();
+    };
     ListenArguments parsed;
     bool protocolGiven = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    // Every option takes a value: args[i] is an option, args[i + 1] its value.
+    for (std::size_t i = 1; i < args.size(); i += 2) {
         const std::string &option = args[i];
-        const bool hasValue = i + 1 < args.size();
-        const std::string value = hasValue ? args[i + 1] : std::string();
-        if (option == "--listen" && hasValue && (value == "artnet" || value == "sacn")) {
+        const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
+        if (option == "--listen") {
+            if (value != "artnet" && value != "sacn")
+                return fail("--listen wants artnet or sacn");
             parsed.protocol = value == "artnet" ? DmxProtocol::ArtNet : DmxProtocol::Sacn;
             protocolGiven = true;
-        } else if (option == "--universe" && hasValue && wholeNumber(value, 0, 63999)) {
-            parsed.universe = int(*wholeNumber(value, 0, 63999));
-        } else if (option == "--udp-port" && hasValue && wholeNumber(value, 1, 65535)) {
-            parsed.udpPort = int(*wholeNumber(value, 1, 65535));
-        } else if (option == "--seconds" && hasValue && seconds(value)) {
+        } else if (option == "--universe") {
+            const auto universe = wholeNumber(value, 0, 63999);
+            if (!universe)
+                return fail("--universe wants a universe from 0 to 63999");
+            parsed.universe = int(*universe);
+        } else if (option == "--udp-port") {
+            const auto port = wholeNumber(value, 1, 65535);
+            if (!port)
+                return fail("--udp-port wants a UDP port from 1 to 65535");
+            parsed.udpPort = int(*port);
+        } else if (option == "--seconds") {
             parsed.seconds = seconds(value);
+            if (!parsed.seconds)
+                return fail("--seconds wants a number of seconds above 0");
         } else {
-            error = option == "--listen" || option == "--universe" || option == "--udp-port" || option == "--seconds"
-                ? option + " wants " + (option == "--listen" ? "artnet or sacn"
-                                        : option == "--universe" ? "a universe from 0 to 63999"
-                                        : option == "--udp-port" ? "a UDP port from 1 to 65535"
-                                                                 : "a number of seconds above 0")
-                : "\"" + option + "\" is not an argument of dmx";
-            return std::nullopt;
+            return fail("\"" + option + "\" is not an argument of dmx");
         }
-        ++i;
     }
-    if (!protocolGiven) {
-        error = "dmx wants --listen artnet or --listen sacn";
-        return std::nullopt;
-    }
+    if (!protocolGiven)
+        return fail("dmx wants --listen artnet or --listen sacn");
     if (parsed.udpPort == 0)
         parsed.udpPort = parsed.protocol == DmxProtocol::ArtNet ? 6454 : 5568;
     return parsed;
