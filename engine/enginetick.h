@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/sharedstate.h"
+#include "engine/changelines.h"
 #include "engine/effecttable.h"
 #include "engine/frontpanel.h"
 #include "engine/generators.h"
 #include "engine/pacer.h"
 #include "engine/portio.h"
 #include "engine/randomsource.h"
-
-#include <cstdio>
 
 // Everything the engine keeps from one tick to the next during one run of the
 // thread. A fresh value is the state at thread start.
@@ -22,7 +21,7 @@ struct EngineLoopState
 
     // What this run plays and where it reports random changes.
     const EffectTable *effects = &builtInEffectTable;
-    std::FILE *changeLog = stdout;
+    ChangeLines *changeLog = &standardOutputChangeLines();
 };
 
 // One 10 ms tick: key scan, sync pulse, key release, indicators, the step when
