@@ -4,12 +4,19 @@
 
 namespace dlportio {
 
+extern const Driver combinedDriver;
 extern const Driver simDriver;
+extern const Driver artNetDriver;
+extern const Driver sacnDriver;
+extern const Driver dmxUsbDriver;
 extern const Driver ppdevDriver;
 
 const std::vector<Driver> &drivers()
 {
-    static const std::vector<Driver> table = {simDriver, ppdevDriver};
+    // Outputs played together first: their parts are settings of the others.
+    // ppdev last: it takes any absolute path.
+    static const std::vector<Driver> table = {combinedDriver, simDriver,    artNetDriver,
+                                              sacnDriver,     dmxUsbDriver, ppdevDriver};
     return table;
 }
 
@@ -17,6 +24,15 @@ const Driver *driverFor(const std::string &setting)
 {
     for (const Driver &driver : drivers()) {
         if (driver.claims(setting))
+            return &driver;
+    }
+    return nullptr;
+}
+
+const Driver *checkingDriverFor(const std::string &setting)
+{
+    for (const Driver &driver : drivers()) {
+        if (driver.problem && driver.claims(setting))
             return &driver;
     }
     return nullptr;

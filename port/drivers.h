@@ -35,6 +35,10 @@ struct Driver
     std::unique_ptr<Output> (*open)(const std::string &setting, std::string &error);
     // Appends the outputs of this driver that exist now.
     void (*list)(std::vector<OutputListing> &outputs);
+    // What is wrong with a setting that this driver claims, with the form it
+    // takes; empty when the setting is well formed. Null for a driver whose
+    // claim is check enough.
+    std::string (*problem)(const std::string &setting) = nullptr;
 };
 
 // Every driver, in the order they are asked.
@@ -43,7 +47,19 @@ const std::vector<Driver> &drivers();
 // The driver that claims the setting, or null.
 const Driver *driverFor(const std::string &setting);
 
-// "sim, sim:/path or /dev/parportN": every driver's form, for messages.
+// The driver that claims the setting among those that check their settings
+// (Driver::problem), or null. Asks neither sim nor ppdev, so that they can
+// parse their own settings with parsePortSetting.
+const Driver *checkingDriverFor(const std::string &setting);
+
+// "OUTPUT+OUTPUT, sim, sim:/path, ... or /dev/parportN": every driver's form,
+// for messages.
 std::string settingForms();
+
+// The outputs of a setting that plays on several at once ("sim+artnet:..."),
+// in order; empty for any other setting. Each part must be a setting that a
+// driver claims, so a '+' inside a simulated port's file name still reads as
+// one file when the rest is no setting.
+std::vector<std::string> combinedParts(const std::string &setting);
 
 } // namespace dlportio

@@ -33,6 +33,10 @@ public:
     // thread while another one reads and writes, so it must be cheap and safe
     // beside read and write.
     virtual std::optional<OutputProblem> problem() const { return std::nullopt; }
+    // Whether its status register has keys behind it. One that has none (a
+    // network or USB-DMX output) reads it as no key pressed; outputs played
+    // together take the keys from the first output that has them.
+    virtual bool hasInputs() const { return true; }
 };
 
 // A port that could not be reached.

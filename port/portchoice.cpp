@@ -41,14 +41,37 @@ bool isAbsoluteDirectory(const char *path)
 
 std::string invalidSettingWarning(const std::string &source, const std::string &value)
 {
+    if (const Driver *driver = checkingDriverFor(value))
+        return "DLPortIO: " + source + " gives \"" + value + "\": " + driver->problem(value) + "; ignoring it";
     return "DLPortIO: " + source + " gives \"" + value + "\", which is none of " + settingForms()
         + "; ignoring it";
+}
+
+// The setting with every "sim" part written out, so that tools and the
+// library agree on the file even when XDG_RUNTIME_DIR differs between them.
+std::string withSimulatedPathsResolved(const std::string &text, const std::string &defaultSimPath)
+{
+    const std::vector<std::string> parts = combinedParts(text);
+    if (parts.empty())
+        return text;
+    std::string resolved;
+    for (const std::string &part : parts) {
+        if (!resolved.empty())
+            resolved += '+';
+        resolved += part == "sim" ? "sim:" + defaultSimPath : part;
+    }
+    return resolved;
 }
 
 } // namespace
 
 std::optional<PortSetting> parsePortSetting(const std::string &text, const std::string &defaultSimPath)
 {
+    if (const Driver *driver = checkingDriverFor(text)) {
+        if (!driver->problem(text).empty())
+            return std::nullopt;
+        return PortSetting{PortSetting::Kind::Other, withSimulatedPathsResolved(text, defaultSimPath)};
+    }
     if (text == "sim")
         return PortSetting{PortSetting::Kind::Simulated, defaultSimPath};
     const std::string simPrefix = "sim:";
@@ -60,6 +83,18 @@ std::optional<PortSetting> parsePortSetting(const std::string &text, const std::
     }
     if (text.size() > 1 && text[0] == '/')
         return PortSetting{PortSetting::Kind::Device, text};
+    return std::nullopt;
+}
+
+std::optional<PortSetting> simulatedPart(const PortSetting &setting, const std::string &defaultSimPath)
+{
+    if (setting.kind != PortSetting::Kind::Other)
+        return setting.kind == PortSetting::Kind::Simulated ? std::optional<PortSetting>(setting) : std::nullopt;
+    for (const std::string &part : combinedParts(setting.path)) {
+        const auto parsed = parsePortSetting(part, defaultSimPath);
+        if (parsed && parsed->kind == PortSetting::Kind::Simulated)
+            return parsed;
+    }
     return std::nullopt;
 }
 

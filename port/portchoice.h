@@ -13,17 +13,27 @@ namespace dlportio {
 
 struct PortSetting
 {
-    enum class Kind { Simulated, Device };
+    // Other: an output of another driver (artnet:, sacn:, dmxusb:) or
+    // several outputs joined by '+'.
+    enum class Kind { Simulated, Device, Other };
     Kind kind = Kind::Simulated;
-    std::string path;  // the simulated-port file, or the device node
+    // The simulated-port file, the device node, or for Other the whole
+    // setting, with "sim" parts written out as sim:/path.
+    std::string path;
 
-    // The setting as a driver takes it: sim:/path or the device node.
+    // The setting as a driver takes it: sim:/path, the device node, or the
+    // other driver's setting.
     std::string text() const { return kind == Kind::Simulated ? "sim:" + path : path; }
 };
 
-// "sim" (path = defaultSimPath), "sim:/path" or an absolute device path;
-// nothing for anything else (including "sim:" with an empty path).
+// "sim" (path = defaultSimPath), "sim:/path", an absolute device path, or a
+// well-formed setting of another driver; nothing for anything else (including
+// "sim:" with an empty path).
 std::optional<PortSetting> parsePortSetting(const std::string &text, const std::string &defaultSimPath);
+
+// The simulated port that a setting plays on: the setting itself, or the
+// first part of a combined one that is a simulated port.
+std::optional<PortSetting> simulatedPart(const PortSetting &setting, const std::string &defaultSimPath);
 
 // The value of the last "port=" line of a configuration file, if any, without
 // a trailing comment (a '#' after a blank).

@@ -1,5 +1,6 @@
 #include "port/simport.h"
 
+#include "port/drivers.h"
 #include "port/hostsystem.h"
 #include "port/mappingguard.h"
 #include "port/portchoice.h"
@@ -235,12 +236,12 @@ SimPort::Opened SimPort::openSetting(const std::string &setting, Access access)
 {
     PortSetting chosen;
     std::vector<std::string> warnings;
+    const std::string defaultPath = defaultSimPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
     if (setting.empty()) {
         PortChoice choice = choosePortFromEnvironment();
         chosen = choice.setting;
         warnings = std::move(choice.warnings);
     } else {
-        const std::string defaultPath = defaultSimPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
         const auto parsed = parsePortSetting(setting, defaultPath);
         if (!parsed) {
             Opened result;
@@ -248,6 +249,22 @@ SimPort::Opened SimPort::openSetting(const std::string &setting, Access access)
             return result;
         }
         chosen = *parsed;
+    }
+    if (chosen.kind == PortSetting::Kind::Other) {
+        // Outputs played together: the keys and lamps to show are those of
+        // the simulated port among them.
+        if (const auto simulated = simulatedPart(chosen, defaultPath)) {
+            chosen = *simulated;
+        } else {
+            Opened result;
+            for (const std::string &part : combinedParts(chosen.path)) {
+                if (part[0] == '/' && result.device.empty())
+                    result.device = part;
+            }
+            result.error = "the port " + chosen.path + " has no simulated port";
+            result.warnings = std::move(warnings);
+            return result;
+        }
     }
     if (chosen.kind == PortSetting::Kind::Device) {
         Opened result;

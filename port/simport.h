@@ -12,6 +12,39 @@
 //     sim:/path/to/file   the simulated port in that file
 //     /dev/parportN       a real port through Linux ppdev (any absolute path is
 //                         taken as a ppdev device node)
+//     artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]
+//                         Art-Net: an ArtDmx packet to HOST, an IPv4 address
+//                         (unicast, or a broadcast address such as
+//                         2.255.255.255); PORT 6454; U the 15-bit Port-Address,
+//                         0 by default
+//     sacn:HOST[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]
+//     sacn:multicast[:PORT][?...]
+//                         sACN (E1.31): a data packet to HOST or to the
+//                         universe's group 239.255.(U>>8).(U&255); PORT 5568;
+//                         U 1..63999, 1 by default; priority P 0..200, 100 by
+//                         default; the CID is the sacn-cid= line of the
+//                         configuration file below, which the library appends
+//                         the first time
+//     dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]
+//                         an FTDI USB-DMX interface ("Open DMX") through the
+//                         kernel's serial driver: 250000 baud 8N2, break and
+//                         mark after break, start code 0 and 512 slots, about
+//                         40 frames a second from a thread of the library
+//     OUTPUT+OUTPUT...    several of the above at once, each at most once,
+//                         e.g. sim+artnet:10.0.0.50?universe=3; every write
+//                         goes to each; the status register (the keys) is read
+//                         from the first output that has keys (sim, a parallel
+//                         port); outputs without keys read 127 (no key)
+// For the DMX outputs, lamp i (data bit i-1) is channel C+i-1 (C 1..505, 1 by
+// default); a lit lamp sends level L (1..255, 255 by default), a dark one 0;
+// indicators=1 also sends the four indicator lines at their connector levels
+// (high: L) on C+8..C+11 (then C 1..501). Data and control read back what was
+// written. A network frame goes out from within the data write (a
+// non-blocking send) and again at least once a second while nothing changes;
+// sACN streams end with three Stream_Terminated packets at exit. A fault (a
+// network down, a host without a receiver, an unplugged interface) is said on
+// standard error once when it starts and once when it is over; sending
+// resumes by itself.
 // The first of these that gives a setting wins:
 //   1. the environment variable DLPORTIO_PORT (empty counts as unset);
 //   2. the configuration file $XDG_CONFIG_HOME/DLPortIO/port.conf (or
@@ -22,8 +55,9 @@
 //   3. automatic: the first parallel port (lowest N) that this process can
 //      open, lock and claim now;
 //   4. sim.
-// A setting that is none of the forms above is reported on standard error and
-// the next source is asked.
+// A setting that is none of the forms above, or a malformed one (a universe out
+// of range, an unknown option), is reported on standard error in one line that
+// says what is wrong and the valid form, and the next source is asked.
 //
 // A real port is never waited for. Before claiming /dev/parportN the library
 // takes a non-blocking flock on the device node, so that a second process

@@ -3,8 +3,10 @@
 #   tools/run-show.sh [BIN_DIR]      BIN_DIR: the built programs (default: build/bin)
 #
 # With a real parallel port chosen (DLPORTIO_PORT, ~/.config/DLPortIO/port.conf
-# or an openable /dev/parportN), only Lumora starts: the lamps and keys are the
-# real ones. Otherwise Lumora plays on the simulated port, and beside it
+# or an openable /dev/parportN), or outputs without a simulated port first
+# (artnet:..., /dev/parport0+sacn:...), only Lumora starts: the lamps and keys
+# are the real ones. Otherwise Lumora plays on the simulated port (alone, or
+# with others after it: sim+artnet:...), and beside it
 #   - with a display, the virtual front panel lumora-panel (its lamps and keys);
 #   - without one, Lumora runs offscreen and lumora-port watch shows its lamps
 #     in this terminal until Ctrl+C, its keys 1-5 pressing the front-panel keys.
@@ -22,11 +24,12 @@ done
 
 have_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
-# The port the driver library will drive: "sim:/path" or a device node.
+# The port the driver library will drive: "sim:/path", a device node, or
+# another driver's setting ("sim:/path+artnet:...").
 port=$("$bin/lumora-panel" --print-port)
 
 if [ "${port#sim:}" = "$port" ]; then
-    echo "run-show: real port $port: starting Lumora alone"
+    echo "run-show: port $port, no simulated port first: starting Lumora alone"
     if ! have_display; then
         echo "run-show: no display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): Lumora runs offscreen; Ctrl+C ends it"
         export QT_QPA_PLATFORM=offscreen

@@ -148,12 +148,23 @@ void TestPortLibraryInfo::ourLibraryThroughTheProgram()
 
     const std::optional<QList<PortOutput>> outputs = info.outputs();
     QVERIFY(outputs);
+    // The parallel and simulated ports; the network outputs list themselves
+    // after the simulated port, and none of them plays.
     QStringList settings;
-    for (const PortOutput &output : *outputs)
-        settings << output.setting + (output.playing ? " playing" : "") + (output.usable ? " usable" : "");
+    QStringList otherDrivers;
+    for (const PortOutput &output : *outputs) {
+        if (output.driver == QLatin1String("sim") || output.driver == QLatin1String("ppdev"))
+            settings << output.setting + (output.playing ? " playing" : "") + (output.usable ? " usable" : "");
+        else if (!output.playing && !otherDrivers.contains(output.driver))
+            otherDrivers << output.driver;
+    }
+    QCOMPARE(otherDrivers, QStringList({"artnet", "sacn", "dmxusb"}));
     QCOMPARE(settings, QStringList({"sim:" + system.defaultSimFile() + " usable", system.node(),
                                     chosen + " playing usable"}));
-    QCOMPARE(outputs->at(1).problem->reason, QString("no-permission"));
+    const auto node = std::find_if(outputs->begin(), outputs->end(),
+                                   [&](const PortOutput &output) { return output.setting == system.node(); });
+    QVERIFY(node != outputs->end() && node->problem);
+    QCOMPARE(node->problem->reason, QString("no-permission"));
 
     // Stored for the next start, which DLPORTIO_PORT still overrides.
     const std::optional<PortChoiceStored> done = info.store(QStringLiteral("/dev/parport3"));

@@ -5,7 +5,8 @@
 //   dlportio-probe LIBRARY OP...
 //     w<address>=<value>   write, printed as "w888=165"
 //     r<address>           read, printed as "r889=127"
-//     s<milliseconds>      sleep, printed as "s300"
+//     s<milliseconds>      wait, printed as "s300" (for outputs that send on
+//                          their own, such as USB-DMX)
 //     clock                the monotonic clock, printed as "clock=<ms>"
 //     state                DlPortDescribeState, each line printed as "state:<line>"
 //     list                 DlPortListOutputs, each line printed as "list:<line>"
@@ -73,7 +74,7 @@ long long monotonicMs()
 
 int usage(const char *why)
 {
-    std::fprintf(stderr, "dlportio-probe: %s\nusage: dlportio-probe LIBRARY w<address>=<value>|r<address>...\n",
+    std::fprintf(stderr, "dlportio-probe: %s\nusage: dlportio-probe LIBRARY w<address>=<value>|r<address>|s<ms>...\n",
                  why);
     return 2;
 }

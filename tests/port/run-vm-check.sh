@@ -4,7 +4,7 @@
 # inside, and keep everything a check on the host needs.
 #
 # usage: run-vm-check.sh --library HOST_LIB[:VM_PATH] --work DIR [--env NAME=VALUE]...
-#                        [--add HOST[:VM]]... [--load MOD]... [--timeout S] -- CMD [ARGS...]
+#                        [--add HOST[:VM]]... [--load MOD]... [--timeout S] [--usb-serial] -- CMD [ARGS...]
 #   --library   libDLPortIO.so; in the VM at VM_PATH (default: the same path as on
 #               the host, so a program finds it beside itself as it does here)
 #   --work      directory for the results (created; old results replaced):
@@ -13,6 +13,10 @@
 #                 trace.log    QEMU's trace of every LPT1 register access
 #                 trace.txt    CMD's own accesses, decoded: <s> R|W DATA|STATUS|CONTROL 0xNN
 #                 lpt.bin      the bytes LPT1 strobed out
+#                 usbserial.bin with --usb-serial: the bytes the VM's USB serial
+#                              adapter (/dev/ttyUSB0, ftdi_sio) sent; its line
+#                              settings are in trace.log (usb_serial_* events)
+#   --usb-serial               plug the USB serial adapter in (see run-in-vm.sh)
 #   --env, --add, --load, --timeout    passed to run-in-vm.sh (default timeout 120 s)
 # Exit status: CMD's; 124 the VM timed out; 125 the VM or the harness failed
 # (for example qemu missing). Messages about the run go to stderr.
@@ -22,12 +26,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 harness=$(cd "$here/../../tools/qemu-lpt" && pwd)
 usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0" >&2; exit 125; }
 
-library=""; work=""; timeout_s=120; passed=()
+library=""; work=""; timeout_s=120; passed=(); usbserial=0
 while [ $# -gt 0 ]; do
     case $1 in
         --library) library=$2; shift 2;;
         --work) work=$2; shift 2;;
         --env|--add|--load) passed+=("$1" "$2"); shift 2;;
+        --usb-serial) usbserial=1; shift;;
         --timeout) timeout_s=$2; shift 2;;
         --) shift; break;;
         *) echo "run-vm-check: unknown option $1" >&2; usage;;
@@ -40,8 +45,9 @@ library_host=${library%%:*}
 if [ "$library" = "$library_host" ]; then library=$library_host:$(realpath "$library_host"); fi
 
 mkdir -p "$work"
-rm -f "$work"/{console.log,output.txt,trace.log,trace.txt,lpt.bin}
+rm -f "$work"/{console.log,output.txt,trace.log,trace.txt,lpt.bin,usbserial.bin}
 : > "$work/console.log"
+if [ "$usbserial" = 1 ]; then passed+=(--usb-serial "$work/usbserial.bin"); fi
 
 set +e
 "$harness/run-in-vm.sh" --timeout "$timeout_s" --add "$library" "${passed[@]}" \

@@ -70,6 +70,14 @@ void LibraryChoiceTest::portInAFreshProcess_data()
     QTest::newRow("invalid variable, then config file")
         << "lpt1" << "port=sim:%D/config.sim\n" << "config.sim" << QStringList{"DLPORTIO_PORT", "lpt1"}
         << simulatedReads;
+    QTest::newRow("malformed Art-Net setting, then config file")
+        << "artnet:10.0.0.1?universe=40000" << "port=sim:%D/config.sim\n" << "config.sim"
+        << QStringList{"DLPORTIO_PORT", "universe must be a whole number from 0 to 32767", "the form is artnet:HOST"}
+        << simulatedReads;
+    QTest::newRow("malformed part of a combination, then config file")
+        << "sim:%D/variable.sim+sacn:multicast?priority=300" << "port=sim:%D/config.sim\n" << "config.sim"
+        << QStringList{"in sacn:multicast?priority=300", "priority must be a whole number from 0 to 200"}
+        << simulatedReads;
     QTest::newRow("simulated port through a symbolic link")
         << "sim:%D/link.sim" << "" << "" << QStringList{"link.sim", "symbolic link"} << deadReads;
     QTest::newRow("simulated port in a missing directory")

@@ -161,11 +161,24 @@ void LibraryStateTest::listsEveryOutput()
         }
         return outputs;
     };
+    // The simulated and parallel ports, in the order listed; the network
+    // outputs list themselves between them.
+    const auto ports = [](const QList<Listed> &outputs) {
+        QList<Listed> kept;
+        for (const Listed &output : outputs) {
+            if (output.driver == "sim" || output.driver == "ppdev")
+                kept.append(output);
+        }
+        return kept;
+    };
     const QString sim = "sim:" + system.defaultSimFile();
     const QString port2 = system.dir.filePath("dev/parport2");
     for (const auto &[lines, playing] : {std::pair{run.out.mid(0, access), QString("0")},
                                          std::pair{run.out.mid(access + 1), QString("1")}}) {
-        const QList<Listed> outputs = parse(lines);
+        const QList<Listed> listed = parse(lines);
+        QVERIFY(std::any_of(listed.begin(), listed.end(), [](const Listed &o) { return o.driver == "artnet"; }));
+        QVERIFY(std::any_of(listed.begin(), listed.end(), [](const Listed &o) { return o.driver == "sacn"; }));
+        const QList<Listed> outputs = ports(listed);
         QCOMPARE(outputs.size(), 3);
         QCOMPARE(outputs[0].setting, sim);
         QCOMPARE(outputs[0].driver, QString("sim"));
@@ -196,6 +209,8 @@ void LibraryStateTest::storedChoiceIsTheNextStartsChoice_data()
         << "sim:%D/chosen.sim" << "config-file";
     QTest::newRow("DLPORTIO_PORT still wins") << "sim:%D/variable.sim" << "sim:%D/chosen.sim" << "" << true
                                               << "sim:%D/variable.sim" << "environment";
+    QTest::newRow("a malformed setting of a known driver is refused")
+        << "" << "artnet:HOST" << "port=sim:%D/old.sim\n" << false << "sim:%D/old.sim" << "config-file";
     QTest::newRow("a setting no driver takes is refused") << "" << "lpt1" << "port=sim:%D/old.sim\n" << false
                                                          << "sim:%D/old.sim" << "config-file";
     QTest::newRow("a setting that would not read back is refused")

@@ -127,7 +127,8 @@ void PortChoiceTest::choosesBySourceOrder()
              qPrintable("source: " + QString::fromStdString(choice.source)));
     QCOMPARE(int(choice.warnings.size()), warnings);
     for (const std::string &warning : choice.warnings)
-        QVERIFY2(warning.find("sim, sim:/path or /dev/parportN") != std::string::npos, warning.c_str());
+        for (const char *form : {"sim, sim:/path", "/dev/parportN", "artnet:HOST", "sacn:HOST", "dmxusb:/dev/ttyUSBn"})
+            QVERIFY2(warning.find(form) != std::string::npos, warning.c_str());
     QCOMPARE(probed, deviceProbed);
 }
 

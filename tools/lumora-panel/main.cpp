@@ -58,7 +58,9 @@ QString usage()
                 "передаются Qt.\n"));
 }
 
-// The port setting the library would act on, as "sim:/path" or the device.
+// The port setting the library would act on: "sim:/path", the device, or
+// another driver's setting (outputs played together with "sim:/path" first
+// are run with the panel by run-show.sh).
 int printPort(const std::string &setting)
 {
     dlportio::PortSetting chosen;
@@ -70,10 +72,7 @@ int printPort(const std::string &setting)
         chosen = *dlportio::parsePortSetting(setting, dlportio::defaultSimPath(std::getenv("XDG_RUNTIME_DIR"),
                                                                                  getuid()));
     }
-    if (chosen.kind == dlportio::PortSetting::Kind::Device)
-        std::printf("%s\n", chosen.path.c_str());
-    else
-        std::printf("sim:%s\n", chosen.path.c_str());
+    std::printf("%s\n", chosen.text().c_str());
     return exitOk;
 }
 

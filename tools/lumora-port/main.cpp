@@ -1,9 +1,12 @@
 // lumora-port: look at and play with the simulated parallel port of our
 // DLPortIO stand-in: show it, press its front-panel keys, log its register
-// writes, watch its lamps and play its keys from the keyboard.
+// writes, watch its lamps and play its keys from the keyboard; list the
+// library's outputs and receive what its network outputs send
+// (outputcommands.h).
 
 #include "port/simport.h"
 #include "tools/lumora-port/arguments.h"
+#include "tools/lumora-port/outputcommands.h"
 #include "tools/lumora-port/portview.h"
 #include "tools/lumora-port/watch.h"
 
@@ -125,14 +128,17 @@ int log(const dlportio::SimPort &port, std::optional<double> seconds, bool allRe
 
 int main(int argc, char **argv)
 {
-    const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (isOutputCommand(args))
+        return runOutputCommand(args);
+    const ParsedArguments parsed = parseArguments(args);
     if (!parsed.arguments) {
-        std::fprintf(stderr, "lumora-port: %s\n%s", parsed.error.c_str(), usageText);
+        std::fprintf(stderr, "lumora-port: %s\n%s%s", parsed.error.c_str(), usageText, outputCommandsUsage);
         return exitUsage;
     }
     const Arguments &arguments = *parsed.arguments;
     if (arguments.command == Arguments::Command::Help) {
-        std::printf("%s", usageText);
+        std::printf("%s%s", usageText, outputCommandsUsage);
         return exitOk;
     }
 

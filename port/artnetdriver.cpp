@@ -1,0 +1,126 @@
+// Art-Net: the lamps as ArtDmx packets to a node or a broadcast address.
+
+#include "port/dmxnetwork.h"
+#include "port/drivers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dlportio {
+
+namespace {
+
+const char *const scheme = "artnet:";
+constexpr std::uint16_t artNetPort = 6454;
+
+struct ArtNetSetting
+{
+    NetworkTarget target;
+    int portAddress = 0;  // 15 bits: Net (7), Sub-Net (4), Universe (4)
+    DmxMapping mapping;
+};
+
+std::optional<ArtNetSetting> parse(const std::string &setting, std::string &problem)
+{
+    const auto parts = splitSetting(setting, scheme);
+    if (!parts) {
+        problem = "not an Art-Net setting";
+        return std::nullopt;
+    }
+    ArtNetSetting parsed;
+    const auto target = parseNetworkTarget(parts->target, artNetPort, problem);
+    if (!target)
+        return std::nullopt;
+    parsed.target = *target;
+    auto options = SettingOptions::parse(parts->query, problem);
+    if (!options || !options->take("universe", 0, 32767, parsed.portAddress, problem)
+        || !options->takeMapping(parsed.mapping, problem) || !options->allTaken(problem))
+        return std::nullopt;
+    return parsed;
+}
+
+// ArtDmx, Art-Net 4: the header below, then Length slots from channel 1.
+class ArtDmx final : public DmxDatagrams
+{
+public:
+    ArtDmx(int portAddress, const DmxMapping &mapping)
+        : portAddress(portAddress),
+          // An even number of slots, at least 2, up to the last channel used.
+          length(std::max(2, (mapping.lastChannel() + 1) & ~1))
+    {
+    }
+
+    std::size_t build(const DmxSlots &levels, bool, unsigned char *packet) override
+    {
+        // 1 to 255 and round again; 0 would tell the node not to reorder.
+        sequence = sequence == 255 ? 1 : sequence + 1;
+        std::memcpy(packet, "Art-Net", 8);     // ID, with its terminating 0
+        packet[8] = 0x00;                      // OpCode 0x5000 (OpDmx), low byte first
+        packet[9] = 0x50;
+        packet[10] = 0;                        // ProtVerHi
+        packet[11] = 14;                       // ProtVerLo
+        packet[12] = sequence;
+        packet[13] = 0;                        // Physical: the input port; we have one
+        packet[14] = portAddress & 0xff;       // SubUni: Sub-Net and Universe
+        packet[15] = (portAddress >> 8) & 0x7f;  // Net
+        packet[16] = length >> 8;              // Length, high byte first
+        packet[17] = length & 0xff;
+        std::memcpy(packet + 18, levels.data(), length);
+        return 18 + length;
+    }
+
+private:
+    const int portAddress;
+    const int length;
+    unsigned char sequence = 0;
+};
+
+const DmxSettingReader<ArtNetSetting> reader{
+    scheme, "artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]", parse};
+
+bool claims(const std::string &setting)
+{
+    return reader.claims(setting);
+}
+
+std::string problem(const std::string &setting)
+{
+    return reader.problem(setting);
+}
+
+std::unique_ptr<Output> open(const std::string &setting, std::string &error)
+{
+    return keptAliveUntilExit(openArtNet(setting, monotonicClock(), standardErrorReporter(), error));
+}
+
+void list(std::vector<OutputListing> &outputs)
+{
+    for (const NetworkInterface &interface : networkInterfaces()) {
+        if (interface.broadcast.empty())
+            continue;
+        outputs.push_back({scheme + interface.broadcast, "artnet", true,
+                           "Art-Net broadcast on " + interface.name + " (" + interface.address
+                               + "): every node of that network; add ?universe=U for its Port-Address"});
+    }
+    outputs.push_back({std::string(scheme) + "HOST", "artnet", true,
+                       std::string("Art-Net to one node: HOST its IPv4 address; ") + reader.form});
+}
+
+} // namespace
+
+std::unique_ptr<NetworkDmxOutput> openArtNet(const std::string &setting, Clock clock, Reporter report,
+                                             std::string &error)
+{
+    const auto parsed = reader.read(setting, error);
+    if (!parsed)
+        return nullptr;
+    const std::string name = "Art-Net universe " + std::to_string(parsed->portAddress) + " to "
+        + parsed->target.text();
+    return NetworkDmxOutput::open(name, parsed->target, parsed->mapping,
+                                  std::make_unique<ArtDmx>(parsed->portAddress, parsed->mapping), std::move(clock),
+                                  std::move(report), error);
+}
+
+extern const Driver artNetDriver{"artnet", "artnet:HOST", claims, open, list, problem};
+
+} // namespace dlportio

@@ -1,0 +1,280 @@
+#include "port/dmxnetwork.h"
+
+#include "port/simport.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace dlportio {
+
+std::string NetworkTarget::text() const
+{
+    const in_addr inet{htonl(address)};
+    char buffer[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &inet, buffer, sizeof buffer);
+    return std::string(buffer) + ":" + std::to_string(port);
+}
+
+std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
+                                                std::string &problem)
+{
+    NetworkTarget target;
+    target.port = defaultPort;
+    std::string host = text;
+    if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
+        host = text.substr(0, colon);
+        const std::string port = text.substr(colon + 1);
+        const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+        const int number = digits ? std::stoi(port) : 0;
+        if (number < 1 || number > 65535) {
+            problem = "the UDP port must be a whole number from 1 to 65535, not \"" + port + "\"";
+            return std::nullopt;
+        }
+        target.port = static_cast<std::uint16_t>(number);
+    }
+    in_addr inet{};
+    if (inet_pton(AF_INET, host.c_str(), &inet) != 1) {
+        problem = "\"" + host + "\" is not an IPv4 address such as 10.0.0.50 or 2.255.255.255";
+        return std::nullopt;
+    }
+    target.address = ntohl(inet.s_addr);
+    return target;
+}
+
+std::vector<NetworkInterface> networkInterfaces()
+{
+    std::vector<NetworkInterface> found;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return found;
+    const auto text = [](const sockaddr *address) {
+        char buffer[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    for (const ifaddrs *entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP))
+            continue;
+        NetworkInterface interface;
+        interface.name = entry->ifa_name;
+        interface.address = text(entry->ifa_addr);
+        if ((entry->ifa_flags & IFF_BROADCAST) && entry->ifa_broadaddr)
+            interface.broadcast = text(entry->ifa_broadaddr);
+        interface.multicast = (entry->ifa_flags & IFF_MULTICAST) != 0;
+        found.push_back(interface);
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+namespace {
+
+// The library's keep-alive thread: repeats the last frame of every network
+// output that asks for it, and ends their streams when the process exits.
+// Never destroyed: outputs of the library live until the process ends.
+struct KeepAlive
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<NetworkDmxOutput *> outputs;
+    std::thread *thread = nullptr;
+    bool stopping = false;
+    pid_t owner = 0;  // a forked child must not stop a thread it does not have
+};
+
+KeepAlive &sharedKeepAlive()
+{
+    static KeepAlive *const shared = new KeepAlive;
+    return *shared;
+}
+
+// Wakes only when a repeat may be due: while the show steps, the engine's
+// writes keep every stream alive and the thread mostly sleeps.
+void repeatFrames()
+{
+    KeepAlive &shared = sharedKeepAlive();
+    std::unique_lock<std::mutex> hold(shared.lock);
+    while (!shared.stopping) {
+        std::uint64_t next = monotonicNowNs() + NetworkDmxOutput::repeatAfterNs;
+        for (NetworkDmxOutput *output : shared.outputs)
+            next = std::min(next, output->keepAlive());
+        // steady_clock is CLOCK_MONOTONIC, the clock of monotonicNowNs.
+        const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(next)};
+        shared.wake.wait_until(hold, until, [&shared] { return shared.stopping; });
+    }
+}
+
+// Runs at exit (the library is never unloaded). The thread only sends on
+// non-blocking sockets, so the join cannot hold the exit up.
+void finishStreamsAtExit()
+{
+    KeepAlive &shared = sharedKeepAlive();
+    std::vector<NetworkDmxOutput *> outputs;
+    {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        if (shared.owner != getpid())
+            return;
+        shared.stopping = true;
+        outputs = shared.outputs;
+    }
+    shared.wake.notify_all();
+    if (shared.thread && shared.thread->joinable())
+        shared.thread->join();
+    for (NetworkDmxOutput *output : outputs)
+        output->finish();
+}
+
+void addKeptAlive(NetworkDmxOutput *output)
+{
+    KeepAlive &shared = sharedKeepAlive();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.stopping)
+        return;
+    if (!shared.thread) {
+        shared.owner = getpid();
+        shared.thread = new std::thread(repeatFrames);
+        pthread_setname_np(shared.thread->native_handle(), "dlportio-dmxnet");
+        std::atexit(finishStreamsAtExit);
+    }
+    shared.outputs.push_back(output);
+}
+
+void removeKeptAlive(NetworkDmxOutput *output)
+{
+    KeepAlive &shared = sharedKeepAlive();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.outputs.erase(std::remove(shared.outputs.begin(), shared.outputs.end(), output), shared.outputs.end());
+}
+
+} // namespace
+
+std::unique_ptr<NetworkDmxOutput> NetworkDmxOutput::open(const std::string &name, const NetworkTarget &target,
+                                                         const DmxMapping &mapping,
+                                                         std::unique_ptr<DmxDatagrams> datagrams, Clock clock,
+                                                         Reporter report, std::string &error)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = name + ": no UDP socket: " + std::strerror(errno);
+        return nullptr;
+    }
+    // Broadcast addresses (2.255.255.255, 10.255.255.255, a subnet's) are
+    // common Art-Net targets; the kernel refuses them without this.
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    return std::unique_ptr<NetworkDmxOutput>(
+        new NetworkDmxOutput(fd, name, target, mapping, std::move(datagrams), std::move(clock), std::move(report)));
+}
+
+NetworkDmxOutput::NetworkDmxOutput(int socket, const std::string &name, const NetworkTarget &target,
+                                   const DmxMapping &mapping, std::unique_ptr<DmxDatagrams> datagrams,
+                                   Clock clock, Reporter report)
+    : mapping(mapping),
+      target(target),
+      clock(std::move(clock)),
+      socket(socket),
+      datagrams(std::move(datagrams)),
+      fault(name, std::move(report), quietAfterFaultNs)
+{
+}
+
+NetworkDmxOutput::~NetworkDmxOutput()
+{
+    if (keptAlive)
+        removeKeptAlive(this);
+    finish();
+    ::close(socket);
+}
+
+void NetworkDmxOutput::write(unsigned long address, unsigned char value)
+{
+    if (!registers.write(mapping, address, value))
+        return;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!finished)
+        send(false);
+}
+
+std::uint64_t NetworkDmxOutput::keepAlive()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    if (finished)
+        return UINT64_MAX;
+    if (!sentOnce)
+        return clock() + repeatAfterNs;
+    if (clock() - lastSendNs >= repeatAfterNs)
+        send(false);
+    return lastSendNs + repeatAfterNs;
+}
+
+void NetworkDmxOutput::keepAliveUntilExit()
+{
+    if (!keptAlive) {
+        keptAlive = true;
+        addKeptAlive(this);
+    }
+}
+
+std::unique_ptr<Output> keptAliveUntilExit(std::unique_ptr<NetworkDmxOutput> output)
+{
+    if (output)
+        output->keepAliveUntilExit();
+    return output;
+}
+
+void NetworkDmxOutput::finish()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    if (finished)
+        return;
+    if (sentOnce) {
+        for (int i = 0; i < datagrams->terminationPackets(); ++i)
+            send(true);
+    }
+    finished = true;
+}
+
+void NetworkDmxOutput::send(bool streamTerminated)
+{
+    const std::uint64_t now = clock();
+    lastSendNs = now;
+    sentOnce = true;
+
+    // Connected, so that a host that refuses (nothing listening there) is
+    // told to us. A network that is down refuses the connect; it is tried
+    // again at each send until the network is back.
+    if (!connected) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(target.address);
+        address.sin_port = htons(target.port);
+        if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            fault.failed(now, std::strerror(errno));
+            return;
+        }
+        connected = true;
+    }
+
+    unsigned char packet[maxDatagramSize];
+    const std::size_t size = datagrams->build(registers.levels(mapping), streamTerminated, packet);
+    if (::send(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+        fault.failed(now, std::strerror(errno));
+    else
+        fault.succeeded(now);
+}
+
+} // namespace dlportio

@@ -1,0 +1,129 @@
+#pragma once
+
+// DMX over the network (Art-Net, sACN): one UDP datagram per frame, sent from
+// within the port write on a non-blocking socket, so the engine never waits
+// for the network; the last frame repeated while nothing changes; the stream
+// ended at process exit where the protocol has a way to say so.
+
+#include "port/dmxuniverse.h"
+#include "port/faultreport.h"
+#include "port/output.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dlportio {
+
+// An IPv4 address and UDP port, in host byte order.
+struct NetworkTarget
+{
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+
+    std::string text() const;  // "10.0.0.50:6454"
+};
+
+// "HOST[:PORT]" with HOST an IPv4 address such as 10.0.0.50 or 2.255.255.255.
+// Names are not looked up: that could keep the first port access waiting on
+// a name server.
+std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
+                                                std::string &problem);
+
+// An IPv4 interface that is up, for the listings of the network outputs.
+struct NetworkInterface
+{
+    std::string name;            // eth0
+    std::string address;         // 192.168.1.20
+    std::string broadcast;       // 192.168.1.255; empty for point-to-point and loopback
+    bool multicast = false;      // takes multicast (sACN's groups)
+};
+std::vector<NetworkInterface> networkInterfaces();
+
+// The largest datagram a protocol builds: an E1.31 data packet of 512 slots.
+constexpr std::size_t maxDatagramSize = 638;
+
+// One protocol's datagrams for one universe.
+class DmxDatagrams
+{
+public:
+    virtual ~DmxDatagrams() = default;
+    // Builds the next datagram of the stream (the next sequence number) into
+    // packet and answers its size. streamTerminated: a packet that ends the
+    // stream.
+    virtual std::size_t build(const DmxSlots &levels, bool streamTerminated, unsigned char *packet) = 0;
+    // How many packets end the stream; 0 when the protocol has none.
+    virtual int terminationPackets() const { return 0; }
+};
+
+class NetworkDmxOutput final : public Output
+{
+public:
+    // A frame goes out again when nothing has been sent for this long: under
+    // one second with room for a late wake-up of the keep-alive thread, as
+    // receivers expect (sACN ones drop a source after 2.5 s).
+    static constexpr std::uint64_t repeatAfterNs = 800'000'000;
+    // A fault is over after this long without a failed send.
+    static constexpr std::uint64_t quietAfterFaultNs = 2'000'000'000;
+
+    // name: for messages, e.g. "Art-Net to 10.0.0.50:6454". Null with the
+    // reason in error when no socket can be had.
+    static std::unique_ptr<NetworkDmxOutput> open(const std::string &name, const NetworkTarget &target,
+                                                  const DmxMapping &mapping,
+                                                  std::unique_ptr<DmxDatagrams> datagrams, Clock clock,
+                                                  Reporter report, std::string &error);
+    // Ends the stream (finish) and closes the socket.
+    ~NetworkDmxOutput() override;
+
+    unsigned char read(unsigned long address) override { return registers.read(address); }
+    void write(unsigned long address, unsigned char value) override;
+    bool hasInputs() const override { return false; }
+
+    // Sends the last frame again if nothing has gone out for repeatAfterNs.
+    // Answers when to ask again: repeatAfterNs after the last send (or from
+    // now, before the first frame); never once the stream is finished.
+    std::uint64_t keepAlive();
+    // The library's own thread calls keepAlive whenever it asks to be asked
+    // again from now on, and finish at process exit.
+    void keepAliveUntilExit();
+    // Ends the stream: the protocol's termination packets, if it has any and a
+    // frame went out; every later write is dropped.
+    void finish();
+
+private:
+    NetworkDmxOutput(int socket, const std::string &name, const NetworkTarget &target, const DmxMapping &mapping,
+                     std::unique_ptr<DmxDatagrams> datagrams, Clock clock, Reporter report);
+    void send(bool streamTerminated);  // with lock held
+
+    const DmxMapping mapping;
+    DmxRegisters registers;
+    const NetworkTarget target;
+    Clock clock;
+
+    std::mutex lock;  // the engine thread's writes, the keep-alive thread, exit
+    const int socket;
+    bool connected = false;
+    bool sentOnce = false;
+    bool finished = false;
+    bool keptAlive = false;
+    std::uint64_t lastSendNs = 0;
+    std::unique_ptr<DmxDatagrams> datagrams;
+    FaultReport fault;
+};
+
+// The output as the drivers hand it out: kept alive by the library's thread
+// until exit. Null stays null.
+std::unique_ptr<Output> keptAliveUntilExit(std::unique_ptr<NetworkDmxOutput> output);
+
+// The outputs of artnet: and sacn: settings (artnetdriver.cpp, sacndriver.cpp)
+// with the clock and the reporter given. Their drivers open them with the real
+// ones and keep them alive until exit.
+std::unique_ptr<NetworkDmxOutput> openArtNet(const std::string &setting, Clock clock, Reporter report,
+                                             std::string &error);
+std::unique_ptr<NetworkDmxOutput> openSacn(const std::string &setting, Clock clock, Reporter report,
+                                           std::string &error);
+
+} // namespace dlportio

@@ -1,0 +1,346 @@
+// USB-DMX: the lamps as DMX512 frames through an FTDI-based interface on the
+// kernel's serial driver (ftdi_sio), sent by a thread of the library.
+
+#include "port/dmxusb.h"
+#include "port/drivers.h"
+#include "port/simport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace dlportio {
+
+DmxUsbSender::DmxUsbSender(const std::string &device, DmxLine &line, const DmxRegisters &registers,
+                           const DmxMapping &mapping, SenderClock &clock, Reporter report)
+    : line(line),
+      registers(registers),
+      mapping(mapping),
+      clock(clock),
+      fault("USB-DMX interface " + device, std::move(report), quietAfterFaultNs)
+{
+}
+
+void DmxUsbSender::cycle()
+{
+    if (!started) {
+        dueNs = clock.now();
+        started = true;
+    }
+    clock.waitUntil(dueNs);
+    if (clock.now() < dueNs)
+        return;  // being stopped
+
+    std::string error;
+    if (!lineOpen) {
+        if (!line.open(error)) {
+            lineFailed(error);
+            return;
+        }
+        lineOpen = true;
+    }
+    if (!sendFrame(error)) {
+        line.close();
+        lineOpen = false;
+        lineFailed(error);
+        return;
+    }
+    fault.succeeded(clock.now());
+    // A frame late (the line was slow to drain) starts the count afresh
+    // instead of sending the missed frames in a burst.
+    dueNs = std::max(dueNs + framePeriodNs, clock.now());
+}
+
+void DmxUsbSender::lineFailed(const std::string &error)
+{
+    const std::uint64_t now = clock.now();
+    fault.failed(now, error);
+    dueNs = now + reopenAfterNs;
+}
+
+bool DmxUsbSender::sendFrame(std::string &error)
+{
+    // The break must not cut into the previous frame.
+    if (!line.drain(error) || !line.setBreak(true, error))
+        return false;
+    clock.pause(breakNs);
+    if (!line.setBreak(false, error))
+        return false;
+    clock.pause(markAfterBreakNs);
+
+    unsigned char frame[frameSize];
+    frame[0] = 0;  // start code: dimmer levels
+    const DmxSlots levels = registers.levels(mapping);
+    std::copy(levels.begin(), levels.end(), frame + 1);
+    return line.write(frame, frameSize, error);
+}
+
+namespace {
+
+// Real time; the wait between frames ends early once stop is called.
+class StoppableClock final : public SenderClock
+{
+public:
+    std::uint64_t now() override { return monotonicNowNs(); }
+
+    void pause(std::uint64_t nanoseconds) override
+    {
+        const std::uint64_t until = monotonicNowNs() + nanoseconds;
+        const timespec at{time_t(until / 1000000000u), long(until % 1000000000u)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+        }
+    }
+
+    void waitUntil(std::uint64_t timeNs) override
+    {
+        // steady_clock is CLOCK_MONOTONIC, the clock of monotonicNowNs.
+        const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(timeNs)};
+        std::unique_lock<std::mutex> hold(lock);
+        wake.wait_until(hold, until, [this] { return stopping; });
+    }
+
+    void stop()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stopping = true;
+        wake.notify_all();
+    }
+
+    bool stopped()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return stopping;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+};
+
+class DmxUsbOutput;
+void addStoppedAtExit(DmxUsbOutput *output);
+void removeStoppedAtExit(DmxUsbOutput *output);
+
+class DmxUsbOutput final : public Output
+{
+public:
+    DmxUsbOutput(const std::string &device, const DmxMapping &mapping, std::unique_ptr<DmxLine> line,
+                 Reporter report)
+        : mapping(mapping),
+          line(std::move(line)),
+          sender(device, *this->line, registers, mapping, clock, std::move(report)),
+          thread([this] { run(); })
+    {
+        pthread_setname_np(thread.native_handle(), "dlportio-dmxusb");
+        addStoppedAtExit(this);
+    }
+
+    ~DmxUsbOutput() override
+    {
+        removeStoppedAtExit(this);
+        clock.stop();
+        thread.join();
+    }
+
+    unsigned char read(unsigned long address) override { return registers.read(address); }
+    void write(unsigned long address, unsigned char value) override { registers.write(mapping, address, value); }
+    bool hasInputs() const override { return false; }
+
+    // Asks the sender to stop after the frame it is sending; true once it has.
+    bool stopBy(std::chrono::steady_clock::time_point deadline)
+    {
+        clock.stop();
+        std::unique_lock<std::mutex> hold(endLock);
+        return ended.wait_until(hold, deadline, [this] { return hasEnded; });
+    }
+
+private:
+    void run()
+    {
+        while (!clock.stopped())
+            sender.cycle();
+        std::lock_guard<std::mutex> hold(endLock);
+        hasEnded = true;
+        ended.notify_all();
+    }
+
+    const DmxMapping mapping;
+    DmxRegisters registers;
+    std::unique_ptr<DmxLine> line;
+    StoppableClock clock;
+    DmxUsbSender sender;
+    std::mutex endLock;
+    std::condition_variable ended;
+    bool hasEnded = false;
+    std::thread thread;  // last: it starts running at once
+};
+
+// At exit, every sender finishes the frame it is on and stops, so that no
+// receiver sees a frame cut short. A sender held up by a wedged device is left
+// behind after a quarter of a second: exit must not wait for hardware.
+struct ExitStop
+{
+    std::mutex lock;
+    std::vector<DmxUsbOutput *> outputs;
+    bool hooked = false;
+    pid_t owner = 0;
+};
+
+ExitStop &exitStop()
+{
+    static ExitStop *const shared = new ExitStop;
+    return *shared;
+}
+
+void stopSendersAtExit()
+{
+    ExitStop &shared = exitStop();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.owner != getpid())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    for (DmxUsbOutput *output : shared.outputs)
+        output->stopBy(deadline);
+}
+
+void addStoppedAtExit(DmxUsbOutput *output)
+{
+    ExitStop &shared = exitStop();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (!shared.hooked) {
+        shared.hooked = true;
+        shared.owner = getpid();
+        std::atexit(stopSendersAtExit);
+    }
+    shared.outputs.push_back(output);
+}
+
+void removeStoppedAtExit(DmxUsbOutput *output)
+{
+    ExitStop &shared = exitStop();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.outputs.erase(std::remove(shared.outputs.begin(), shared.outputs.end(), output), shared.outputs.end());
+}
+
+const char *const scheme = "dmxusb:";
+
+struct DmxUsbSetting
+{
+    std::string device;
+    DmxMapping mapping;
+};
+
+std::optional<DmxUsbSetting> parse(const std::string &setting, std::string &problem)
+{
+    const auto parts = splitSetting(setting, scheme);
+    if (!parts) {
+        problem = "not a USB-DMX setting";
+        return std::nullopt;
+    }
+    if (parts->target.size() < 2 || parts->target[0] != '/') {
+        problem = "\"" + parts->target + "\" is not a device path such as /dev/ttyUSB0";
+        return std::nullopt;
+    }
+    DmxUsbSetting parsed;
+    parsed.device = parts->target;
+    auto options = SettingOptions::parse(parts->query, problem);
+    if (!options || !options->takeMapping(parsed.mapping, problem) || !options->allTaken(problem))
+        return std::nullopt;
+    return parsed;
+}
+
+const DmxSettingReader<DmxUsbSetting> reader{scheme, "dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]", parse};
+
+bool claims(const std::string &setting)
+{
+    return reader.claims(setting);
+}
+
+std::string problem(const std::string &setting)
+{
+    return reader.problem(setting);
+}
+
+std::unique_ptr<Output> open(const std::string &setting, std::string &error)
+{
+    const auto parsed = splitSetting(setting, scheme);
+    return openDmxUsb(setting, serialDmxLine(parsed ? parsed->target : std::string()), standardErrorReporter(),
+                      error);
+}
+
+std::string readLine(const std::string &path)
+{
+    char text[128] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    std::string line(text, got > 0 ? std::size_t(got) : 0);
+    return line.substr(0, line.find('\n'));
+}
+
+// The USB serial devices that the kernel's FTDI driver serves.
+std::vector<std::string> ftdiSerialDevices()
+{
+    std::vector<std::string> devices;
+    DIR *ttys = opendir("/sys/class/tty");
+    if (!ttys)
+        return devices;
+    while (const dirent *entry = readdir(ttys)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, 6, "ttyUSB") != 0)
+            continue;
+        char driver[256] = {};
+        const std::string link = "/sys/class/tty/" + name + "/device/driver";
+        const ssize_t length = readlink(link.c_str(), driver, sizeof driver - 1);
+        const std::string target(driver, length > 0 ? std::size_t(length) : 0);
+        if (target.size() >= 8 && target.compare(target.size() - 8, 8, "ftdi_sio") == 0)
+            devices.push_back("/dev/" + name);
+    }
+    closedir(ttys);
+    std::sort(devices.begin(), devices.end());
+    return devices;
+}
+
+void list(std::vector<OutputListing> &outputs)
+{
+    const std::vector<std::string> devices = ftdiSerialDevices();
+    for (const std::string &device : devices) {
+        const std::string product = readLine("/sys/class/tty/" + device.substr(5) + "/device/../../product");
+        const bool usable = ::access(device.c_str(), R_OK | W_OK) == 0;
+        const std::string what = "FTDI USB serial interface" + (product.empty() ? "" : " \"" + product + "\"");
+        outputs.push_back({scheme + device, "dmxusb", usable,
+                           usable ? what + " for DMX"
+                                  : what + ": cannot be opened by this user (the group dialout: sudo adduser $USER "
+                                           "dialout, then log in again)"});
+    }
+    if (devices.empty())
+        outputs.push_back({std::string(scheme) + "/dev/ttyUSBn", "dmxusb", false,
+                           "no FTDI USB-DMX interface is plugged in"});
+}
+
+} // namespace
+
+std::unique_ptr<Output> openDmxUsb(const std::string &setting, std::unique_ptr<DmxLine> line, Reporter report,
+                                   std::string &error)
+{
+    const auto parsed = reader.read(setting, error);
+    if (!parsed)
+        return nullptr;
+    return std::make_unique<DmxUsbOutput>(parsed->device, parsed->mapping, std::move(line), std::move(report));
+}
+
+extern const Driver dmxUsbDriver{"dmxusb", "dmxusb:/dev/ttyUSBn", claims, open, list, problem};
+
+} // namespace dlportio

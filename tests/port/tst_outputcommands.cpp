@@ -1,0 +1,278 @@
+// lumora-port outputs and lumora-port dmx --listen: the listing of what the
+// library can play on, and the receiver that shows what the network outputs
+// send.
+
+#include "port/dmxnetwork.h"
+#include "tests/port/dmxtestsupport.h"
+#include "tests/port/udpreceiver.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(LUMORA_PORT_TOOL, arguments);
+    ToolRun run;
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return run;
+    }
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.out = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+// lumora-port dmx --listen ..., started and listening.
+class Listener
+{
+public:
+    explicit Listener(const QStringList &arguments)
+    {
+        tool.start(LUMORA_PORT_TOOL, QStringList{"dmx"} + arguments);
+        tool.setReadChannel(QProcess::StandardError);
+        listening = tool.waitForReadyRead(5000) && tool.readAllStandardError().contains("listening for");
+    }
+    ~Listener()
+    {
+        if (tool.state() != QProcess::NotRunning) {
+            tool.kill();
+            tool.waitForFinished();
+        }
+    }
+
+    // The lines printed until count have come (or timeoutMs).
+    QStringList lines(int count, int timeoutMs = 3000)
+    {
+        tool.setReadChannel(QProcess::StandardOutput);
+        QElapsedTimer clock;
+        clock.start();
+        while (printed.size() < count && clock.elapsed() < timeoutMs) {
+            if (!tool.canReadLine())
+                tool.waitForReadyRead(100);
+            while (tool.canReadLine())
+                printed << QString::fromUtf8(tool.readLine()).trimmed();
+        }
+        return printed;
+    }
+
+    QProcess tool;
+    bool listening = false;
+    QStringList printed;
+};
+
+} // namespace
+
+class OutputCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void outputsListsEveryKind();
+    void outputsFollowsTheChoice();
+    void listenPrintsTheFirstSixteenLevels_data();
+    void listenPrintsTheFirstSixteenLevels();
+    void listenEndsOnInterrupt();
+    void listenEndsAfterItsSeconds();
+    void badArgumentsExitWithUsage_data();
+    void badArgumentsExitWithUsage();
+    void helpDocumentsTheSettings();
+
+private:
+    QTemporaryDir dir;
+    QProcessEnvironment environment;
+    OutputRig rig;
+};
+
+void OutputCommandsTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", dir.path());
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.remove("DLPORTIO_PORT");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+}
+
+void OutputCommandsTest::outputsListsEveryKind()
+{
+    const ToolRun run = runTool({"outputs"}, environment);
+    QCOMPARE(run.exitCode, 0);
+    // "yes|no  driver  setting  what", one output a line, after the choice.
+    QMap<QString, QStringList> byDriver;
+    for (const QString &line : run.out.mid(1)) {
+        const auto match = QRegularExpression("^(yes|no) +(\\S+) +(\\S+) +(.+)$").match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        byDriver[match.captured(2)] << match.captured(1) + ' ' + match.captured(3);
+    }
+    QVERIFY2(byDriver.value("sim").contains("yes sim:" + dir.filePath("DLPortIO.sim")), qPrintable(run.out.join('\n')));
+    QVERIFY(byDriver.value("artnet").contains("yes artnet:HOST"));
+    QVERIFY(byDriver.value("sacn").contains("yes sacn:HOST"));
+    QCOMPARE(byDriver.value("sacn").filter(" sacn:multicast").size(), 1);
+    QVERIFY(!byDriver.value("dmxusb").isEmpty());
+    QVERIFY(!byDriver.contains("combined"));
+}
+
+void OutputCommandsTest::outputsFollowsTheChoice()
+{
+    QProcessEnvironment chosen = environment;
+    chosen.insert("DLPORTIO_PORT", "sim+artnet:10.0.0.50?universe=3");
+    ToolRun run = runTool({"outputs"}, chosen);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.value(0), "chosen: sim:" + dir.filePath("DLPortIO.sim")
+                                   + "+artnet:10.0.0.50?universe=3 (DLPORTIO_PORT)");
+
+    chosen.insert("DLPORTIO_PORT", "artnet:10.0.0.50?universe=99999");
+    run = runTool({"outputs"}, chosen);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("universe must be a whole number from 0 to 32767"), qPrintable(run.err));
+    QVERIFY2(run.out.value(0).startsWith("chosen: sim:"), qPrintable(run.out.value(0)));
+}
+
+void OutputCommandsTest::listenPrintsTheFirstSixteenLevels_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("universeOption");  // empty: every universe
+    QTest::addColumn<QString>("sent");            // two outputs' options: universes 4 and 5
+    QTest::addColumn<QStringList>("expected");    // the start of each printed line, then the levels
+
+    // Art-Net sends the channels up to the last one used; the rest shows as dashes.
+    const QString lit = " 255 255 255 255 0 0 0 0 0 0 0 0 0 0 0 0";
+    const QString eightLit = " 255 255 255 255 0 0 0 0 - - - - - - - -";
+    QTest::newRow("artnet, every universe") << "artnet" << "" << "?universe=4|?universe=5&channel=9"
+                                            << QStringList{"artnet universe 4 seq 1 from 127.0.0.1:" + eightLit,
+                                                           "artnet universe 5 seq 1 from 127.0.0.1: 0 0 0 0 0 0 0 0"
+                                                           " 255 255 255 255 0 0 0 0"};
+    QTest::newRow("artnet, universe 5 only") << "artnet" << "5" << "?universe=4|?universe=5"
+                                             << QStringList{"artnet universe 5 seq 1 from 127.0.0.1:" + eightLit};
+    QTest::newRow("artnet, level 9, indicators") << "artnet" << "" << "?universe=4&level=9&indicators=1|"
+        << QStringList{"artnet universe 4 seq 1 from 127.0.0.1: 9 9 9 9 0 0 0 0 0 0 0 0 - - - -",
+                       "artnet universe 0 seq 1 from 127.0.0.1:" + eightLit};
+    QTest::newRow("sacn, universe 5 only") << "sacn" << "5" << "?universe=4|?universe=5&priority=150"
+                                           << QStringList{"sacn universe 5 seq * priority 150 from 127.0.0.1 "
+                                                          "\"tst_outputcommands on *\":" + lit};
+}
+
+void OutputCommandsTest::listenPrintsTheFirstSixteenLevels()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, universeOption);
+    QFETCH(QString, sent);
+    QFETCH(QStringList, expected);
+
+    const quint16 port = unusedUdpPort();
+    QStringList arguments{"--listen", protocol, "--udp-port", QString::number(port), "--seconds", "9.5"};
+    if (!universeOption.isEmpty())
+        arguments << "--universe" << universeOption;
+    Listener listener(arguments);
+    QVERIFY2(listener.listening, "lumora-port did not say that it listens");
+
+    std::vector<std::unique_ptr<dlportio::NetworkDmxOutput>> outputs;
+    for (const QString &options : sent.split('|')) {
+        const QString setting = QStringLiteral("%1:127.0.0.1:%2%3").arg(protocol).arg(port).arg(options);
+        auto output = rig.open(protocol == "artnet" ? dlportio::openArtNet : dlportio::openSacn, setting);
+        QVERIFY(output);
+        output->write(888, 0x0F);
+        outputs.push_back(std::move(output));
+    }
+    const QStringList lines = listener.lines(expected.size());
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        // '*' stands for anything: a sequence number, a host name.
+        const QRegularExpression pattern(
+            QRegularExpression::anchoredPattern(QRegularExpression::escape(expected[i]).replace("\\*", ".*")));
+        QVERIFY2(pattern.match(lines[i]).hasMatch(), qPrintable(lines[i] + "\ninstead of\n" + expected[i]));
+    }
+    // Nothing from a universe that was not asked for.
+    QCOMPARE(listener.lines(expected.size() + 1, 300), lines);
+
+    // The end of an sACN stream is shown as such.
+    outputs.clear();
+    if (protocol == "sacn") {
+        const QStringList ends = listener.lines(expected.size() + 3).mid(expected.size());
+        QCOMPARE(ends.size(), 3);
+        for (const QString &end : ends)
+            QVERIFY2(end.startsWith("sacn universe 5 ") && end.endsWith("\": stream terminated"), qPrintable(end));
+    }
+}
+
+void OutputCommandsTest::listenEndsOnInterrupt()
+{
+    Listener listener({"--listen", "sacn", "--udp-port", QString::number(unusedUdpPort())});
+    QVERIFY(listener.listening);
+    ::kill(pid_t(listener.tool.processId()), SIGINT);
+    QVERIFY(listener.tool.waitForFinished(5000));
+    QCOMPARE(listener.tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(listener.tool.exitCode(), 0);
+}
+
+void OutputCommandsTest::listenEndsAfterItsSeconds()
+{
+    const ToolRun run = runTool({"dmx", "--listen", "artnet", "--udp-port", QString::number(unusedUdpPort()),
+                                 "--seconds", "0.3"},
+                                environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringList());
+}
+
+void OutputCommandsTest::badArgumentsExitWithUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("dmx alone") << QStringList{"dmx"} << "dmx wants --listen artnet or --listen sacn";
+    QTest::newRow("unknown protocol") << QStringList{"dmx", "--listen", "dmx512"} << "--listen wants artnet or sacn";
+    QTest::newRow("universe too big") << QStringList{"dmx", "--listen", "sacn", "--universe", "64000"}
+                                      << "--universe wants a universe from 0 to 63999";
+    QTest::newRow("udp port 0") << QStringList{"dmx", "--listen", "artnet", "--udp-port", "0"}
+                                << "--udp-port wants a UDP port from 1 to 65535";
+    QTest::newRow("seconds without value") << QStringList{"dmx", "--listen", "artnet", "--seconds"}
+                                           << "--seconds wants a number of seconds above 0";
+    QTest::newRow("zero seconds") << QStringList{"dmx", "--listen", "artnet", "--seconds", "0"}
+                                  << "--seconds wants a number of seconds above 0";
+    QTest::newRow("extra word") << QStringList{"dmx", "--listen", "artnet", "now"} << "\"now\" is not an argument of dmx";
+    QTest::newRow("outputs takes nothing") << QStringList{"outputs", "--all"} << "\"--all\" is not an argument of outputs";
+}
+
+void OutputCommandsTest::badArgumentsExitWithUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, what);
+    const ToolRun run = runTool(arguments, environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith("lumora-port: " + what + "\n"), qPrintable(run.err));
+    QVERIFY(run.err.contains("usage: lumora-port"));
+    QCOMPARE(run.out, QStringList());
+}
+
+void OutputCommandsTest::helpDocumentsTheSettings()
+{
+    const ToolRun run = runTool({"--help"}, environment);
+    QCOMPARE(run.exitCode, 0);
+    const QString help = run.out.join('\n');
+    for (const char *form : {"artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]",
+                                "sacn:HOST[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]",
+                                "sacn:multicast", "dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]",
+                                "OUTPUT+OUTPUT", "outputs", "dmx --listen artnet|sacn"})
+        QVERIFY2(help.contains(form), form);
+}
+
+QTEST_GUILESS_MAIN(OutputCommandsTest)
+#include "tst_outputcommands.moc"

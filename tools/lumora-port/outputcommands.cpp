@@ -1,0 +1,235 @@
+#include "tools/lumora-port/outputcommands.h"
+
+#include "port/drivers.h"
+#include "port/portchoice.h"
+#include "port/sacn.h"
+#include "port/simport.h"
+#include "tools/lumora-port/arguments.h"
+#include "tools/lumora-port/dmxreceiver.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+const char *const outputCommandsUsage =
+    "Commands for the library's other outputs:\n"
+    "  outputs                           every output the driver library can use now, and the one\n"
+    "                                    it would choose\n"
+    "  dmx --listen artnet|sacn [--universe U] [--seconds S] [--udp-port N]\n"
+    "                                    receive Art-Net or sACN (E1.31) on this computer and print\n"
+    "                                    the first sixteen levels of each frame, for S s or until\n"
+    "                                    Ctrl+C; only universe U with --universe (sACN joins U's\n"
+    "                                    multicast group, universe 1's without it); UDP port N\n"
+    "                                    instead of 6454 (Art-Net) or 5568 (sACN)\n"
+    "Port settings of the driver library (DLPORTIO_PORT, or port= in ~/.config/DLPortIO/port.conf):\n"
+    "  sim, sim:/path, /dev/parportN     the simulated port, a real parallel port\n"
+    "  artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]\n"
+    "                                    ArtDmx to HOST (an IPv4 address, or a broadcast address\n"
+    "                                    such as 2.255.255.255); PORT 6454; U the Port-Address\n"
+    "                                    0..32767, 0 by default\n"
+    "  sacn:HOST[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]\n"
+    "  sacn:multicast[:PORT][?...]       E1.31 to HOST or to the group 239.255.(U>>8).(U&255);\n"
+    "                                    PORT 5568; U 1..63999, 1 by default; P 0..200, 100\n"
+    "  dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]\n"
+    "                                    an FTDI USB-DMX interface (Open DMX kind)\n"
+    "  OUTPUT+OUTPUT...                  several at once, e.g. sim+artnet:10.0.0.50?universe=3;\n"
+    "                                    the keys come from the first output that has them\n"
+    "  Lamp i is DMX channel C+i-1 (C 1..505, 1 by default); lit sends level L (1..255, 255\n"
+    "  by default), dark 0; indicators=1 adds the four indicator lines on C+8..C+11.\n";
+
+namespace {
+
+enum ExitCode { exitOk = 0, exitFailure = 1, exitUsage = 2 };
+
+struct ListenArguments
+{
+    DmxProtocol protocol = DmxProtocol::ArtNet;
+    std::optional<int> universe;
+    std::optional<double> seconds;
+    int udpPort = 0;
+};
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+std::optional<long> wholeNumber(const std::string &text, long low, long high)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// As lumora-port log takes them: 0.5, 3, 120.
+std::optional<double> seconds(const std::string &text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        return std::nullopt;
+    char *end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(value > 0) || value > 1e6)
+        return std::nullopt;
+    return value;
+}
+
+int listOutputs()
+{
+    const dlportio::PortChoice choice = dlportio::choosePortFromEnvironment();
+    for (const std::string &warning : choice.warnings)
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    std::printf("chosen: %s (%s)\n", choice.setting.text().c_str(), choice.source.c_str());
+
+    std::vector<dlportio::OutputListing> outputs;
+    for (const dlportio::Driver &driver : dlportio::drivers())
+        driver.list(outputs);
+    for (const dlportio::OutputListing &output : outputs) {
+        std::printf("%-4s %-7s %-34s %s\n", output.usable ? "yes" : "no", output.driver.c_str(),
+                    output.setting.c_str(), output.detail.c_str());
+    }
+    return exitOk;
+}
+
+std::optional<ListenArguments> parseListen(const std::vector<std::string> &args, std::string &error)
+{
+    const auto fail = [&error](const std::string &why) {
+        error = why;
+        return std::optional<ListenArguments>();
+    };
+    ListenArguments parsed;
+    bool protocolGiven = false;
+    // Every option takes a value: args[i] is an option, args[i + 1] its value.
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+        const std::string &option = args[i];
+        const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
+        if (option == "--listen") {
+            if (value != "artnet" && value != "sacn")
+                return fail("--listen wants artnet or sacn");
+            parsed.protocol = value == "artnet" ? DmxProtocol::ArtNet : DmxProtocol::Sacn;
+            protocolGiven = true;
+        } else if (option == "--universe") {
+            const auto universe = wholeNumber(value, 0, 63999);
+            if (!universe)
+                return fail("--universe wants a universe from 0 to 63999");
+            parsed.universe = int(*universe);
+        } else if (option == "--udp-port") {
+            const auto port = wholeNumber(value, 1, 65535);
+            if (!port)
+                return fail("--udp-port wants a UDP port from 1 to 65535");
+            parsed.udpPort = int(*port);
+        } else if (option == "--seconds") {
+            parsed.seconds = seconds(value);
+            if (!parsed.seconds)
+                return fail("--seconds wants a number of seconds above 0");
+        } else {
+            return fail("\"" + option + "\" is not an argument of dmx");
+        }
+    }
+    if (!protocolGiven)
+        return fail("dmx wants --listen artnet or --listen sacn");
+    if (parsed.udpPort == 0)
+        parsed.udpPort = parsed.protocol == DmxProtocol::ArtNet ? 6454 : 5568;
+    return parsed;
+}
+
+// Joins the multicast group of the universe on the interface the routes choose.
+bool joinUniverseGroup(int fd, int universe)
+{
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = htonl(dlportio::sacnMulticastGroup(universe));
+    membership.imr_interface.s_addr = htonl(INADDR_ANY);
+    return setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0;
+}
+
+int listen(const ListenArguments &arguments)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(std::uint16_t(arguments.udpPort));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "lumora-port: cannot listen on UDP port %d: %s\n", arguments.udpPort,
+                     std::strerror(errno));
+        return exitFailure;
+    }
+    const bool sacn = arguments.protocol == DmxProtocol::Sacn;
+    const int group = arguments.universe.value_or(1);
+    if (sacn && !joinUniverseGroup(fd, group))
+        std::fprintf(stderr, "lumora-port: cannot join the multicast group of universe %d (%s); unicast only\n",
+                     group, std::strerror(errno));
+
+    struct sigaction action{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    std::fprintf(stderr, "lumora-port: listening for %s on UDP port %d%s\n", sacn ? "sACN" : "Art-Net",
+                 arguments.udpPort,
+                 arguments.universe ? (", universe " + std::to_string(*arguments.universe)).c_str() : "");
+    const std::uint64_t endAt = arguments.seconds
+        ? dlportio::monotonicNowNs() + std::uint64_t(*arguments.seconds * 1e9) : 0;
+    while (!interrupted && (!endAt || dlportio::monotonicNowNs() < endAt)) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        unsigned char datagram[2048];
+        sockaddr_in sender{};
+        socklen_t senderSize = sizeof sender;
+        const ssize_t size = recvfrom(fd, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr *>(&sender),
+                                      &senderSize);
+        if (size <= 0)
+            continue;
+        const auto frame = parseDmxDatagram(arguments.protocol, datagram, std::size_t(size));
+        if (!frame || (arguments.universe && frame->universe != *arguments.universe))
+            continue;
+        char from[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &sender.sin_addr, from, sizeof from);
+        std::printf("%s\n", frameLine(arguments.protocol, *frame, from).c_str());
+        std::fflush(stdout);
+    }
+    ::close(fd);
+    return exitOk;
+}
+
+} // namespace
+
+bool isOutputCommand(const std::vector<std::string> &args)
+{
+    return !args.empty() && (args[0] == "outputs" || args[0] == "dmx");
+}
+
+int runOutputCommand(const std::vector<std::string> &args)
+{
+    if (args[0] == "outputs") {
+        if (args.size() > 1) {
+            std::fprintf(stderr, "lumora-port: \"%s\" is not an argument of outputs\n%s%s", args[1].c_str(),
+                         usageText, outputCommandsUsage);
+            return exitUsage;
+        }
+        return listOutputs();
+    }
+    std::string error;
+    const auto arguments = parseListen(args, error);
+    if (!arguments) {
+        std::fprintf(stderr, "lumora-port: %s\n%s%s", error.c_str(), usageText, outputCommandsUsage);
+        return exitUsage;
+    }
+    return listen(*arguments);
+}
