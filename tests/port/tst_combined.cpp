@@ -33,6 +33,7 @@ private slots:
     void initTestCase();
     void writesReachEveryOutputKeysComeFromTheFirstWithKeys_data();
     void writesReachEveryOutputKeysComeFromTheFirstWithKeys();
+    void anOutputThatCannotPlayIsLeftOut();
     void combinedSettingThroughTheLibrary();
     void toolsFindTheSimulatedPortAmongThem_data();
     void toolsFindTheSimulatedPortAmongThem();
@@ -106,6 +107,30 @@ void CombinedTest::writesReachEveryOutputKeysComeFromTheFirstWithKeys()
         QCOMPARE(byteAt(packet, 114), universeOfB);
         QCOMPARE(packet.mid(126, 8), lampSlots(0x5A, 8));
     }
+}
+
+// A simulated port whose file cannot be made: the others play on without it;
+// when none can play, the first one's problem is the combination's.
+void CombinedTest::anOutputThatCannotPlayIsLeftOut()
+{
+    UdpReceiver a;
+    UdpReceiver b;
+    const std::string playsOn = filledIn("sim:/proc/lumora-none/port.sim+artnet:%A", simFile, a, b).toStdString();
+    std::string error;
+    std::unique_ptr<dlportio::Output> output = dlportio::driverFor(playsOn)->open(playsOn, error);
+    QVERIFY2(output, error.c_str());
+    QVERIFY(!output->problem());
+    QVERIFY(!output->hasInputs());
+    QCOMPARE(int(output->read(889)), 127);
+    output->write(888, 0x81);
+    QCOMPARE(a.next().mid(18), lampSlots(0x81, 8));
+
+    const std::string nonePlays = "sim:/proc/lumora-none/a.sim+sim:/proc/lumora-none/b.sim";
+    output = dlportio::driverFor(nonePlays)->open(nonePlays, error);
+    QVERIFY(output);
+    const std::optional<dlportio::OutputProblem> problem = output->problem();
+    QVERIFY(problem);
+    QVERIFY2(QString::fromStdString(problem->detail).contains("/proc/lumora-none/a.sim"), problem->detail.c_str());
 }
 
 void CombinedTest::combinedSettingThroughTheLibrary()
