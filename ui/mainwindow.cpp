@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "engine/sharedstate.h"
+#include "ui/effectcatalog.h"
 #include "ui/formfont.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
@@ -24,6 +25,9 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui->setupUi(this);
     fitFontToFixedGeometry(ui->centralWidget);
+    // Before the settings: the stored effect may be one of the operator's own.
+    effectCatalog = new EffectCatalog(ui->comboBox, ui->statusBar, this);
+    effectCatalog->load();
     readSettings();
     showLoadedState();
     buildMiniDisplay();

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class EffectCatalog;
+class EffectEditor;
 class QCheckBox;
 class QCloseEvent;
 class QEvent;
@@ -88,4 +90,8 @@ private:
     std::optional<int> refreshReadSynchro;
 
     QLabel *portStatusLabel = nullptr;
+
+    // The built-in and the operator's own effects; the editor while it is open.
+    EffectCatalog *effectCatalog = nullptr;
+    EffectEditor *effectEditor = nullptr;
 };

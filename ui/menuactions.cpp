@@ -34,10 +34,10 @@ void MainWindow::on_action_9_changed()
     ui->mainToolBar->setVisible(ui->action_9->isChecked());
 }
 
-// Port, Language and Effect editor get their work in a later version.
+// Port and Language get their work in a later version; the effect editor's
+// entry lives in effectsmenu.cpp.
 void MainWindow::on_action_5_triggered() {}
 void MainWindow::on_action_13_triggered() {}
-void MainWindow::on_action_14_triggered() {}
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
