@@ -12,21 +12,19 @@
 // Step times are the timestamps of the data-register writes in the simulated
 // port's ring; the played effects never show 0, so every data write is a step.
 
+#include "bench/benchport.h"
 #include "bench/stepstats.h"
 #include "engine/effectlibrary.h"
 #include "engine/lptport.h"
 #include "engine/publishedtable.h"
 #include "engine/sharedstate.h"
-#include "port/simport.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 namespace {
@@ -54,13 +52,6 @@ Options parseOptions(const QStringList &args)
             options.rounds = std::max(value, 1);
     }
     return options;
-}
-
-double cpuSeconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 // Two versions of the operator's effect, so each edit really changes the
@@ -145,21 +136,16 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}}
+}
+
+}
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app.arguments());
 
-    QTemporaryDir dir;
-    const std::string portFile = dir.filePath(QStringLiteral("bench.sim")).toStdString();
-    setenv("DLPORTIO_PORT", ("sim:" + portFile).c_str(), 1);
-    auto opened = dlportio::SimPort::open(portFile);
-    if (!opened.port) {
-        std::fprintf(stderr, "edit_bench: %s\n", opened.error.c_str());
-        return 1;
-    }
+    BenchPort port("edit_bench");
 
     // The operator's effect plays, as after a save in the editor.
     publishedEffects.publish(buildEffectTable(editedEffects(0)));
@@ -174,9 +160,9 @@ int main(int argc, char *argv[])
     std::vector<double> quietMeans, editedMeans, quietP99, editedP99;
     bool measured = true;
     for (int round = 1; round <= options.rounds; ++round) {
-        const RunFigures quiet = runEngine(*opened.port, options, 0);
+        const RunFigures quiet = runEngine(port.sim(), options, 0);
         printRow(QStringLiteral("%1: without edits").arg(round), quiet);
-        const RunFigures edited = runEngine(*opened.port, options, options.editsPerSecond);
+        const RunFigures edited = runEngine(port.sim(), options, options.editsPerSecond);
         printRow(QStringLiteral("%1: %2 edits a second").arg(round).arg(options.editsPerSecond), edited);
         quietMeans.push_back(quiet.steps.meanRatio);
         editedMeans.push_back(edited.steps.meanRatio);
