@@ -120,6 +120,8 @@ SalvagedElements salvageEffectsArray(const QByteArray &text)
             salvaged.cutShort = true;
             return salvaged;
         }
+        if (end == at)  // a stray closing bracket: the array ends here, if badly
+            return salvaged;
         salvaged.elements.append(text.mid(at, end - at));
         at = end;
     }
@@ -306,7 +308,7 @@ QByteArray effectsJson(const UserEffectList &effects)
 
 QString effectsFilePath()
 {
-    const QSettings settings(QLatin1String(SettingsKey::Organization), QLatin1String(SettingsKey::Application));
+    const QSettings settings(QString::fromLatin1(SettingsKey::Organization), QString::fromLatin1(SettingsKey::Application));
     return QFileInfo(settings.fileName()).dir().filePath(QLatin1String(EffectsFile::FileName));
 }
 

@@ -140,6 +140,9 @@ void TestEffectsFile::damaged_data()
                                                    << u8"не разбирается как JSON";
     QTest::newRow("broken effect among whole ones")
         << effectsText(a + R"(, {"name": "X", "steps": [1,, 2]}, )" + b) << ab << 1 << u8"не разбирается как JSON";
+    QTest::newRow("stray closing bracket") << QByteArray(R"({"version": 1, "effects": [)" + a
+                                                         + R"(, {"name": "B", "steps": [255, 0]]}})")
+                                           << QStringList{"A"} << 1 << u8"не разбирается как JSON";
     QTest::newRow("not JSON at all") << QByteArray("Маятник: 1 2 4 8") << QStringList() << 0
                                      << u8"не разбирается как JSON";
     QTest::newRow("empty file") << QByteArray() << QStringList() << 0 << u8"не разбирается как JSON";
