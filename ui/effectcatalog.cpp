@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTextDocument>
 
 namespace {
 
@@ -105,9 +106,12 @@ void EffectCatalog::showNote(const QString &text, const QStringList &details)
     if (!noteLabel) {
         noteLabel = new QLabel(statusBar);
         noteLabel->setObjectName(QStringLiteral("effectsFileNote"));
+        // Effect names come from a file anyone may have written: never markup.
+        noteLabel->setTextFormat(Qt::PlainText);
         statusBar->addWidget(noteLabel, 1);
     }
     noteLabel->setText(text);
-    noteLabel->setToolTip(details.isEmpty() ? text : text + QLatin1Char('\n') + details.join(QLatin1Char('\n')));
+    const QString full = details.isEmpty() ? text : text + QLatin1Char('\n') + details.join(QLatin1Char('\n'));
+    noteLabel->setToolTip(Qt::convertFromPlainText(full));
     noteLabel->show();
 }

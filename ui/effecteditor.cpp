@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -132,6 +133,8 @@ void EffectEditor::buildWidgets()
 
     messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    // Names and problems come from files anyone may have written: never markup.
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setWordWrap(true);
 
     QAction *undoAction = undo->createUndoAction(this, tr("Отменить"));
@@ -317,7 +320,7 @@ void EffectEditor::showNameProblem()
 void EffectEditor::showMessage(const QString &text, const QString &details)
 {
     messageLabel->setText(text);
-    messageLabel->setToolTip(details);
+    messageLabel->setToolTip(details.isEmpty() ? QString() : Qt::convertFromPlainText(details));
 }
 
 void EffectEditor::updateButtons()

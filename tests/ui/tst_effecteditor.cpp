@@ -14,6 +14,7 @@
 #include "ui/lamprow.h"
 #include "ui/mainwindow.h"
 
+#include <QTextDocumentFragment>
 #include <QtWidgets>
 #include <QTest>
 
@@ -55,6 +56,12 @@ void typeText(QWidget *field, const QString &text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(field, &press);
     }
+}
+
+// What a tooltip shows, as plain text.
+QString shownText(const QString &toolTip)
+{
+    return QTextDocumentFragment::fromHtml(toolTip).toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
 }
 
 QStringList comboNames(MainWindow &window)
@@ -200,7 +207,7 @@ void EffectEditorTest::storedEffectMayBeOwn()
 void EffectEditorTest::damagedFileReportedAndKept()
 {
     const QByteArray damaged = u8R"({"version": 1, "effects": [{"name": "Маятник", "steps": [1, 2, 4]},
-                                    {"name": "Сломанный", "steps": [1, 300]}, {"name": "Вспыш)";
+                                    {"name": "<b>Сломанный</b>", "steps": [1, 300]}, {"name": "Вспыш)";
     QDir().mkpath(QFileInfo(effectsFile()).absolutePath());
     QFile file(effectsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -211,8 +218,11 @@ void EffectEditorTest::damagedFileReportedAndKept()
     QCOMPARE(comboNames(*window).mid(19), QStringList{pendulumName});
     auto *note = child<QLabel>(window.get(), "effectsFileNote");
     QVERIFY2(note->text().contains(u8"загружено эффектов 1, пропущено 2"), qPrintable(note->text()));
-    QVERIFY2(note->toolTip().contains(u8"«Сломанный»: шаг 2"), qPrintable(note->toolTip()));
-    QVERIFY2(note->toolTip().contains(u8"обрывается посреди эффекта 3"), qPrintable(note->toolTip()));
+    // The name from the file shows as it is written, never as markup.
+    const QString toolTip = shownText(note->toolTip());
+    QVERIFY2(toolTip.contains(u8"эффект 2 «<b>Сломанный</b>»: шаг 2"), qPrintable(toolTip));
+    QVERIFY2(toolTip.contains(u8"обрывается посреди эффекта 3"), qPrintable(toolTip));
+    QCOMPARE(note->textFormat(), Qt::PlainText);
     // Nothing is written at start-up.
     QCOMPARE(fileBytes(effectsFile()), damaged);
 
