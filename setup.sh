@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Build tools and Qt; a font for the window's texts; QEMU for the tests on
-# Linux's real parport drivers; clang for the fuzzers.
+# Build tools and Qt (Qt Linguist's tools build the English translation, Qt SVG
+# draws the wiring diagram); a font for the window's texts; QEMU for the tests
+# on Linux's real parport drivers; clang for the fuzzers.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+          qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
           fonts-dejavu-core
           qemu-system-x86 busybox-static cpio linux-libc-dev
           clang libclang-rt-14-dev)

@@ -2,14 +2,15 @@
 
 #include "engine/enginevalues.h"
 #include "engine/indicators.h"
+#include "engine/keyholds.h"
 
 namespace {
 
-// Hold counts at which a held key stops counting and acts again.
-constexpr int delayUpRepeatAfter = 32;       // repeats from the 34th tick of the press
-constexpr int delayResetToggleAfter = 128;   // toggles random delay at the 129th tick
-constexpr int syncToggleAfter = 200;         // toggles synchro at the 202nd tick
-constexpr int effectToggleAfter = 128;       // toggles random effect at the 130th tick
+using KeyHold::delayResetToggleAfter;
+using KeyHold::delayUpRepeatAfter;
+using KeyHold::effectToggleAfter;
+using KeyHold::syncToggleAfter;
+
 // The delay-up key runs the delay 254, 255, 0, 1, ...
 constexpr int delayUpWrapAbove = 254;
 constexpr int syncFlashPeriods = 5;

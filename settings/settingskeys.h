@@ -12,6 +12,11 @@ inline constexpr char Geometry[] = "Geometry";                          // byte 
 inline constexpr char AutoSave[] = "Auto Save Settings";                // bool
 inline constexpr char EnableToolbar[] = "Enable Toolbar";               // bool
 inline constexpr char SplitterState[] = "State Splitter pos range del"; // byte array
+
+// The interface language, "ru" or "en". Written only when the operator picks
+// one, so until then each start follows the system's locale; anything else
+// stored reads as Russian.
+inline constexpr char Language[] = "Language";
 }
 
 // One stored integer of the shared control state.

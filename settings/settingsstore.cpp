@@ -38,8 +38,6 @@ void MainWindow::writeSettings()
     settings.setValue(SettingsKey::SplitterState, ui->splitter->saveState());
 
     settings.sync();
-    if (settings.status() != QSettings::NoError)
-        ui->statusBar->showMessage(tr("Не удалось сохранить настройки"));
-    else
-        ui->statusBar->clearMessage();
+    showStatusMessage(settings.status() != QSettings::NoError ? QT_TR_NOOP("Не удалось сохранить настройки")
+                                                               : nullptr);
 }

@@ -27,8 +27,22 @@ int slotAfterSave(int effect, const QList<int> &origins)
 EffectCatalog::EffectCatalog(QComboBox *effectList, QStatusBar *statusBar, QObject *parent)
     : QObject(parent), effectList(effectList), statusBar(statusBar), path(effectsFilePath())
 {
+    readBuiltInNames();
+}
+
+void EffectCatalog::readBuiltInNames()
+{
+    builtIns.clear();
     for (int i = 0; i < builtInEffectCount && i < effectList->count(); ++i)
         builtIns << effectList->itemText(i);
+}
+
+void EffectCatalog::retranslate()
+{
+    readBuiltInNames();
+    showEffectNames();
+    if (noteText)
+        showNote(noteText, noteDetails);
 }
 
 void EffectCatalog::load()
@@ -43,11 +57,14 @@ void EffectCatalog::load()
         putIntoPlay(read.effects, sameSlots);
     }
     if (read.damaged) {
-        showNote(tr("Файл эффектов повреждён: загружено эффектов %1, пропущено %2. "
-                    "Перед следующей записью он будет сохранён в копию.")
-                     .arg(read.effects.size())
-                     .arg(read.skipped),
-                 read.problems);
+        const auto loaded = read.effects.size();
+        const int skipped = read.skipped;
+        showNote([loaded, skipped] {
+            return tr("Файл эффектов повреждён: загружено эффектов %1, пропущено %2. "
+                      "Перед следующей записью он будет сохранён в копию.")
+                .arg(loaded)
+                .arg(skipped);
+        }, read.problems);
     }
 }
 
@@ -56,13 +73,17 @@ QString EffectCatalog::save(const UserEffectList &next, const QList<int> &origin
     putIntoPlay(next, origins);
     const EffectsWrite written = writeEffectsFile(path, next, keepCopyBeforeSave);
     if (!written.error.isEmpty()) {
-        showNote(tr("Эффекты не записаны: %1").arg(written.error), {});
+        const QString error = written.error;
+        showNote([error] { return tr("Эффекты не записаны: %1").arg(error); }, {});
         return written.error;
     }
-    if (!written.keptCopy.isEmpty())
-        showNote(tr("Повреждённый файл эффектов сохранён как %1").arg(written.keptCopy), problems);
-    else if (noteLabel)
+    if (!written.keptCopy.isEmpty()) {
+        const QString copy = written.keptCopy;
+        showNote([copy] { return tr("Повреждённый файл эффектов сохранён как %1").arg(copy); }, problems);
+    } else if (noteLabel) {
+        noteText = nullptr;
         noteLabel->hide();
+    }
     keepCopyBeforeSave = false;
     return QString();
 }
@@ -101,8 +122,11 @@ void EffectCatalog::showEffectNames()
 
 // A status-bar widget rather than a message: the settings' own messages and
 // the refresh must not wipe it away.
-void EffectCatalog::showNote(const QString &text, const QStringList &details)
+void EffectCatalog::showNote(const std::function<QString()> &composeText, const QStringList &details)
 {
+    noteText = composeText;
+    noteDetails = details;
+    const QString text = composeText();
     if (!noteLabel) {
         noteLabel = new QLabel(statusBar);
         noteLabel->setObjectName(QStringLiteral("effectsFileNote"));

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QStatusBar;
@@ -38,6 +40,10 @@ public:
     // be written; the effects play all the same.
     QString save(const UserEffectList &next, const QList<int> &origins);
 
+    // After the form has set its own texts again (a language change): the
+    // built-in names in the new language, then the operator's, and the note.
+    void retranslate();
+
 signals:
     // The list of the operator's effects changed (after load or save).
     void effectsChanged();
@@ -45,11 +51,15 @@ signals:
 private:
     void putIntoPlay(const UserEffectList &next, const QList<int> &origins);
     void showEffectNames();
-    void showNote(const QString &text, const QStringList &details);
+    // composeText runs again at a language change, so it must call tr() itself.
+    void showNote(const std::function<QString()> &composeText, const QStringList &details);
+    void readBuiltInNames();
 
     QComboBox *effectList;
     QStatusBar *statusBar;
     QLabel *noteLabel = nullptr;
+    std::function<QString()> noteText;
+    QStringList noteDetails;
     QStringList builtIns;
     QString path;
     UserEffectList effects;

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 namespace {
@@ -21,11 +23,26 @@ bool hasFixedSizeText(const QWidget *widget)
     return false;
 }
 
+}
+
+int widthForText(const QWidget *widget)
+{
+    if (const auto *button = qobject_cast<const QPushButton *>(widget)) {
+        const QStyle *style = button->style();
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                           + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + 2 * margin;
+    }
+    return widget->sizeHint().width();
+}
+
+namespace {
+
 bool everyTextFits(const QWidget *area)
 {
     const QList<QWidget *> widgets = area->findChildren<QWidget *>();
     for (const QWidget *widget : widgets) {
-        if (hasFixedSizeText(widget) && widget->sizeHint().width() > widget->width())
+        if (hasFixedSizeText(widget) && widthForText(widget) > widget->width())
             return false;
     }
     return true;
@@ -35,6 +52,9 @@ bool everyTextFits(const QWidget *area)
 
 void fitFontToFixedGeometry(QWidget *area)
 {
+    // From the inherited size each time: texts of another language may fit
+    // in a larger font than the last ones did.
+    area->setFont(QFont());
     QFont font = area->font();
     while (!everyTextFits(area) && font.pointSizeF() - pointStep >= smallestPointSize) {
         font.setPointSizeF(font.pointSizeF() - pointStep);

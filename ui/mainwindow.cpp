@@ -3,6 +3,7 @@
 #include "engine/sharedstate.h"
 #include "ui/effectcatalog.h"
 #include "ui/formfont.h"
+#include "ui/language.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
 #include "ui_mainwindow.h"
@@ -21,9 +22,12 @@ constexpr int refreshIntervalMs = 20;
 // widgets show them, and the widgets' bindings (connected by name in setupUi)
 // write back whatever a widget clamps.
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui_MainWindow)
+    : QMainWindow(parent), ui(new Ui_MainWindow), languageSwitch(new LanguageSwitch(this))
 {
+    // Before the form sets its texts, so that they come in the chosen language.
+    languageSwitch->apply(startLanguage());
     ui->setupUi(this);
+    setUpLanguageAndHelp();
     fitFontToFixedGeometry(ui->centralWidget);
     // Before the settings: the stored effect may be one of the operator's own.
     effectCatalog = new EffectCatalog(ui->comboBox, ui->statusBar, this);
@@ -63,7 +67,14 @@ bool MainWindow::event(QEvent *e)
 
 void MainWindow::showPortStatus(PortLibraryStatus status, const QString &libraryError)
 {
-    const QString note = portStatusNote(status, libraryError);
+    portStatus = status;
+    portLibraryError = libraryError;
+    showPortNote();
+}
+
+void MainWindow::showPortNote()
+{
+    const QString note = portStatus ? portStatusNote(*portStatus, portLibraryError) : QString();
     if (note.isEmpty())
         return;
     if (!portStatusLabel) {
@@ -100,9 +111,14 @@ void MainWindow::showLoadedState()
     ui->checkBox_11->setChecked(sharedState.randomDelay.load() != 0);
 }
 
-void MainWindow::buildMiniDisplay()
+void MainWindow::showMiniDisplayTitle()
 {
     ui->mainToolBar->setWindowTitle(tr("Минидисплей"));
+}
+
+void MainWindow::buildMiniDisplay()
+{
+    showMiniDisplayTitle();
 
     miniLcd = new QLCDNumber;
     miniLcd->setMinimumSize(130, 50);

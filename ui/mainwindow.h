@@ -6,6 +6,8 @@
 
 class EffectCatalog;
 class EffectEditor;
+class HelpWindow;
+class LanguageSwitch;
 class QCheckBox;
 class QCloseEvent;
 class QEvent;
@@ -33,6 +35,8 @@ public:
 protected:
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // A language switch: every text of the window is set again.
+    void changeEvent(QEvent *e) override;
 
 private slots:
     void writeSettings();
@@ -65,6 +69,7 @@ private slots:
     void on_action_14_triggered();
     void on_action_5_triggered();
     void on_action_13_triggered();
+    void on_action_11_triggered();
     void on_splitter_splitterMoved(int pos, int index);
     void on_horizontalSlider_2_valueChanged(int value);
     void on_horizontalSlider_3_valueChanged(int value);
@@ -78,8 +83,18 @@ private:
     void showDelayRangeLabel();
     void storeOutputBit(int bit);
     QCheckBox *outputBox(int bit) const;  // checkBox for bit 0 ... checkBox_8 for bit 7
+    void setUpLanguageAndHelp();
+    void retranslate();
+    void showMiniDisplayTitle();
+    void showPortNote();
+    // A passing status-bar message (nullptr clears it), kept by its source
+    // text so that a language switch can show it anew.
+    void showStatusMessage(const char *source);
 
     Ui_MainWindow *ui;
+    LanguageSwitch *languageSwitch;
+    HelpWindow *helpWindow = nullptr;
+    const char *statusMessageSource = nullptr;
 
     // While the refresh sets a widget from a shared variable, the value it read
     // for that widget. The binding that the widget's change runs then stores
@@ -90,6 +105,8 @@ private:
     std::optional<int> refreshReadSynchro;
 
     QLabel *portStatusLabel = nullptr;
+    std::optional<PortLibraryStatus> portStatus;
+    QString portLibraryError;
 
     // The built-in and the operator's own effects; the editor while it is open.
     EffectCatalog *effectCatalog = nullptr;

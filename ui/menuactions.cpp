@@ -34,10 +34,9 @@ void MainWindow::on_action_9_changed()
     ui->mainToolBar->setVisible(ui->action_9->isChecked());
 }
 
-// Port and Language get their work in a later version; the effect editor's
-// entry lives in effectsmenu.cpp.
+// Port gets its work in a later version; the effect editor's entry lives in
+// effectsmenu.cpp.
 void MainWindow::on_action_5_triggered() {}
-void MainWindow::on_action_13_triggered() {}
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {

@@ -100,6 +100,7 @@ private slots:
     void playSavesAndSelects();
     void previewFollowsDelayAndDirection();
     void exportImportRoundTrip();
+    void languageChangeKeepsOwnEffects();
 
 private:
     QString effectsFile() const;
@@ -545,6 +546,43 @@ void EffectEditorTest::exportImportRoundTrip()
     QVERIFY2(editor->message().contains(u8"Импортировано эффектов: 1, пропущено: 1"), qPrintable(editor->message()));
     QCOMPARE(editor->currentEffect(), 23);
     QCOMPARE(child<QLineEdit>(editor, "nameEdit")->text(), QStringLiteral("Y"));
+}
+
+// The form refills its list with the built-in names in the new language; the
+// operator's effects, the chosen one and the note stay.
+void EffectEditorTest::languageChangeKeepsOwnEffects()
+{
+    QDir().mkpath(QFileInfo(effectsFile()).absolutePath());
+    QFile file(effectsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(u8R"({"version": 1, "effects": [{"name": "Маятник", "steps": [1, 2]}, {"name": "Вспышка", "steps": [255, 0]},
+                                              {"name": "Пусто", "steps": []}]})");
+    file.close();
+    sandbox.store({{"Effect", 20}});
+    auto window = buildWindow();
+    auto *effects = child<QComboBox>(window.get(), "comboBox");
+    const QString russianFirst = effects->itemText(0);
+    auto choose = [&window](const char *entry) {
+        child<QAction>(window.get(), entry)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    };
+
+    choose("actionLanguageEnglish");
+    QVERIFY(effects->itemText(0) != russianFirst);
+    QCOMPARE(comboNames(*window).mid(19), (QStringList{pendulumName, flashName}));
+    QCOMPARE(effects->currentIndex(), 20);
+    runRefresh(*window);
+    QCOMPARE(sharedState.effectIndex.load(), 20);
+    // The note is set anew (in English once its translation is there).
+    QVERIFY2(child<QLabel>(window.get(), "effectsFileNote")->text().contains(QLatin1String("2, ")),
+             qPrintable(child<QLabel>(window.get(), "effectsFileNote")->text()));
+    EffectEditor *editor = openEditor(*window);
+    QCOMPARE(child<QListWidget>(editor, "effectList")->item(0)->text(), effects->itemText(0));
+    editor->close();
+
+    choose("actionLanguageRussian");
+    QCOMPARE(effects->itemText(0), russianFirst);
+    QCOMPARE(effects->count(), 21);
 }
 
 QTEST_MAIN(EffectEditorTest)

@@ -75,7 +75,7 @@ void WindowMenuActionsTest::entriesWithoutWorkDoNothing()
     auto window = buildWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    for (const char *name : {"action_5", "action_11", "action_13", "action_14"})
+    for (const char *name : {"action_5", "action_14"})
         child<QAction>(window.get(), name)->trigger();
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(window->isVisible());

@@ -6,6 +6,7 @@
 #include "port/simport.h"
 #include "tools/lumora-panel/panelarguments.h"
 #include "tools/lumora-panel/panelwindow.h"
+#include "ui/language.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,11 +22,17 @@ namespace {
 
 enum ExitCode { exitOk = 0, exitFailure = 1, exitUsage = 2 };
 
-const char *const context = "lumora-panel";
+// The language of the program's window, read before any application object
+// exists, for the lines printed before there is one.
+Language panelLanguage()
+{
+    static const Language language = startLanguage();
+    return language;
+}
 
 QString text(const char *source)
 {
-    return QCoreApplication::translate(context, source);
+    return translatedText(panelLanguage(), "lumora-panel", source);
 }
 
 void printError(const QString &message)
@@ -41,13 +48,13 @@ void printWarnings(const std::vector<std::string> &warnings)
 
 QString usage()
 {
-    return text("использование: lumora-panel [--port sim|sim:/путь] [--print-port]\n"
+    return text(QT_TRANSLATE_NOOP("lumora-panel", "использование: lumora-panel [--port sim|sim:/путь] [--print-port]\n"
                 "  --port         имитация порта, к которой подключить панель; без него панель берёт\n"
                 "                 порт, который выбрала бы библиотека драйвера (DLPORTIO_PORT, затем\n"
                 "                 ~/.config/DLPortIO/port.conf, затем /dev/parportN, затем sim)\n"
                 "  --print-port   только напечатать этот порт (sim:/путь или /dev/parportN) и выйти\n"
                 "Параметры Qt (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)\n"
-                "передаются Qt.\n");
+                "передаются Qt.\n"));
 }
 
 // The port setting the library would act on, as "sim:/path" or the device.
@@ -99,7 +106,8 @@ int main(int argc, char **argv)
 {
     const ParsedPanelArguments parsed = parsePanelArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.arguments) {
-        printError(text("непонятный аргумент \"%1\"").arg(QString::fromStdString(parsed.badArgument)));
+        printError(text(QT_TRANSLATE_NOOP("lumora-panel", "непонятный аргумент \"%1\""))
+                       .arg(QString::fromStdString(parsed.badArgument)));
         std::fprintf(stderr, "%s", usage().toUtf8().constData());
         return exitUsage;
     }
@@ -117,18 +125,23 @@ int main(int argc, char **argv)
     dlportio::SimPort::Opened opened = dlportio::SimPort::openSetting(arguments.port);
     printWarnings(opened.warnings);
     if (!opened.device.empty()) {
-        printError(text("порт — настоящее устройство %1: к нему подключают настоящую панель. Эта панель "
-                        "работает только с имитацией порта (--port sim или --port sim:/путь)")
+        printError(text(QT_TRANSLATE_NOOP("lumora-panel",
+                                          "порт — настоящее устройство %1: к нему подключают настоящую "
+                                          "панель. Эта панель работает только с имитацией порта (--port sim "
+                                          "или --port sim:/путь)"))
                        .arg(QString::fromStdString(opened.device)));
         return exitFailure;
     }
     if (!opened.port) {
-        printError(text("имитация порта недоступна: %1").arg(QString::fromStdString(opened.error)));
+        printError(text(QT_TRANSLATE_NOOP("lumora-panel", "имитация порта недоступна: %1"))
+                       .arg(QString::fromStdString(opened.error)));
         return exitFailure;
     }
 
     QApplication app(argc, argv);
     closeOnStopSignals(app);
+    LanguageSwitch languages;
+    languages.apply(panelLanguage());
     PanelWindow window(*opened.port);
     window.show();
     window.startRefresh();

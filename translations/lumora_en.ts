@@ -1,0 +1,739 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<context>
+    <name>HelpWindow</name>
+    <message>
+        <source>Lumora — помощь</source>
+        <translation>Lumora — help</translation>
+    </message>
+    <message>
+        <source>Разрешить выходы</source>
+        <translation>Enable outputs</translation>
+    </message>
+    <message>
+        <source>Восемь флажков, слева направо выходы 1–8 (выводы 2–9 разъёма). Снятый флажок гасит свой выход в любом эффекте.</source>
+        <translation>Eight boxes, outputs 1–8 from left to right (connector pins 2–9). An unchecked box keeps its output dark in every effect.</translation>
+    </message>
+    <message>
+        <source>Задержка (x10 мс)</source>
+        <translation>Delay (x10 ms)</translation>
+    </message>
+    <message>
+        <source>Ползунок и поле: пауза между шагами эффекта в десятках миллисекунд; шаг делается раз в (задержка + 1) × 10 мс. Два нижних ползунка задают наименьшую и наибольшую случайную задержку; их границу можно двигать мышью, рядом видны оба значения.</source>
+        <translation>Slider and field: the pause between the steps of the effect in tens of milliseconds; a step is made every (delay + 1) × 10 ms. The two lower sliders set the smallest and the largest random delay; the boundary between them can be dragged with the mouse, and both values are shown beside them.</translation>
+    </message>
+    <message>
+        <source>Эффект</source>
+        <translation>Effect</translation>
+    </message>
+    <message>
+        <source>Список из девятнадцати встроенных эффектов: выбранный играет сразу.</source>
+        <translation>The list of the nineteen built-in effects: the one chosen plays at once.</translation>
+    </message>
+    <message>
+        <source>Реверс</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>Эффект идёт в обратную сторону.</source>
+        <translation>The effect runs the other way.</translation>
+    </message>
+    <message>
+        <source>Случайный эффект</source>
+        <translation>Random effect</translation>
+    </message>
+    <message>
+        <source>Эффекты сменяются сами, в случайном порядке и через случайное время; при каждой смене меняется и направление. Счётчик в рамке показывает, сколько шагов осталось до смены, кнопка «&quot;0&quot;» сменяет эффект на следующем шаге. «Случайная задержка» при каждой смене выбирает задержку между наименьшей и наибольшей.</source>
+        <translation>The effects change by themselves, in random order and after a random time; every change also reverses the direction. The counter in the frame shows how many steps are left until the change; the button &quot;0&quot; changes the effect at the next step. &quot;Random delay&quot; picks a delay between the smallest and the largest at every change.</translation>
+    </message>
+    <message>
+        <source>Стробоскоп и мс</source>
+        <translation>Strobe and ms</translation>
+    </message>
+    <message>
+        <source>Каждый шаг горит только заданное число миллисекунд, остаток шага выходы погашены.</source>
+        <translation>Each step is lit only for the given number of milliseconds; for the rest of the step the outputs are dark.</translation>
+    </message>
+    <message>
+        <source>Тактовый генератор</source>
+        <translation>Clock generator</translation>
+    </message>
+    <message>
+        <source>Шаги идут сами, с заданной задержкой. Без него эффект шагает только по синхроимпульсам.</source>
+        <translation>The steps come by themselves, at the set delay. Without it the effect steps only on sync pulses.</translation>
+    </message>
+    <message>
+        <source>Внешняя синхронизация</source>
+        <translation>External sync</translation>
+    </message>
+    <message>
+        <source>Каждый синхроимпульс делает шаг: клавиша «Такт» на панели или кнопка «Такт» в окне. Квадратик рядом вспыхивает при импульсе.</source>
+        <translation>Each sync pulse makes a step: the Sync key on the panel or the Sync button in the window. The small square beside it flashes at each pulse.</translation>
+    </message>
+    <message>
+        <source>Пуск / Стоп</source>
+        <translation>Start / Stop</translation>
+    </message>
+    <message>
+        <source>Запускает и приостанавливает эффект; надпись говорит, что сделает следующее нажатие. Клавиши и индикаторы работают и при остановке.</source>
+        <translation>Starts and pauses the effect; the caption says what the next press does. The keys and the indicators work while it is stopped too.</translation>
+    </message>
+    <message>
+        <source>Минидисплей</source>
+        <translation>Mini display</translation>
+    </message>
+    <message>
+        <source>Счётчик (шаги после «Пуск» или, при случайном эффекте, шаги до смены), полоса вспышки шага и восемь полосок выходов. Его можно оторвать в отдельное окно; меню «Настройки → Плавающий минидисплей» прячет и показывает его.</source>
+        <translation>A counter (the steps since Start or, with random effect, the steps until the change), a bar that flashes at each step and eight bars for the outputs. It can be torn off into a window of its own; Settings → Floating mini display hides and shows it.</translation>
+    </message>
+    <message>
+        <source>Меню «Файл»</source>
+        <translation>File menu</translation>
+    </message>
+    <message>
+        <source>Установка доступа к порту (драйвер), редактор эффектов, выход.</source>
+        <translation>Setting up access to the port (driver), effect editor, exit.</translation>
+    </message>
+    <message>
+        <source>Меню «Настройки»</source>
+        <translation>Settings menu</translation>
+    </message>
+    <message>
+        <source>Порт, язык окна, сохранение настроек сейчас и при выходе, минидисплей.</source>
+        <translation>Port, window language, saving the settings now and on exit, mini display.</translation>
+    </message>
+    <message>
+        <source>Меню «Справка»</source>
+        <translation>Help menu</translation>
+    </message>
+    <message>
+        <source>О программе и эта справка (F1).</source>
+        <translation>About and this help (F1).</translation>
+    </message>
+    <message>
+        <source>Окно</source>
+        <translation>The window</translation>
+    </message>
+    <message>
+        <source>Элемент</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>Что делает</source>
+        <translation>What it does</translation>
+    </message>
+    <message>
+        <source>Сменить направление эффекта.</source>
+        <translation>Reverses the direction of the effect.</translation>
+    </message>
+    <message>
+        <source>Задержка +</source>
+        <translation>Delay +</translation>
+    </message>
+    <message>
+        <source>Задержка на 1 больше (после 255 — 0).</source>
+        <translation>Delay one more (after 255 comes 0).</translation>
+    </message>
+    <message>
+        <source>После %1 с задержка растёт на 1 каждые 10 мс.</source>
+        <translation>After %1 s the delay rises by 1 every 10 ms.</translation>
+    </message>
+    <message>
+        <source>Сброс задержки</source>
+        <translation>Delay reset</translation>
+    </message>
+    <message>
+        <source>Задержка 0: самый быстрый шаг.</source>
+        <translation>Delay 0: the fastest stepping.</translation>
+    </message>
+    <message>
+        <source>При случайном эффекте: через %1 с включает или выключает случайную задержку, затем снова каждые %2 с.</source>
+        <translation>With random effect on: after %1 s switches random delay on or off, then again every %2 s.</translation>
+    </message>
+    <message>
+        <source>Такт</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Синхроимпульс: при внешней синхронизации — шаг; индикатор «Такт» вспыхивает всегда.</source>
+        <translation>A sync pulse: a step when external sync is on; the sync pulse indicator always flashes.</translation>
+    </message>
+    <message>
+        <source>Через %1 с включает или выключает внешнюю синхронизацию, затем снова каждые %2 с.</source>
+        <translation>After %1 s switches external sync on or off, then again every %2 s.</translation>
+    </message>
+    <message>
+        <source>Следующий эффект (после последнего — первый).</source>
+        <translation>The next effect (after the last comes the first).</translation>
+    </message>
+    <message>
+        <source>Через %1 с включает или выключает случайный эффект, затем снова каждые %2 с.</source>
+        <translation>After %1 s switches random effect on or off, then again every %2 s.</translation>
+    </message>
+    <message>
+        <source>Клавиши передней панели</source>
+        <translation>Front-panel keys</translation>
+    </message>
+    <message>
+        <source>Клавиша замыкает свой вывод разъёма на землю. Две клавиши сразу не действуют.</source>
+        <translation>A key pulls its connector pin to ground. Two keys at once do nothing.</translation>
+    </message>
+    <message>
+        <source>Клавиша</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Вывод</source>
+        <translation>Pin</translation>
+    </message>
+    <message>
+        <source>Короткое нажатие</source>
+        <translation>Short press</translation>
+    </message>
+    <message>
+        <source>Удержание</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>горит, пока эффект идёт в обратную сторону</source>
+        <translation>lit while the effect runs backwards</translation>
+    </message>
+    <message>
+        <source>горит, пока включён случайный эффект</source>
+        <translation>lit while random effect is on</translation>
+    </message>
+    <message>
+        <source>вспыхивает на 10 мс при каждом синхроимпульсе</source>
+        <translation>flashes for 10 ms at each sync pulse</translation>
+    </message>
+    <message>
+        <source>горит, пока включена внешняя синхронизация</source>
+        <translation>lit while external sync is on</translation>
+    </message>
+    <message>
+        <source>Индикаторы</source>
+        <translation>Indicators</translation>
+    </message>
+    <message>
+        <source>Индикатор горит, когда на его выводе высокий уровень.</source>
+        <translation>An indicator is lit while its pin is high.</translation>
+    </message>
+    <message>
+        <source>Индикатор</source>
+        <translation>Indicator</translation>
+    </message>
+    <message>
+        <source>Когда горит</source>
+        <translation>When it is lit</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <source>Выводы 2–9 (D0–D7) — выходы 1–8, выводы 18–25 — общий провод (земля).</source>
+        <translation>Pins 2–9 (D0–D7) are outputs 1–8; pins 18–25 are the common ground.</translation>
+    </message>
+    <message>
+        <source>Лампы подключайте только через силовой ключ: транзистор, реле или твердотельное реле. Никогда не подключайте лампу прямо к выводу порта: вывод даёт лишь несколько миллиампер, и лампа может его сжечь.</source>
+        <translation>Connect lamps only through a driver stage: a transistor, a relay or a solid-state relay. Never connect a lamp directly to a port pin: a pin gives only a few milliamperes, and a lamp can burn it out.</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Порт выбирает библиотека драйвера, по порядку: переменная окружения DLPORTIO_PORT (sim, sim:/путь или /dev/parportN), строка port= в файле ~/.config/DLPortIO/port.conf, первый порт /dev/parportN, который можно открыть, иначе имитация порта. Для настоящего порта нужен модуль ppdev и группа lp: их устанавливает «Файл → Установить драйвер».</source>
+        <translation>The driver library chooses the port, in this order: the environment variable DLPORTIO_PORT (sim, sim:/path or /dev/parportN), a line port= in the file ~/.config/DLPortIO/port.conf, the first /dev/parportN that can be opened, otherwise the simulated port. A real port needs the ppdev module and the group lp: File → Install driver sets up both.</translation>
+    </message>
+    <message>
+        <source>Такт (синхроимпульс)</source>
+        <translation>Sync pulse</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Lumora</source>
+        <translation>Lumora</translation>
+    </message>
+    <message>
+        <source>Разрешить выходы</source>
+        <translation>Enable outputs</translation>
+    </message>
+    <message>
+        <source>Эффект</source>
+        <translation>Effect</translation>
+    </message>
+    <message>
+        <source>Бегущий огонь</source>
+        <translation>Running light</translation>
+    </message>
+    <message>
+        <source>Бегущая тень</source>
+        <translation>Running shadow</translation>
+    </message>
+    <message>
+        <source>Сдвоенный бегущий огонь</source>
+        <translation>Double running light</translation>
+    </message>
+    <message>
+        <source>Бегущий стробоскоп</source>
+        <translation>Running strobe</translation>
+    </message>
+    <message>
+        <source>Бегущий огонь с отражением</source>
+        <translation>Running light with reflection</translation>
+    </message>
+    <message>
+        <source>Заполнение</source>
+        <translation>Filling</translation>
+    </message>
+    <message>
+        <source>Случайное число</source>
+        <translation>Random number</translation>
+    </message>
+    <message>
+        <source>Случайный огонь</source>
+        <translation>Random light</translation>
+    </message>
+    <message>
+        <source>Случайный стробоскоп</source>
+        <translation>Random strobe</translation>
+    </message>
+    <message>
+        <source>Два бегущих огня</source>
+        <translation>Two running lights</translation>
+    </message>
+    <message>
+        <source>4 светят 4 бегущий огонь</source>
+        <translation>4 lit, 4 running light</translation>
+    </message>
+    <message>
+        <source>4 перемигиваются 4 бегущая тень</source>
+        <translation>4 alternating, 4 running shadow</translation>
+    </message>
+    <message>
+        <source>4 перемигиваются 4 бегущий огонь</source>
+        <translation>4 alternating, 4 running light</translation>
+    </message>
+    <message>
+        <source>2 не светят 6 бегущий огонь</source>
+        <translation>2 dark, 6 running light</translation>
+    </message>
+    <message>
+        <source>2 светят 6 бегущий огонь</source>
+        <translation>2 lit, 6 running light</translation>
+    </message>
+    <message>
+        <source>2 светят 6 не светят</source>
+        <translation>2 lit, 6 dark</translation>
+    </message>
+    <message>
+        <source>2 не светят 2 светят 4 не светят</source>
+        <translation>2 dark, 2 lit, 4 dark</translation>
+    </message>
+    <message>
+        <source>Все светят</source>
+        <translation>All lit</translation>
+    </message>
+    <message>
+        <source>2 светят 2 мигают 4 светят</source>
+        <translation>2 lit, 2 blinking, 4 lit</translation>
+    </message>
+    <message>
+        <source>&amp;Реверс</source>
+        <translation>&amp;Reverse</translation>
+    </message>
+    <message>
+        <source>Случайный &amp;эффект</source>
+        <translation>Random &amp;effect</translation>
+    </message>
+    <message>
+        <source>Случайный эффект</source>
+        <translation>Random effect</translation>
+    </message>
+    <message>
+        <source>Случайная &amp;задержка</source>
+        <translation>Random &amp;delay</translation>
+    </message>
+    <message>
+        <source>&quot;0&quot;</source>
+        <translation>&quot;0&quot;</translation>
+    </message>
+    <message>
+        <source>Стро&amp;боскоп</source>
+        <translation>Stro&amp;be</translation>
+    </message>
+    <message>
+        <source>мс</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>&amp;Внешняя синхронизация</source>
+        <translation>E&amp;xternal sync</translation>
+    </message>
+    <message>
+        <source>&amp;Тактовый генератор</source>
+        <translation>&amp;Clock generator</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Такт</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Задержка (x10 мc)</source>
+        <translation>Delay (x10 ms)</translation>
+    </message>
+    <message>
+        <source>min-max</source>
+        <translation>min-max</translation>
+    </message>
+    <message>
+        <source>Минимальная задержка</source>
+        <translation>Minimum delay</translation>
+    </message>
+    <message>
+        <source>Максимальная задержка</source>
+        <translation>Maximum delay</translation>
+    </message>
+    <message>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Справка</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Настройки</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>&amp;О программе</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>&amp;Выход</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Установить &amp;драйвер</source>
+        <translation>Install &amp;driver</translation>
+    </message>
+    <message>
+        <source>&amp;Порт</source>
+        <translation>&amp;Port</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить настройки</source>
+        <translation>&amp;Save settings</translation>
+    </message>
+    <message>
+        <source>&amp;Автосохранение пры выходе</source>
+        <translation>&amp;Autosave on exit</translation>
+    </message>
+    <message>
+        <source>Плавающий мини&amp;дисплей</source>
+        <translation>Floating mini &amp;display</translation>
+    </message>
+    <message>
+        <source>&amp;Помощь</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Язык</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>&amp;Редактор эффектов</source>
+        <translation>&amp;Effect editor</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Програма предназначена для управления различными дискретнымми световыми устройствами через параллельный порт компьютера</source>
+        <translation>&lt;p&gt;The program controls various discrete light devices through the computer&apos;s parallel port</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Установка 32-х разрядного драйвера&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Installing the 32-bit driver&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Для 64-х разрядных систем порядок установки: </source>
+        <translation>&lt;p&gt;For 64-bit systems, the installation procedure: </translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Будет произведена установка 32-х разрядного драйвера</source>
+        <translation>&lt;p&gt;The 32-bit driver will now be installed</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить настройки</source>
+        <translation>Could not save the settings</translation>
+    </message>
+    <message>
+        <source>Минидисплей</source>
+        <translation>Mini display</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Установка драйвера DLPortIO</source>
+        <translation>Installing the DLPortIO driver</translation>
+    </message>
+    <message>
+        <source>Порт недоступен: библиотека драйвера DLPortIO не найдена (%1)</source>
+        <translation>Port unavailable: the DLPortIO driver library was not found (%1)</translation>
+    </message>
+    <message>
+        <source>Порт недоступен: в библиотеке DLPortIO нет функции %1</source>
+        <translation>Port unavailable: the DLPortIO library has no function %1</translation>
+    </message>
+    <message>
+        <source>Порт недоступен: в библиотеке DLPortIO нет функций %1 и %2</source>
+        <translation>Port unavailable: the DLPortIO library has neither %1 nor %2</translation>
+    </message>
+</context>
+<context>
+    <name>PanelWindow</name>
+    <message>
+        <source>Реверс</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>Задержка +</source>
+        <translation>Delay +</translation>
+    </message>
+    <message>
+        <source>Сброс задержки</source>
+        <translation>Delay reset</translation>
+    </message>
+    <message>
+        <source>Такт</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Эффект</source>
+        <translation>Effect</translation>
+    </message>
+    <message>
+        <source>Случайный эффект</source>
+        <translation>Random effect</translation>
+    </message>
+    <message>
+        <source>Внешняя синхронизация</source>
+        <translation>External sync</translation>
+    </message>
+    <message>
+        <source>Lumora — передняя панель</source>
+        <translation>Lumora — front panel</translation>
+    </message>
+    <message>
+        <source>Выходы (линии данных D0–D7)</source>
+        <translation>Outputs (data lines D0–D7)</translation>
+    </message>
+    <message>
+        <source>Выход %1 (линия D%2)</source>
+        <translation>Output %1 (line D%2)</translation>
+    </message>
+    <message>
+        <source>Индикаторы</source>
+        <translation>Indicators</translation>
+    </message>
+    <message>
+        <source>%1: горит при высоком уровне на линии. Короткий импульс держит лампу зажжённой не меньше 60 мс, чтобы его было видно.</source>
+        <translation>%1: lit while its line is high. A short pulse keeps the lamp lit for at least 60 ms, so that it can be seen.</translation>
+    </message>
+    <message>
+        <source>Клавиши</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>%1
+[%2]</source>
+        <translation>%1
+[%2]</translation>
+    </message>
+    <message>
+        <source>Нажата, пока держите кнопку мыши или клавишу %1</source>
+        <translation>Held while you hold the mouse button or the key %1</translation>
+    </message>
+    <message>
+        <source>Порт: %1 — программа пишет в порт</source>
+        <translation>Port: %1 — a program is writing to the port</translation>
+    </message>
+    <message>
+        <source>Порт: %1 — в порт никто не пишет</source>
+        <translation>Port: %1 — nothing is writing to the port</translation>
+    </message>
+</context>
+<context>
+    <name>WiringDiagram</name>
+    <message>
+        <source>Подключение ламп, клавиш и индикаторов к порту LPT</source>
+        <translation>Wiring lamps, keys and indicators to the LPT port</translation>
+    </message>
+    <message>
+        <source>Разъём LPT (DB-25)</source>
+        <translation>LPT connector (DB-25)</translation>
+    </message>
+    <message>
+        <source>Реверс</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>Эффект</source>
+        <translation>Effect</translation>
+    </message>
+    <message>
+        <source>Задержка +</source>
+        <translation>Delay +</translation>
+    </message>
+    <message>
+        <source>Сброс задержки</source>
+        <translation>Delay reset</translation>
+    </message>
+    <message>
+        <source>Такт</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Клавиша замыкает свой вывод</source>
+        <translation>Each key pulls its pin</translation>
+    </message>
+    <message>
+        <source>на землю (GND).</source>
+        <translation>to ground (GND).</translation>
+    </message>
+    <message>
+        <source>Силовые ключи</source>
+        <translation>Driver stages</translation>
+    </message>
+    <message>
+        <source>(транзистор, реле или</source>
+        <translation>(transistor, relay or</translation>
+    </message>
+    <message>
+        <source>твердотельное реле)</source>
+        <translation>solid-state relay)</translation>
+    </message>
+    <message>
+        <source>и питание ламп</source>
+        <translation>and the lamp supply</translation>
+    </message>
+    <message>
+        <source>Лампа 1</source>
+        <translation>Lamp 1</translation>
+    </message>
+    <message>
+        <source>Лампа 2</source>
+        <translation>Lamp 2</translation>
+    </message>
+    <message>
+        <source>Лампа 3</source>
+        <translation>Lamp 3</translation>
+    </message>
+    <message>
+        <source>Лампа 4</source>
+        <translation>Lamp 4</translation>
+    </message>
+    <message>
+        <source>Лампа 5</source>
+        <translation>Lamp 5</translation>
+    </message>
+    <message>
+        <source>Лампа 6</source>
+        <translation>Lamp 6</translation>
+    </message>
+    <message>
+        <source>Лампа 7</source>
+        <translation>Lamp 7</translation>
+    </message>
+    <message>
+        <source>Лампа 8</source>
+        <translation>Lamp 8</translation>
+    </message>
+    <message>
+        <source>Случайный эффект</source>
+        <translation>Random effect</translation>
+    </message>
+    <message>
+        <source>Такт (синхроимпульс)</source>
+        <translation>Sync pulse</translation>
+    </message>
+    <message>
+        <source>Внешняя синхронизация</source>
+        <translation>External sync</translation>
+    </message>
+    <message>
+        <source>1 кОм</source>
+        <translation>1 kΩ</translation>
+    </message>
+    <message>
+        <source>общий провод (земля)</source>
+        <translation>common ground</translation>
+    </message>
+    <message>
+        <source>Внимание!</source>
+        <translation>Warning!</translation>
+    </message>
+    <message>
+        <source>Лампы — только через силовой ключ:</source>
+        <translation>Lamps only through a driver stage:</translation>
+    </message>
+    <message>
+        <source>транзистор, реле или твердотельное реле.</source>
+        <translation>a transistor, a relay or a solid-state relay.</translation>
+    </message>
+    <message>
+        <source>Никогда не подключайте лампу</source>
+        <translation>Never connect a lamp</translation>
+    </message>
+    <message>
+        <source>прямо к выводу порта.</source>
+        <translation>directly to a port pin.</translation>
+    </message>
+</context>
+<context>
+    <name>lumora-panel</name>
+    <message>
+        <source>использование: lumora-panel [--port sim|sim:/путь] [--print-port]
+  --port         имитация порта, к которой подключить панель; без него панель берёт
+                 порт, который выбрала бы библиотека драйвера (DLPORTIO_PORT, затем
+                 ~/.config/DLPortIO/port.conf, затем /dev/parportN, затем sim)
+  --print-port   только напечатать этот порт (sim:/путь или /dev/parportN) и выйти
+Параметры Qt (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)
+передаются Qt.
+</source>
+        <translation>usage: lumora-panel [--port sim|sim:/path] [--print-port]
+  --port         the simulated port to connect the panel to; without it the panel takes
+                 the port that the driver library would choose (DLPORTIO_PORT, then
+                 ~/.config/DLPortIO/port.conf, then /dev/parportN, then sim)
+  --print-port   only print that port (sim:/path or /dev/parportN) and exit
+Qt options (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)
+are passed on to Qt.
+</translation>
+    </message>
+    <message>
+        <source>непонятный аргумент &quot;%1&quot;</source>
+        <translation>unknown argument &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>порт — настоящее устройство %1: к нему подключают настоящую панель. Эта панель работает только с имитацией порта (--port sim или --port sim:/путь)</source>
+        <translation>the port is the real device %1: a real panel is wired to it. This panel works only with the simulated port (--port sim or --port sim:/path)</translation>
+    </message>
+    <message>
+        <source>имитация порта недоступна: %1</source>
+        <translation>the simulated port is unavailable: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,86 @@
+#include "ui/language.h"
+
+#include "settings/settingskeys.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+constexpr char englishTranslation[] = ":/i18n/lumora_en.qm";
+
+// The program's own settings store, where the window keeps everything else.
+std::unique_ptr<QSettings> programSettings()
+{
+    return std::make_unique<QSettings>(QLatin1String(SettingsKey::Organization),
+                                       QLatin1String(SettingsKey::Application));
+}
+
+}
+
+QString languageCode(Language language)
+{
+    return language == Language::English ? QStringLiteral("en") : QStringLiteral("ru");
+}
+
+Language languageFromCode(const QString &code)
+{
+    return code == QLatin1String("en") ? Language::English : Language::Russian;
+}
+
+Language languageOfLocale(const QLocale &locale)
+{
+    return locale.language() == QLocale::English ? Language::English : Language::Russian;
+}
+
+Language startLanguage()
+{
+    const auto settings = programSettings();
+    if (settings->contains(SettingsKey::Language))
+        return languageFromCode(settings->value(SettingsKey::Language).toString());
+    return languageOfLocale(QLocale::system());
+}
+
+bool storeLanguage(Language language)
+{
+    const auto settings = programSettings();
+    settings->setValue(SettingsKey::Language, languageCode(language));
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+QString translatedText(Language language, const char *context, const char *source)
+{
+    if (language == Language::English) {
+        static QTranslator english;
+        static const bool loaded = english.load(QLatin1String(englishTranslation));
+        const QString translation = loaded ? english.translate(context, source) : QString();
+        if (!translation.isEmpty())
+            return translation;
+    }
+    return QString::fromUtf8(source);
+}
+
+LanguageSwitch::LanguageSwitch(QObject *parent) : QObject(parent) {}
+
+// Installing the same translator twice would list it twice, and one removal
+// would then leave English in place.
+bool LanguageSwitch::apply(Language language)
+{
+    if (language == currentLanguage)
+        return true;
+    if (language == Language::English) {
+        if (translator.isEmpty() && !translator.load(QLatin1String(englishTranslation))) {
+            qWarning("Lumora: the English translation %s cannot be loaded", englishTranslation);
+            return false;
+        }
+        QCoreApplication::installTranslator(&translator);
+    } else {
+        QCoreApplication::removeTranslator(&translator);
+    }
+    currentLanguage = language;
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTranslator>
+
+class QLocale;
+
+// The interface languages. Russian is the program's own: its texts are the
+// source texts in the code and the form, and it needs no translation. English
+// comes from translations/lumora_en.ts, built into the program.
+enum class Language { Russian, English };
+
+// "ru" or "en", as stored under the settings key "Language".
+QString languageCode(Language language);
+// A stored code: "en" is English; anything else (absent, empty, unknown) is Russian.
+Language languageFromCode(const QString &code);
+// English for an English locale; Russian for every other, the C locale included.
+Language languageOfLocale(const QLocale &locale);
+
+// The language to start in: the operator's stored choice, else the one of the
+// system's locale (LC_ALL, then LC_MESSAGES, then LANG).
+Language startLanguage();
+// Stores the operator's choice at once; false when the store cannot be written.
+bool storeLanguage(Language language);
+
+// source (a text of context) in language, without an application object:
+// for what a tool prints before it has one.
+QString translatedText(Language language, const char *context, const char *source);
+
+// Puts a language into effect for the whole application: installs the English
+// translation, or takes it away for Russian. Qt then sends every widget a
+// LanguageChange event, on which each one sets its texts again.
+class LanguageSwitch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LanguageSwitch(QObject *parent = nullptr);
+
+    // False, with the language left as it was, when the translation cannot be loaded.
+    bool apply(Language language);
+    Language current() const { return currentLanguage; }
+
+private:
+    QTranslator translator;
+    Language currentLanguage = Language::Russian;
+};
