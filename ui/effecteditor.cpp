@@ -548,10 +548,13 @@ void EffectEditor::togglePreview(bool on)
 
 // Closing by the button, the title bar or Escape all come here. Unsaved
 // changes are asked about; the editor is built afresh from the saved effects
-// at its next opening, so leaving without saving drops them.
+// at its next opening, so leaving without saving drops them. When the program
+// itself closes (the window is gone already: the operator, SIGTERM or the
+// session's end), nothing is asked, since no one may be there to answer.
 void EffectEditor::reject()
 {
-    if (!undo->isClean()) {
+    const bool programClosing = parentWidget() && !parentWidget()->isVisible();
+    if (!undo->isClean() && !programClosing) {
         const auto answer = QMessageBox::question(this, windowTitle(), tr("Сохранить изменения эффектов?"),
                                                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                                   QMessageBox::Save);

@@ -101,6 +101,7 @@ private slots:
     void previewFollowsDelayAndDirection();
     void exportImportRoundTrip();
     void languageChangeKeepsOwnEffects();
+    void closingProgramAsksNothing();
 
 private:
     QString effectsFile() const;
@@ -583,6 +584,34 @@ void EffectEditorTest::languageChangeKeepsOwnEffects()
     choose("actionLanguageRussian");
     QCOMPARE(effects->itemText(0), russianFirst);
     QCOMPARE(effects->count(), 21);
+}
+
+// The program's close reaches the editor after the window has gone (Qt closes
+// every window on quit): a question then would hold SIGTERM up for good.
+void EffectEditorTest::closingProgramAsksNothing()
+{
+    writeEffects({{pendulumName, pendulum}});
+    sharedState.effectIndex.store(19);
+    auto window = buildWindow();
+    EffectEditor *editor = openEditor(*window);
+    auto *grid = child<EffectGrid>(editor, "effectGrid");
+    QTest::keyClick(grid, Qt::Key_Space);
+    QVERIFY(!editor->undoStack()->isClean());
+
+    bool asked = false;
+    QTimer answer;  // a question that does come is answered, so the test ends and fails
+    connect(&answer, &QTimer::timeout, [&asked] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            asked = true;
+            box->close();
+        }
+    });
+    answer.start(200);
+    window->hide();
+    QVERIFY(editor->close());
+    QCOMPARE(asked, false);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(parseEffects(fileBytes(effectsFile())).effects.first().steps, pendulum);
 }
 
 QTEST_MAIN(EffectEditorTest)
