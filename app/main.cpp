@@ -1,11 +1,25 @@
 // Lumora's entry: builds the window, then the port worker, runs the event loop
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
+#include "app/singleinstance.h"
 #include "engine/lptport.h"
+#include "settings/settingsfile.h"
 #include "ui/mainwindow.h"
 #include "ui/terminationsignals.h"
 
 #include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Exit status when the settings could not be saved at the close.
+constexpr int settingsNotSavedStatus = 1;
+// Exit status when another program holds these settings but does not answer.
+constexpr int otherProgramSilentStatus = 1;
+constexpr int askRunningTimeoutMs = 5000;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,10 +30,38 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     parseCommandLine(app);
 
+    // Before the window loads the settings: a second copy with the same
+    // settings would overwrite the first one's changes.
+    const QString settingsFile = settingsFilePath();
+    SingleInstance instance(settingsFile, runtimeDirectory());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::AlreadyRunning: {
+        const QString problem = instance.askRunningToShow(askRunningTimeoutMs);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "Lumora: another Lumora runs with the settings %s but does not answer: %s\n",
+                         qPrintable(settingsFile), qPrintable(problem));
+            return otherProgramSilentStatus;
+        }
+        std::printf("Lumora is already running with the settings %s; its window was brought to the front.\n",
+                    qPrintable(settingsFile));
+        return 0;
+    }
+    case SingleInstance::Claim::Unavailable:
+        std::fprintf(stderr, "Lumora: %s; a second copy with these settings would not be noticed\n",
+                     qPrintable(instance.problem()));
+        break;
+    case SingleInstance::Claim::First:
+        if (!instance.problem().isEmpty())
+            std::fprintf(stderr, "Lumora: %s; a second copy could not bring this window to the front\n",
+                         qPrintable(instance.problem()));
+        break;
+    }
+
     // The window loads the stored settings into the shared state, so they are
     // in place before the engine reads it for the first time.
     MainWindow window;
-    // SIGINT and SIGTERM close the window the ordinary way, so auto-save runs.
+    QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);
+    // SIGINT, SIGTERM and SIGHUP close the window the ordinary way, so auto-save runs.
     CloseOnTerminationSignals closeOnSignal(&window);
     window.show();
 
@@ -32,5 +74,5 @@ int main(int argc, char *argv[])
     // The worker must outlive its thread. Stopping writes nothing to the port:
     // the lamps keep their last pattern.
     port.stop();
-    return result;
+    return window.settingsLostAtClose() ? settingsNotSavedStatus : result;
 }

@@ -71,8 +71,8 @@ void randomChange(SharedState &shared, EngineLoopState &state)
     const int effect = state.random.next() / effectDrawDivisor;
     shared.effectIndex.store(effect);
 
-    std::fprintf(state.changeLog, "rec=%d efect=%d ", counter, effect);
-    std::fflush(state.changeLog);
+    // Handed over, never written here: a paused terminal must not stop the lamps.
+    state.changeLog->post(counter, effect);
 }
 
 void randomEffectCountdown(SharedState &shared, EngineLoopState &state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/sharedstate.h"
+#include "engine/changelines.h"
 #include "engine/effecttable.h"
 #include "engine/frontpanel.h"
 #include "engine/generators.h"
@@ -8,8 +9,6 @@
 #include "engine/portio.h"
 #include "engine/publishedtable.h"
 #include "engine/randomsource.h"
-
-#include <cstdio>
 
 // Everything the engine keeps from one tick to the next during one run of the
 // thread. A fresh value is the state at thread start.
@@ -25,7 +24,7 @@ struct EngineLoopState
     // effectSource, each tick plays the table published there at its start.
     const EffectTable *effects = &builtInEffectTable;
     PublishedEffectTable *effectSource = nullptr;
-    std::FILE *changeLog = stdout;
+    ChangeLines *changeLog = &standardOutputChangeLines();
 };
 
 // One 10 ms tick: key scan, sync pulse, key release, indicators, the step when

@@ -6,10 +6,17 @@
 
 namespace {
 
+constexpr int leastStrobeOnTimeMs = 10;
+
+void notBelow(SharedInt &variable, int least, int replacement)
+{
+    if (variable.load() < least)
+        variable.store(replacement);
+}
+
 void notBelowZero(SharedInt &variable, int replacement)
 {
-    if (variable.load() < 0)
-        variable.store(replacement);
+    notBelow(variable, 0, replacement);
 }
 
 void asSwitch(SharedInt &variable)
@@ -31,7 +38,9 @@ void bringStoredSettingsIntoRange(SharedState &state)
     notBelowZero(state.delayTicks, 0);
     notBelowZero(state.minRandomDelay, 0);
     notBelowZero(state.maxRandomDelay, 0);
-    notBelowZero(state.strobeDelayMs, 10);
+    // The on-time box starts at 10 ms; a shorter stored on-time would play
+    // while the window showed 10.
+    notBelow(state.strobeDelayMs, leastStrobeOnTimeMs, leastStrobeOnTimeMs);
     notBelowZero(state.randomEffectCounter, 0);
 
     // The random delay draw needs min <= max; a reversed pair most likely

@@ -9,7 +9,8 @@ struct SharedState;
 //   effectIndex outside 0..effectCount-1      -> 0
 //   direction negative -> -1, anything else but 1 -> +1
 //   negative delayTicks, minRandomDelay, maxRandomDelay -> 0
-//   negative strobeDelayMs -> 10 (0..9 stay: the window shows 10, the engine uses them)
+//   strobeDelayMs below 10                     -> 10 (the on-time box's least value,
+//                                                 so the window shows what plays)
 //   minRandomDelay > maxRandomDelay            -> the two swapped
 //   the six switches: non-zero -> 1
 //   outMask                                    -> its low 8 bits

@@ -3,11 +3,35 @@
 #include "ui/mainwindow.h"
 
 #include "engine/sharedstate.h"
+#include "settings/autosavewatch.h"
+#include "settings/settingsfile.h"
 #include "settings/settingskeys.h"
 #include "settings/storedvariables.h"
 #include "ui_mainwindow.h"
 
 #include <QSettings>
+
+namespace {
+
+// Opens the store after clearing a lock that a killed save left behind.
+struct OpenStore
+{
+    OpenStore() { removeAbandonedLock(settings.fileName() + QStringLiteral(".lock")); }
+    QSettings settings{QLatin1String(SettingsKey::Organization), QLatin1String(SettingsKey::Application)};
+};
+
+// Empty when the store took everything written to it, else one line that
+// names the file and the reason.
+QString commit(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return QString();
+    return QStringLiteral("could not save the settings to %1: %2")
+        .arg(settings.fileName(), settingsWriteProblem(settings.fileName()));
+}
+
+} // namespace
 
 // Runs once, from the constructor, before the port worker exists: nothing
 // else reads the shared state yet, so the range guards can fix it in place.
@@ -24,11 +48,17 @@ void MainWindow::readSettings()
     ui->splitter->restoreState(settings.value(SettingsKey::SplitterState, ui->splitter->saveState()).toByteArray());
 }
 
-// Every key, every time. The engine keeps running meanwhile, so the saved set
-// is not one instant's snapshot; each value is one the engine really held.
 void MainWindow::writeSettings()
 {
-    QSettings settings(QLatin1String(SettingsKey::Organization), QLatin1String(SettingsKey::Application));
+    showSaveResult(saveSettings());
+}
+
+// Every key, every time. The engine keeps running meanwhile, so the saved set
+// is not one instant's snapshot; each value is one the engine really held.
+QString MainWindow::saveSettings()
+{
+    OpenStore store;
+    QSettings &settings = store.settings;
 
     settings.setValue(SettingsKey::Geometry, saveGeometry());
     settings.setValue(SettingsKey::AutoSave, ui->action_8->isChecked());
@@ -37,7 +67,45 @@ void MainWindow::writeSettings()
         settings.setValue(setting.key, (sharedState.*setting.variable).load());
     settings.setValue(SettingsKey::SplitterState, ui->splitter->saveState());
 
-    settings.sync();
-    showStatusMessage(settings.status() != QSettings::NoError ? QT_TR_NOOP("Не удалось сохранить настройки")
-                                                               : nullptr);
+    return commit(settings);
+}
+
+// The operator's choice of the auto-save option is kept when it is made:
+// with auto-save off nothing else is saved at exit, so the choice itself
+// would be lost otherwise. Only this key: the rest stays as last saved.
+void MainWindow::storeAutoSaveChoice(bool autoSave)
+{
+    OpenStore store;
+    store.settings.setValue(SettingsKey::AutoSave, autoSave);
+    showSaveResult(commit(store.settings));
+}
+
+void MainWindow::showSaveResult(const QString &problem)
+{
+    showStatusMessage(problem.isEmpty() ? nullptr : QT_TR_NOOP("Не удалось сохранить настройки"));
+}
+
+// The random-effect counter is left out: it counts down at every step while
+// random effect plays, and watching it would save every second for as long
+// as the show runs. It is saved with the next other change and at exit.
+void MainWindow::watchForChangesToSave()
+{
+    AutoSaveWatch::Hooks hooks;
+    hooks.fingerprint = [this] {
+        AutoSaveWatch::Fingerprint values;
+        for (const IntegerSetting &setting : integerSettings) {
+            if (setting.variable != &SharedState::randomEffectCounter)
+                values.push_back((sharedState.*setting.variable).load());
+        }
+        values.push_back(ui->action_8->isChecked());
+        values.push_back(ui->action_9->isChecked());
+        const QRect frame = geometry();
+        values.insert(values.end(), {frame.x(), frame.y(), frame.width(), frame.height(), int(windowState().toInt())});
+        for (int size : ui->splitter->sizes())
+            values.push_back(size);
+        return values;
+    };
+    hooks.enabled = [this] { return ui->action_8->isChecked(); };
+    hooks.save = [this] { writeSettings(); };
+    new AutoSaveWatch(std::move(hooks), this);
 }

@@ -502,6 +502,50 @@
         <source>Порт недоступен: в библиотеке DLPortIO нет функций %1 и %2</source>
         <translation>Port unavailable: the DLPortIO library has neither %1 nor %2</translation>
     </message>
+    <message>
+        <source>(сценарий ничего не вывел)</source>
+        <translation>(the script wrote nothing)</translation>
+    </message>
+    <message>
+        <source>&lt;h2&gt;Доступ к параллельному порту через ppdev&lt;/h2&gt;</source>
+        <translation>&lt;h2&gt;Access to the parallel port through ppdev&lt;/h2&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Будет запущен сценарий %1. Он запросит права администратора (pkexec) и:</source>
+        <translation>&lt;p&gt;The script %1 will be run. It asks for administrator rights (pkexec) and:</translation>
+    </message>
+    <message>
+        <source>&lt;ul&gt;&lt;li&gt;загрузит модуль ядра &lt;b&gt;ppdev&lt;/b&gt; сейчас и при каждой загрузке системы (/etc/modules-load.d/lumora-ppdev.conf);&lt;li&gt;добавит правило udev /etc/udev/rules.d/60-lumora-parport.rules: устройства /dev/parport* принадлежат группе &lt;b&gt;lp&lt;/b&gt; (права 0660);</source>
+        <translation>&lt;ul&gt;&lt;li&gt;loads the kernel module &lt;b&gt;ppdev&lt;/b&gt; now and at every boot (/etc/modules-load.d/lumora-ppdev.conf);&lt;li&gt;adds the udev rule /etc/udev/rules.d/60-lumora-parport.rules: the devices /dev/parport* belong to the group &lt;b&gt;lp&lt;/b&gt; (mode 0660);</translation>
+    </message>
+    <message>
+        <source>&lt;li&gt;добавит пользователя &lt;b&gt;%1&lt;/b&gt; в группу &lt;b&gt;lp&lt;/b&gt; (это вступает в силу после нового входа в систему).&lt;/ul&gt;</source>
+        <translation>&lt;li&gt;adds the user &lt;b&gt;%1&lt;/b&gt; to the group &lt;b&gt;lp&lt;/b&gt; (this takes effect at the next login).&lt;/ul&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Подробнее: %1</source>
+        <translation>&lt;p&gt;More: %1</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Начать установку?</source>
+        <translation>&lt;p&gt;Start the installation?</translation>
+    </message>
+    <message>
+        <source>Драйвер установлен.</source>
+        <translation>The driver is installed.</translation>
+    </message>
+    <message>
+        <source>Установка драйвера не удалась (код завершения %1).</source>
+        <translation>The driver installation failed (exit status %1).</translation>
+    </message>
+    <message>
+        <source>Установщик драйвера прерван.</source>
+        <translation>The driver installer was cut short.</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить установщик драйвера %1: %2</source>
+        <translation>The driver installer %1 could not be started: %2</translation>
+    </message>
 </context>
 <context>
     <name>PanelWindow</name>

@@ -48,6 +48,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->horizontalSlider_2->setValue(sharedState.minRandomDelay.load());
     ui->horizontalSlider_3->setValue(sharedState.maxRandomDelay.load());
     updateDelayRange();
+
+    // From here on a change is saved shortly after it is made.
+    watchForChangesToSave();
 }
 
 MainWindow::~MainWindow()
@@ -86,6 +89,14 @@ void MainWindow::showPortNote()
     }
     portStatusLabel->setText(note);
     portStatusLabel->setToolTip(note);  // the status bar may cut a long note short
+}
+
+void MainWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::showLoadedState()

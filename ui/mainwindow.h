@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class DriverInstall;
 class EffectCatalog;
 class EffectEditor;
 class HelpWindow;
@@ -31,6 +32,14 @@ public:
     // when the port cannot be used, a lasting note in the status bar says why,
     // since otherwise the operator only sees dark lamps.
     void showPortStatus(PortLibraryStatus status, const QString &libraryError);
+
+    // Shows the window normally and asks for it to be the active one (a second
+    // start of the program with the same settings asks for this).
+    void bringToFront();
+
+    // Whether the save that closing the window made failed: the program then
+    // ends with a non-zero status.
+    bool settingsLostAtClose() const { return saveFailedAtClose; }
 
 protected:
     bool event(QEvent *e) override;
@@ -65,6 +74,7 @@ private slots:
     void on_action_triggered();
     void on_action_3_triggered();
     void on_action_6_triggered();
+    void on_action_8_triggered(bool checked);
     void on_action_9_changed();
     void on_action_14_triggered();
     void on_action_5_triggered();
@@ -75,6 +85,10 @@ private slots:
     void on_horizontalSlider_3_valueChanged(int value);
 
 private:
+    QString saveSettings();
+    void storeAutoSaveChoice(bool autoSave);
+    void showSaveResult(const QString &problem);
+    void watchForChangesToSave();
     void showLoadedState();
     void buildMiniDisplay();
     void showOutputMask();
@@ -107,6 +121,8 @@ private:
     QLabel *portStatusLabel = nullptr;
     std::optional<PortLibraryStatus> portStatus;
     QString portLibraryError;
+    DriverInstall *driverInstall = nullptr;
+    bool saveFailedAtClose = false;
 
     // The built-in and the operator's own effects; the editor while it is open.
     EffectCatalog *effectCatalog = nullptr;

@@ -7,26 +7,32 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
-#include <QProcess>
+
+#include <cstdio>
 
 void MainWindow::on_action_triggered()
 {
     QMessageBox::about(this, tr("О программе"), aboutText(buildStamp()));
 }
 
-// The message cannot be cancelled: however it is closed, the installer starts.
 // Both files are looked up beside the program, never in the working directory,
 // so a stray file there cannot be started in the installer's place.
 void MainWindow::on_action_3_triggered()
 {
-    const DriverInstallFiles files = driverInstallFilesBesideProgram();
-    QMessageBox::about(this, tr("Установка драйвера DLPortIO"), driverMessageText(files.notes));
-    QProcess::startDetached(files.installer, {});
+    if (!driverInstall)
+        driverInstall = new DriverInstall(this, driverInstallFilesBesideProgram());
+    driverInstall->ask();
 }
 
 void MainWindow::on_action_6_triggered()
 {
     writeSettings();
+}
+
+// Only the operator's own click: the load's setChecked() does not trigger.
+void MainWindow::on_action_8_triggered(bool checked)
+{
+    storeAutoSaveChoice(checked);
 }
 
 void MainWindow::on_action_9_changed()
@@ -38,9 +44,16 @@ void MainWindow::on_action_9_changed()
 // effectsmenu.cpp.
 void MainWindow::on_action_5_triggered() {}
 
+// Nobody reads the status bar of a closing window: a failed save is also
+// told on standard error, and the program's exit status says it.
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    if (ui->action_8->isChecked())
-        writeSettings();
+    if (ui->action_8->isChecked()) {
+        const QString problem = saveSettings();
+        showSaveResult(problem);
+        saveFailedAtClose = !problem.isEmpty();
+        if (saveFailedAtClose)
+            std::fprintf(stderr, "Lumora: %s\n", qPrintable(problem));
+    }
     e->accept();
 }

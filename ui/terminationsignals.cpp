@@ -1,18 +1,21 @@
 #include "ui/terminationsignals.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int signalSockets[2] = {-1, -1};  // [0] written by the handler, [1] read by the event loop
-struct sigaction previousInt;
-struct sigaction previousTerm;
+constexpr int closingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(closingSignals)];
 
 void onTerminationSignal(int)
 {
@@ -27,7 +30,7 @@ void onTerminationSignal(int)
 CloseOnTerminationSignals::CloseOnTerminationSignals(QWidget *window) : window(window)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) {
-        qWarning("Lumora: no socket pair for SIGINT/SIGTERM; they end the program without saving");
+        qWarning("Lumora: no socket pair for SIGINT/SIGTERM/SIGHUP; they end the program without saving");
         return;
     }
     notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
@@ -37,16 +40,16 @@ CloseOnTerminationSignals::CloseOnTerminationSignals(QWidget *window) : window(w
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    for (std::size_t i = 0; i < std::size(closingSignals); ++i)
+        sigaction(closingSignals[i], &action, &previousActions[i]);
 }
 
 CloseOnTerminationSignals::~CloseOnTerminationSignals()
 {
     if (!notifier)
         return;
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    for (std::size_t i = 0; i < std::size(closingSignals); ++i)
+        sigaction(closingSignals[i], &previousActions[i], nullptr);
     delete notifier;
     ::close(signalSockets[0]);
     ::close(signalSockets[1]);
@@ -57,6 +60,24 @@ void CloseOnTerminationSignals::closeWindow()
 {
     char bytes[16];
     while (::read(signalSockets[1], bytes, sizeof bytes) > 0) {
+    }
+    // Rejected, never accepted: a box that asks before acting (the driver
+    // installer) must not act on a signal. A box shown with exec() returns to
+    // its caller once this handler is done.
+    for (;;) {
+        QDialog *open = nullptr;
+        for (QWidget *topLevel : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(topLevel);
+            if (dialog && dialog->isVisible()) {
+                open = dialog;
+                break;
+            }
+        }
+        if (!open)
+            break;
+        open->reject();
+        if (open->isVisible())
+            open->hide();  // a box that refuses to be rejected still goes
     }
     window->close();
 }

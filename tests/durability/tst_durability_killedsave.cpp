@@ -5,7 +5,8 @@
 // all eighteen keys holding one complete set, either the last one reported
 // saved or the one that was being saved, and never a mix, a cut-off value or an
 // empty store. The next round's helper must then save over whatever the killed
-// one left behind (its lock file, its half-written temporary file).
+// one left behind (its lock file, its half-written temporary file), without
+// waiting for an empty lock file to grow old.
 
 #include "settings/settingskeys.h"
 #include "tests/durability/savedset.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -27,13 +29,13 @@ namespace {
 constexpr int defaultRounds = 40;
 constexpr int processTimeoutMs = 30000;
 // A helper killed between creating the store's lock file and writing its
-// process id into it leaves a lock that the next save cannot tell from a live
-// one; QSettings waits until the lock is 30 s old and then breaks it. The
-// store is whole meanwhile; the next save only starts late. The test waits
-// that out once, to see the save recover by itself, and afterwards removes
-// such a lock by hand, so that a run does not take minutes.
-constexpr int firstSaveTimeoutMs = 30000 + processTimeoutMs;
+// process id into it leaves an empty lock, which QSettings alone would honour
+// until it is 30 s old. The window clears such a lock before it saves, so no
+// first save comes anywhere near that late.
+constexpr int firstSaveTimeoutMs = processTimeoutMs;
 constexpr int slowFirstSaveMs = 5000;
+// Well below QSettings' 30 s, well above a start on a loaded machine.
+constexpr int saveDespiteLockMs = 15000;
 // How long after its first finished save the helper is killed: saves follow
 // each other without a pause, so any moment lands in or between saves.
 constexpr int longestKillDelayMs = 120;
@@ -109,6 +111,8 @@ class DurabilityKilledSaveTest : public QObject
 
 private slots:
     void initTestCase();
+    void abandonedLockDoesNotHoldTheSave_data();
+    void abandonedLockDoesNotHoldTheSave();
     void killedSavesLeaveACompleteStore();
 
 private:
@@ -156,6 +160,46 @@ QMap<QString, QString> DurabilityKilledSaveTest::loadStore()
     return loaded;
 }
 
+void DurabilityKilledSaveTest::abandonedLockDoesNotHoldTheSave_data()
+{
+    QTest::addColumn<bool>("ownerNamed");
+    QTest::newRow("empty lock, just left") << false;
+    QTest::newRow("lock of a process that has ended") << true;
+}
+
+// The lock a save killed a moment ago left behind: the next save goes ahead.
+void DurabilityKilledSaveTest::abandonedLockDoesNotHoldTheSave()
+{
+    QFETCH(bool, ownerNamed);
+    const QString lockFile = QDir(sandbox.path()).filePath(QStringLiteral("Tarsk Inc./Lumora.conf.lock"));
+    QVERIFY(QDir().mkpath(QFileInfo(lockFile).path()));
+    QByteArray owner;
+    if (ownerNamed) {
+        std::unique_ptr<QProcess> ended(helper({QStringLiteral("load")}));
+        QVERIFY(ended->waitForStarted(processTimeoutMs));
+        const qint64 pid = ended->processId();
+        QVERIFY(ended->waitForFinished(processTimeoutMs));
+        owner = QByteArray::number(pid) + "\nlumora_settings_saver\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    }
+    {
+        QFile lock(lockFile);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(owner);
+    }
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    std::unique_ptr<QProcess> saver(helper({QStringLiteral("save"), QStringLiteral("1")}));
+    QByteArray output;
+    while (!output.contains("saved ") && !output.contains("failed ") && saver->waitForReadyRead(processTimeoutMs * 2))
+        output += saver->readAllStandardOutput();
+    const qint64 tookMs = sinceStart.elapsed();
+    saver->kill();
+    QVERIFY(saver->waitForFinished(processTimeoutMs));
+    QVERIFY2(output.contains("saved 1"), output.constData());
+    QVERIFY2(tookMs < saveDespiteLockMs, qPrintable(QStringLiteral("the first save came after %1 ms").arg(tookMs)));
+}
+
 void DurabilityKilledSaveTest::killedSavesLeaveACompleteStore()
 {
     const quint32 seed = QRandomGenerator::global()->generate();
@@ -168,8 +212,6 @@ void DurabilityKilledSaveTest::killedSavesLeaveACompleteStore()
     int killsHoldingTheLock = 0;
     int storesHoldingTheSaveInFlight = 0;
     int emptyLocks = 0;
-    bool emptyLockLeft = false;
-    bool emptyLockRecoverySeen = false;
     int slowFirstSaves = 0;
     const int rounds = roundsToRun();
     for (int round = 0; round < rounds; ++round) {
@@ -187,8 +229,6 @@ void DurabilityKilledSaveTest::killedSavesLeaveACompleteStore()
         }
         if (sinceStart.elapsed() > slowFirstSaveMs)
             ++slowFirstSaves;
-        if (emptyLockLeft)
-            emptyLockRecoverySeen = true;  // this helper saved past it
         QThread::msleep(random.bounded(longestKillDelayMs + 1));
         saver->kill();
         QVERIFY(saver->waitForFinished(processTimeoutMs));
@@ -199,14 +239,8 @@ void DurabilityKilledSaveTest::killedSavesLeaveACompleteStore()
         QVERIFY(log.lastSaved && log.lastStarted);
         if (QFileInfo::exists(lockFile)) {
             ++killsHoldingTheLock;
-        }
-        emptyLockLeft = QFileInfo::exists(lockFile) && QFileInfo(lockFile).size() == 0;
-        if (emptyLockLeft) {
-            ++emptyLocks;
-            if (emptyLockRecoverySeen) {
-                QVERIFY(QFile::remove(lockFile));
-                emptyLockLeft = false;
-            }
+            if (QFileInfo(lockFile).size() == 0)
+                ++emptyLocks;  // the next round's helper must save past it
         }
 
         // The set last reported saved, or the one whose save was cut short.
@@ -243,9 +277,8 @@ void DurabilityKilledSaveTest::killedSavesLeaveACompleteStore()
     }
     qInfo("%d kills: %d while the store's lock was held (inside a save), %d stores with the save that was cut short",
           rounds, killsHoldingTheLock, storesHoldingTheSaveInFlight);
-    qInfo("%d kills left an empty lock file (the first one waited out%s); %d helpers took over %d ms to their "
-          "first save",
-          emptyLocks, emptyLockRecoverySeen ? ", the save recovered" : "", slowFirstSaves, slowFirstSaveMs);
+    qInfo("%d kills left an empty lock file; %d helpers took over %d ms to their first save", emptyLocks,
+          slowFirstSaves, slowFirstSaveMs);
     // Unless some kills landed inside a save, the rounds showed nothing about
     // interrupted saves.
     QVERIFY2(killsHoldingTheLock > 0, "no kill landed inside a save; raise LUMORA_DURABILITY_ROUNDS");

@@ -15,6 +15,8 @@
 class LumoraRun : public ProgramRun
 {
 public:
+    using ProgramRun::ProgramRun;
+
     // Starts the built lumora (program, when given) on portSetting (this run's
     // simulated port by default); see ProgramRun::start.
     QString start(const QString &program = QString(), const QString &portSetting = QString());

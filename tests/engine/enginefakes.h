@@ -4,11 +4,13 @@
 // access and a pacer that records every sleep in the same log, so a test sees
 // the order of port accesses and sleeps within a tick.
 
+#include "engine/changelines.h"
 #include "engine/frontpanel.h"
 #include "engine/pacer.h"
 #include "engine/portio.h"
 #include "engine/randomsource.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -143,4 +145,18 @@ public:
 
 private:
     QList<int> draws;
+};
+
+// The random-change lines as the standard output would show them, kept as
+// text (the test may allocate; the engine's own writer does not).
+class RecordedChangeLines final : public ChangeLines
+{
+public:
+    QByteArray text;
+
+    void post(int counter, int effect) noexcept override
+    {
+        char line[64];
+        text.append(line, qsizetype(formatChangeLine(line, sizeof line, counter, effect)));
+    }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // One engine run on the fakes: the tick function driven tick by tick over a
-// shared state of its own, with the random-change lines caught in a file.
+// shared state of its own, with the random-change lines caught as text.
 
 #include "engine/sharedstate.h"
 #include "engine/enginetick.h"
@@ -9,8 +9,6 @@
 
 #include <QByteArray>
 #include <QtTest>
-
-#include <cstdio>
 
 class EngineRun
 {
@@ -20,14 +18,7 @@ public:
     FakePacer pacer{port};
     EngineLoopState state;
 
-    EngineRun()
-    {
-        changeLog = std::tmpfile();
-        if (!changeLog)
-            qFatal("no temporary file for the random-change lines");
-        state.changeLog = changeLog;
-    }
-    ~EngineRun() { std::fclose(changeLog); }
+    EngineRun() { state.changeLog = &changeLines; }
     EngineRun(const EngineRun &) = delete;
     EngineRun &operator=(const EngineRun &) = delete;
 
@@ -50,19 +41,8 @@ public:
     QList<int> dataWrites() const { return port.writesTo(PortRegister::Data); }
 
     // Everything the run printed at random changes.
-    QByteArray printed()
-    {
-        std::fflush(changeLog);
-        std::rewind(changeLog);
-        QByteArray text;
-        char buffer[256];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, changeLog)) > 0)
-            text.append(buffer, qsizetype(got));
-        std::fseek(changeLog, 0, SEEK_END);  // later lines append
-        return text;
-    }
+    QByteArray printed() const { return changeLines.text; }
 
 private:
-    std::FILE *changeLog = nullptr;
+    RecordedChangeLines changeLines;
 };

@@ -4,6 +4,7 @@
 // Qt (its threads are not built with ThreadSanitizer), and the fuzz targets run
 // millions of ticks, so nothing here records more than counts.
 
+#include "engine/changelines.h"
 #include "engine/frontpanel.h"
 #include "engine/pacer.h"
 #include "engine/portio.h"
@@ -72,12 +73,14 @@ public:
 };
 
 // Where the engine's random-change lines go: nobody reads them here.
-inline std::FILE *discardedChangeLog()
+class DiscardedChangeLines final : public ChangeLines
 {
-    static std::FILE *const file = std::fopen("/dev/null", "w");
-    if (!file) {
-        std::fprintf(stderr, "cannot open /dev/null for the random-change lines\n");
-        std::abort();
-    }
-    return file;
+public:
+    void post(int, int) noexcept override {}
+};
+
+inline ChangeLines *discardedChangeLog()
+{
+    static DiscardedChangeLines lines;
+    return &lines;
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -68,8 +69,9 @@ ProgramRun::ProgramRun(Output output)
         return;
     }
     QDir(dir.path()).mkpath(QStringLiteral("config"));
+    runtimeDir = dir.filePath(QStringLiteral("runtime"));
     QDir(dir.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+    QFile::setPermissions(runtimeDir,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     dlportio::SimPort::Opened opened = dlportio::SimPort::open(dir.filePath(QStringLiteral("port.sim")).toStdString());
     if (!opened.port) {
@@ -77,10 +79,18 @@ ProgramRun::ProgramRun(Output output)
         return;
     }
     simPort = std::move(opened.port);
-    if (output == Output::ErrorsOnly)
+    switch (output) {
+    case Output::Forwarded:
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        break;
+    case Output::ErrorsOnly:
         process.setStandardOutputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(output == Output::ErrorsOnly ? QProcess::ForwardedErrorChannel
-                                                               : QProcess::ForwardedChannels);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        break;
+    case Output::Captured:
+        process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        break;
+    }
 }
 
 ProgramRun::~ProgramRun()
@@ -111,14 +121,19 @@ bool ProgramRun::prepareSettings(const QVariantMap &values)
     return settings.status() == QSettings::NoError;
 }
 
-QString ProgramRun::start(const QString &program, const QString &portSetting)
+QProcessEnvironment ProgramRun::environment(const QString &portSetting) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     environment.insert(QStringLiteral("DLPORTIO_PORT"), portSetting.isEmpty() ? this->portSetting() : portSetting);
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+QString ProgramRun::start(const QString &program, const QString &portSetting)
+{
+    process.setProcessEnvironment(environment(portSetting));
     process.setWorkingDirectory(dir.path());
     process.start(program, QStringList());
     if (!process.waitForStarted(startTimeoutMs))
@@ -152,13 +167,21 @@ bool ProgramRun::catchesSigterm() const
     return false;
 }
 
-QString ProgramRun::terminate()
+bool ProgramRun::signalAndWait(int signalNumber)
 {
-    process.terminate();
-    if (!process.waitForFinished(exitTimeoutMs))
-        return QStringLiteral("the program did not end within %1 ms of SIGTERM").arg(exitTimeoutMs);
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    ::kill(pid_t(process.processId()), signalNumber);
+    return process.waitForFinished(exitTimeoutMs);
+}
+
+QString ProgramRun::endWith(int signalNumber)
+{
+    const QString name = QString::fromLatin1(sigabbrev_np(signalNumber));
+    if (!signalAndWait(signalNumber))
+        return QStringLiteral("the program did not end within %1 ms of SIG%2").arg(exitTimeoutMs).arg(name);
     if (process.exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("the program crashed on SIGTERM");
+        return QStringLiteral("the program crashed on SIG%1").arg(name);
     if (process.exitCode() != 0)
         return QStringLiteral("the program ended with exit code %1").arg(process.exitCode());
     return QString();

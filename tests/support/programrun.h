@@ -9,10 +9,12 @@
 #include "port/simport.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -33,8 +35,9 @@ class ProgramRun
 public:
     // Where the program's own output goes: the program's debug lines and its
     // "rec=... efect=..." lines on standard output help a failing test, and
-    // only disturb a benchmark's table.
-    enum class Output { Forwarded, ErrorsOnly };
+    // only disturb a benchmark's table. Captured keeps standard error for
+    // standardError() and forwards standard output.
+    enum class Output { Forwarded, ErrorsOnly, Captured };
 
     // The directory, the settings and the port outlive every start, so that a
     // second start finds what the first one saved.
@@ -56,20 +59,37 @@ public:
     // store could not be written.
     bool prepareSettings(const QVariantMap &values);
 
-    // Starts the program with DLPORTIO_PORT set to portSetting (this run's
-    // simulated port when empty) and waits until it catches SIGTERM, i.e. its
-    // window is up and a SIGTERM would close it cleanly. Empty string or what
-    // failed.
+    // The program's environment for this run: offscreen, this run's settings
+    // and runtime directory, DLPORTIO_PORT set to portSetting (this run's
+    // simulated port when empty).
+    QProcessEnvironment environment(const QString &portSetting = QString()) const;
+    // Start in the runtime directory of another run (its lock files and
+    // sockets), as programs of one user with different settings do.
+    void shareRuntimeDirectoryOf(const ProgramRun &other) { runtimeDir = other.runtimeDir; }
+    // Standard output into this file instead (before start).
+    void setStandardOutputFile(const QString &path) { process.setStandardOutputFile(path); }
+
+    // Starts the program in environment(portSetting) and waits until it
+    // catches SIGTERM, i.e. its window is up and a SIGTERM would close it
+    // cleanly. Empty string or what failed.
     QString start(const QString &program, const QString &portSetting = QString());
     bool isRunning() const;
     qint64 processId() const { return process.processId(); }
     // SIGTERM, then the exit: empty for a clean exit with code 0.
-    QString terminate();
+    QString terminate() { return endWith(SIGTERM); }
+    // The signal, then the exit: empty for a clean exit with code 0.
+    QString endWith(int signalNumber);
+    // The signal, then the exit, whatever it was; false when the program did not end.
+    bool signalAndWait(int signalNumber);
+    int exitCode() const { return process.exitCode(); }
+    // With Output::Captured: everything the program wrote on standard error.
+    QByteArray standardError() { return process.readAllStandardError(); }
 
 private:
     bool catchesSigterm() const;
 
     QTemporaryDir dir;
+    QString runtimeDir;
     std::unique_ptr<dlportio::SimPort> simPort;
     QProcess process;
     QString problem;

@@ -204,9 +204,9 @@ void WindowConstructionTest::widgetsClampStoredValues_data()
     QTest::newRow("delay 1000, slider") << "Delay" << 1000 << "horizontalSlider" << 999 << 999;
     QTest::newRow("delay 20 (the form's own)") << "Delay" << 20 << "spinBox" << 20 << 20;
     QTest::newRow("on-time 600") << "Delay Stroboskop" << 600 << "spinBox_2" << 500 << 500;
-    // The spin box already stands at 10, so it reports no change and the
-    // engine keeps the stored 5 ms.
-    QTest::newRow("on-time 5") << "Delay Stroboskop" << 5 << "spinBox_2" << 10 << 5;
+    // The spin box already stands at 10 and would report no change: the load
+    // itself brings the on-time to 10, so the engine plays what the box shows.
+    QTest::newRow("on-time 5") << "Delay Stroboskop" << 5 << "spinBox_2" << 10 << 10;
 }
 
 void WindowConstructionTest::widgetsClampStoredValues()

@@ -343,7 +343,9 @@ void WindowLanguageTest::messageTextsInEnglish()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     chooseEnglish(*window);
-    QCOMPARE(cyrillicEntries({{"driver box", driverMessageText(QStringLiteral("/opt/driver/notes.txt"))},
+    QCOMPARE(cyrillicEntries({{"driver box", driverMessageText({QStringLiteral("/opt/driver/install-ppdev.sh"),
+                                                                 QStringLiteral("/opt/driver/notes.txt")},
+                                                                QStringLiteral("anna"))},
                               {"about", aboutText(QStringLiteral("2026.1.1.0.0"))}}),
              QStringList());
 

@@ -1,5 +1,6 @@
-// Menu entries, the mini display toggle, the driver files, the About stamp,
-// the port note, and closing on SIGINT/SIGTERM.
+// Menu entries, the mini display toggle, the driver files and the driver box,
+// the About stamp, the port note, and closing on SIGINT/SIGTERM/SIGHUP, also
+// while a box is open.
 #include "windowtestsupport.h"
 
 #include "engine/sharedstate.h"
@@ -10,6 +11,7 @@
 #include "ui/terminationsignals.h"
 
 #include <QtWidgets>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>
@@ -23,15 +25,22 @@ private slots:
     void init();
 
     void toolbarAndAction9FollowEachOther();
+    void bringToFrontShowsAMinimizedWindow();
     void entriesWithoutWorkDoNothing();
     void installerIsResolvedBesideTheProgram();
     void driverFilesAreShippedBesideTheProgram();
-    void driverMessageLinksTheNotes();
+    void driverMessageSaysWhatTheInstallerDoes();
+    void driverBoxStartsTheInstallerOnlyOnOk_data();
+    void driverBoxStartsTheInstallerOnlyOnOk();
+    void installerResultIsShown_data();
+    void installerResultIsShown();
     void aboutCarriesTheBuildStamp();
     void portNoteSaysWhy_data();
     void portNoteSaysWhy();
     void terminationSignalClosesAndSaves_data();
     void terminationSignalClosesAndSaves();
+    void terminationSignalClosesAnOpenBox_data();
+    void terminationSignalClosesAnOpenBox();
 
 private:
     SettingsSandbox sandbox;
@@ -68,6 +77,17 @@ void WindowMenuActionsTest::toolbarAndAction9FollowEachOther()
     QVERIFY(!action9->isChecked());
     toolbar->show();
     QVERIFY(action9->isChecked());
+}
+
+// What a second start of the program asks of the running window.
+void WindowMenuActionsTest::bringToFrontShowsAMinimizedWindow()
+{
+    auto window = buildWindow();
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+    window->bringToFront();
+    QTRY_VERIFY(!window->isMinimized());
+    QVERIFY(window->isVisible());
 }
 
 void WindowMenuActionsTest::entriesWithoutWorkDoNothing()
@@ -112,15 +132,158 @@ void WindowMenuActionsTest::driverFilesAreShippedBesideTheProgram()
     QVERIFY2(QFileInfo::exists(files.notes), qPrintable(files.notes + " is missing"));
 }
 
-void WindowMenuActionsTest::driverMessageLinksTheNotes()
+void WindowMenuActionsTest::driverMessageSaysWhatTheInstallerDoes()
 {
-    const QString notes = QStringLiteral("/opt/lumora/driver/linux/port-setup_rus.txt");
-    QCOMPARE(driverMessageText(notes),
-             QStringLiteral("<h2>Установка 32-х разрядного драйвера</h2>"
-                            "<p>Для 64-х разрядных систем порядок установки: "
-                            "<a href=\"file:///opt/lumora/driver/linux/port-setup_rus.txt\">"
+    const DriverInstallFiles files{QStringLiteral("/opt/lumora/driver/linux/install-ppdev.sh"),
+                                   QStringLiteral("/opt/lumora/driver/linux/port-setup_rus.txt")};
+    QCOMPARE(driverMessageText(files, QStringLiteral("anna")),
+             QStringLiteral("<h2>Доступ к параллельному порту через ppdev</h2>"
+                            "<p>Будет запущен сценарий <a href=\"file:///opt/lumora/driver/linux/install-ppdev.sh\">"
+                            "/opt/lumora/driver/linux/install-ppdev.sh</a>. "
+                            "Он запросит права администратора (pkexec) и:"
+                            "<ul><li>загрузит модуль ядра <b>ppdev</b> сейчас и при каждой загрузке системы "
+                            "(/etc/modules-load.d/lumora-ppdev.conf);"
+                            "<li>добавит правило udev /etc/udev/rules.d/60-lumora-parport.rules: "
+                            "устройства /dev/parport* принадлежат группе <b>lp</b> (права 0660);"
+                            "<li>добавит пользователя <b>anna</b> в группу <b>lp</b> "
+                            "(это вступает в силу после нового входа в систему).</ul>"
+                            "<p>Подробнее: <a href=\"file:///opt/lumora/driver/linux/port-setup_rus.txt\">"
                             "/opt/lumora/driver/linux/port-setup_rus.txt</a>"
-                            "<p>Будет произведена установка 32-х разрядного драйвера"));
+                            "<p>Начать установку?"));
+    // A user name is shown as text, never as markup.
+    QVERIFY(driverMessageText(files, QStringLiteral("<i>x</i>"))
+                .contains(QStringLiteral("<b>&lt;i&gt;x&lt;/i&gt;</b>")));
+}
+
+namespace {
+
+// A stand-in for install-ppdev.sh in a directory of its own: it notes that it
+// started, waits until the test lets it go, then runs the test's commands.
+class FakeInstaller
+{
+public:
+    explicit FakeInstaller(const QByteArray &commands)
+    {
+        QFile script(files().installer);
+        if (!script.open(QIODevice::WriteOnly))
+            return;
+        script.write("#!/bin/sh\n"
+                     "cd \"$(dirname \"$0\")\"\n"
+                     "touch started\n"
+                     "while [ ! -e go ]; do sleep 0.02; done\n"
+                     + commands + "\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    }
+
+    DriverInstallFiles files() const
+    {
+        return {dir.filePath(QStringLiteral("install-ppdev.sh")), dir.filePath(QStringLiteral("port-setup_rus.txt"))};
+    }
+    bool started() const { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); }
+    void letGo() { QFile(dir.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly); }
+
+private:
+    QTemporaryDir dir;
+};
+
+QMessageBox *driverQuestion(QWidget *window)
+{
+    return window->findChild<QMessageBox *>(QStringLiteral("driverInstallQuestion"));
+}
+
+} // namespace
+
+void WindowMenuActionsTest::driverBoxStartsTheInstallerOnlyOnOk_data()
+{
+    QTest::addColumn<QString>("closedBy");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("OK") << "OK" << true;
+    QTest::newRow("Cancel") << "Cancel" << false;
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("close button") << "close" << false;
+}
+
+void WindowMenuActionsTest::driverBoxStartsTheInstallerOnlyOnOk()
+{
+    QFETCH(QString, closedBy);
+    QFETCH(bool, starts);
+    FakeInstaller installer("echo done");
+    QWidget window;
+    window.show();
+    DriverInstall install(&window, installer.files());
+    QSignalSpy finished(&install, &DriverInstall::finished);
+    install.ask();
+    QPointer<QMessageBox> box = driverQuestion(&window);
+    QVERIFY(box && box->isVisible());
+
+    if (closedBy == QLatin1String("OK"))
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    else if (closedBy == QLatin1String("Cancel"))
+        QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    else if (closedBy == QLatin1String("Escape"))
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        box->close();  // as the title bar's close button does
+    QTRY_VERIFY(!box);
+
+    // The installer is started, if at all, by the closing of the box itself.
+    QCOMPARE(install.isRunning(), starts);
+    if (starts) {
+        QTRY_VERIFY(installer.started());
+        installer.letGo();
+        QTRY_COMPARE(finished.count(), 1);
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!installer.started());
+        QCOMPARE(finished.count(), 0);
+    }
+}
+
+void WindowMenuActionsTest::installerResultIsShown_data()
+{
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("success") << QByteArray("echo 'модуль ppdev загружен'; echo 'Готово.'") << true
+                             << "Драйвер установлен.\n\nмодуль ppdev загружен\nГотово.";
+    QTest::newRow("failure with error output")
+        << QByteArray("echo 'Загружаю модуль'; echo 'pkexec: no authentication agent' >&2; exit 126") << false
+        << "Установка драйвера не удалась (код завершения 126).\n\npkexec: no authentication agent";
+    QTest::newRow("failure, nothing said") << QByteArray("exit 1") << false
+                                           << "Установка драйвера не удалась (код завершения 1).\n\n"
+                                              "(сценарий ничего не вывел)";
+    QTest::newRow("killed") << QByteArray("kill -KILL $$") << false
+                            << "Установщик драйвера прерван.\n\n(сценарий ничего не вывел)";
+}
+
+void WindowMenuActionsTest::installerResultIsShown()
+{
+    QFETCH(QByteArray, commands);
+    QFETCH(bool, succeeded);
+    QFETCH(QString, report);
+    FakeInstaller installer(commands);
+    QWidget window;
+    window.show();
+    DriverInstall install(&window, installer.files());
+    QSignalSpy finished(&install, &DriverInstall::finished);
+    install.ask();
+    QMessageBox *box = driverQuestion(&window);
+    QVERIFY(box);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+
+    // The window goes on while the installer runs: it waits for the test here.
+    QTRY_VERIFY(installer.started());
+    QVERIFY(install.isRunning());
+    QCOMPARE(finished.count(), 0);
+    installer.letGo();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), succeeded);
+    QCOMPARE(finished.at(0).at(1).toString(), report);
+    auto *result = window.findChild<QMessageBox *>(QStringLiteral("driverInstallResult"));
+    QVERIFY(result && result->isVisible());
+    QCOMPARE(result->text(), report);
+    QVERIFY(!install.isRunning());
 }
 
 void WindowMenuActionsTest::aboutCarriesTheBuildStamp()
@@ -175,6 +338,7 @@ void WindowMenuActionsTest::terminationSignalClosesAndSaves_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
 }
 
 void WindowMenuActionsTest::terminationSignalClosesAndSaves()
@@ -189,6 +353,46 @@ void WindowMenuActionsTest::terminationSignalClosesAndSaves()
         QVERIFY(std::raise(signalNumber) == 0);
         QTRY_VERIFY(!window->isVisible());
     }
+    QCOMPARE(sandbox.storedValues().value("Delay").toInt(), 321);
+}
+
+void WindowMenuActionsTest::terminationSignalClosesAnOpenBox_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("About box") << "action";
+    QTest::newRow("driver box") << "action_3";
+}
+
+// The box goes, the settings are saved, the window closes, and the driver box
+// starts no installer (there would be a result box: none lies beside the
+// test program).
+void WindowMenuActionsTest::terminationSignalClosesAnOpenBox()
+{
+    QFETCH(QString, entry);
+    auto window = buildWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    child<QSpinBox>(window.get(), "spinBox")->setValue(321);
+    CloseOnTerminationSignals closeOnSignal(window.get());
+
+    // Should the box stay, this closes it after a while, so the test ends.
+    bool boxOutlivedTheSignal = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&] {
+        boxOutlivedTheSignal = true;
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    guard.start(2000);
+    QTimer::singleShot(50, this, [] { std::raise(SIGTERM); });
+    child<QAction>(window.get(), qPrintable(entry))->trigger();  // the About box returns when closed
+
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!boxOutlivedTheSignal);
+    for (QWidget *topLevel : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<QDialog *>(topLevel) || !topLevel->isVisible(), qPrintable(topLevel->objectName()));
+    QCOMPARE(window->findChild<QMessageBox *>(QStringLiteral("driverInstallResult")), nullptr);
     QCOMPARE(sandbox.storedValues().value("Delay").toInt(), 321);
 }
 

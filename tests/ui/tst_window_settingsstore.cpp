@@ -1,5 +1,6 @@
 // Loading and saving the settings: the eighteen keys, their types, the range
-// guards on load, auto-save on close and a save that fails.
+// guards on load, auto-save on close, the auto-save choice kept when it is
+// made, and a save that fails.
 #include "windowtestsupport.h"
 
 #include "engine/sharedstate.h"
@@ -48,6 +49,8 @@ private slots:
     void keysAreWrittenWithTheirTypes();
     void closeSavesOnlyWithAutoSave_data();
     void closeSavesOnlyWithAutoSave();
+    void autoSaveChoiceIsStoredWhenMade_data();
+    void autoSaveChoiceIsStoredWhenMade();
     void failedSaveIsShownInTheStatusBar();
 
 private:
@@ -87,8 +90,10 @@ void WindowSettingsStoreTest::rangeGuards_data()
         << QVariantMap{{"Minimum Random Delay", 30}, {"Maximum Random Delay", -4}}
         << QVariantMap{{"Minimum Random Delay", 0}, {"Maximum Random Delay", 30}};
     QTest::newRow("negative on-time") << QVariantMap{{"Delay Stroboskop", -1}} << QVariantMap{{"Delay Stroboskop", 10}};
-    QTest::newRow("on-time 0 stays") << QVariantMap{{"Delay Stroboskop", 0}} << QVariantMap{{"Delay Stroboskop", 0}};
-    QTest::newRow("on-time 9 stays") << QVariantMap{{"Delay Stroboskop", 9}} << QVariantMap{{"Delay Stroboskop", 9}};
+    // The on-time box's least value is 10: shorter on-times are raised to it.
+    QTest::newRow("on-time 0") << QVariantMap{{"Delay Stroboskop", 0}} << QVariantMap{{"Delay Stroboskop", 10}};
+    QTest::newRow("on-time 9") << QVariantMap{{"Delay Stroboskop", 9}} << QVariantMap{{"Delay Stroboskop", 10}};
+    QTest::newRow("on-time 10 stays") << QVariantMap{{"Delay Stroboskop", 10}} << QVariantMap{{"Delay Stroboskop", 10}};
     QTest::newRow("switches other than 0/1")
         << QVariantMap{{"Start", 2}, {"Takting Generator", -1}, {"Random Delay", 7}, {"Random Effect", 100},
                        {"Stroboskop", -3}, {"Synchro", 0}}
@@ -122,7 +127,7 @@ void WindowSettingsStoreTest::wrongTypeLoadsAsZeroThenInRange_data()
     QTest::newRow("direction: 0 -> +1") << "Revers" << 1;
     QTest::newRow("mask") << "Maska Out Pin" << 0;
     QTest::newRow("start") << "Start" << 0;
-    QTest::newRow("on-time: 0 stays") << "Delay Stroboskop" << 0;
+    QTest::newRow("on-time: 0 -> 10") << "Delay Stroboskop" << 10;
 }
 
 void WindowSettingsStoreTest::wrongTypeLoadsAsZeroThenInRange()
@@ -217,7 +222,9 @@ void WindowSettingsStoreTest::closeSavesOnlyWithAutoSave()
     auto window = buildWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    child<QAction>(window.get(), "action_8")->setChecked(autoSave);
+    auto *autoSaveEntry = child<QAction>(window.get(), "action_8");
+    if (autoSaveEntry->isChecked() != autoSave)
+        autoSaveEntry->trigger();  // the operator's click
     child<QSpinBox>(window.get(), "spinBox")->setValue(75);
 
     if (throughExit)
@@ -231,10 +238,40 @@ void WindowSettingsStoreTest::closeSavesOnlyWithAutoSave()
         QCOMPARE(stored.size(), 18);
         QCOMPARE(stored.value("Delay").toInt(), 75);
     } else {
-        QCOMPARE(stored.size(), 2);  // not even the cleared auto-save flag
+        // Only the operator's choice of the option, stored when it was made.
+        QCOMPARE(stored.size(), 2);
         QCOMPARE(stored.value("Delay").toInt(), 50);
-        QCOMPARE(stored.value("Auto Save Settings").toBool(), true);
+        QCOMPARE(stored.value("Auto Save Settings").toBool(), false);
     }
+}
+
+void WindowSettingsStoreTest::autoSaveChoiceIsStoredWhenMade_data()
+{
+    QTest::addColumn<bool>("choice");
+    QTest::newRow("turned off") << false;
+    QTest::newRow("turned on") << true;
+}
+
+// The click stores the option alone, at once; the next start comes up with it.
+void WindowSettingsStoreTest::autoSaveChoiceIsStoredWhenMade()
+{
+    QFETCH(bool, choice);
+    sandbox.store({{"Auto Save Settings", !choice}, {"Delay", 50}});
+    {
+        auto window = buildWindow();
+        auto *autoSaveEntry = child<QAction>(window.get(), "action_8");
+        QCOMPARE(autoSaveEntry->isChecked(), !choice);
+        child<QSpinBox>(window.get(), "spinBox")->setValue(75);
+        autoSaveEntry->trigger();
+        QCOMPARE(autoSaveEntry->isChecked(), choice);
+        const QVariantMap stored = sandbox.storedValues();
+        QCOMPARE(stored.value("Auto Save Settings").toBool(), choice);
+        QCOMPARE(stored.value("Delay").toInt(), 50);
+        QCOMPARE(stored.size(), 2);
+    }
+    sharedState.reset();
+    auto next = buildWindow();
+    QCOMPARE(child<QAction>(next.get(), "action_8")->isChecked(), choice);
 }
 
 void WindowSettingsStoreTest::failedSaveIsShownInTheStatusBar()
