@@ -43,6 +43,15 @@ QList<int> publishedSteps(int slot)
     return steps;
 }
 
+// A file as a person or another program may have left it.
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -107,6 +116,9 @@ private:
     QString effectsFile() const;
     void writeEffects(const UserEffectList &effects);
     EffectEditor *openEditor(MainWindow &window);
+    // A window whose effects file holds the pendulum (and `more`), playing
+    // it, with the editor open on it.
+    EffectEditor *openOnPendulum(std::unique_ptr<MainWindow> &window, const UserEffectList &more = {});
 
     SettingsSandbox sandbox;
 };
@@ -128,6 +140,17 @@ EffectEditor *EffectEditorTest::openEditor(MainWindow &window)
     auto *editor = window.findChild<EffectEditor *>();
     if (!editor)
         qFatal("the effect editor entry opened no editor");
+    return editor;
+}
+
+EffectEditor *EffectEditorTest::openOnPendulum(std::unique_ptr<MainWindow> &window, const UserEffectList &more)
+{
+    writeEffects(UserEffectList{{pendulumName, pendulum}} + more);
+    sharedState.effectIndex.store(19);
+    window = buildWindow();
+    EffectEditor *editor = openEditor(*window);
+    if (editor->currentEffect() != 19)
+        qFatal("the editor opened on effect %d, not on the one playing", editor->currentEffect());
     return editor;
 }
 
@@ -210,11 +233,7 @@ void EffectEditorTest::damagedFileReportedAndKept()
 {
     const QByteArray damaged = u8R"({"version": 1, "effects": [{"name": "Маятник", "steps": [1, 2, 4]},
                                     {"name": "<b>Сломанный</b>", "steps": [1, 300]}, {"name": "Вспыш)";
-    QDir().mkpath(QFileInfo(effectsFile()).absolutePath());
-    QFile file(effectsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(damaged);
-    file.close();
+    writeBytes(effectsFile(), damaged);
 
     auto window = buildWindow();
     QCOMPARE(comboNames(*window).mid(19), QStringList{pendulumName});
@@ -282,11 +301,8 @@ void EffectEditorTest::gridEdits()
     QFETCH(QStringList, actions);
     QFETCH(QList<int>, steps);
 
-    writeEffects({{pendulumName, pendulum}, {flashName, flash}});
-    sharedState.effectIndex.store(19);
-    auto window = buildWindow();
-    EffectEditor *editor = openEditor(*window);
-    QCOMPARE(editor->currentEffect(), 19);
+    std::unique_ptr<MainWindow> window;
+    EffectEditor *editor = openOnPendulum(window, {{flashName, flash}});
     auto *grid = child<EffectGrid>(editor, "effectGrid");
     const QList<int> before = asList(grid->steps());
     auto centre = [grid](const QString &lamp, const QString &step) {
@@ -349,10 +365,8 @@ void EffectEditorTest::builtInEffectsAreReadOnly()
 
 void EffectEditorTest::saveWritesPlaysAndLists()
 {
-    writeEffects({{pendulumName, pendulum}});
-    sharedState.effectIndex.store(19);
-    auto window = buildWindow();
-    EffectEditor *editor = openEditor(*window);
+    std::unique_ptr<MainWindow> window;
+    EffectEditor *editor = openOnPendulum(window);
     auto *grid = child<EffectGrid>(editor, "effectGrid");
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect({7, 0}).center());
     auto *name = child<QLineEdit>(editor, "nameEdit");
@@ -469,11 +483,9 @@ void EffectEditorTest::playSavesAndSelects()
 
 void EffectEditorTest::previewFollowsDelayAndDirection()
 {
-    writeEffects({{pendulumName, pendulum}});
-    sharedState.effectIndex.store(19);
     sharedState.delayTicks.store(5);
-    auto window = buildWindow();
-    EffectEditor *editor = openEditor(*window);
+    std::unique_ptr<MainWindow> window;
+    EffectEditor *editor = openOnPendulum(window);
     auto *preview = editor->findChild<EffectPreview *>();
     auto *lamps = child<LampRow>(editor, "previewLamps");
     QVERIFY(preview);
@@ -539,10 +551,7 @@ void EffectEditorTest::exportImportRoundTrip()
 
     // A damaged file gives what is whole in it, and says what it left out.
     const QString damaged = shared.filePath(QStringLiteral("damaged.json"));
-    QFile file(damaged);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"version": 1, "effects": [{"name": "X", "steps": [1, 999]}, {"name": "Y", "steps": [6]}]})");
-    file.close();
+    writeBytes(damaged, R"({"version": 1, "effects": [{"name": "X", "steps": [1, 999]}, {"name": "Y", "steps": [6]}]})");
     QVERIFY(editor->importEffects(damaged));
     QVERIFY2(editor->message().contains(u8"Импортировано эффектов: 1, пропущено: 1"), qPrintable(editor->message()));
     QCOMPARE(editor->currentEffect(), 23);
@@ -553,12 +562,8 @@ void EffectEditorTest::exportImportRoundTrip()
 // operator's effects, the chosen one and the note stay.
 void EffectEditorTest::languageChangeKeepsOwnEffects()
 {
-    QDir().mkpath(QFileInfo(effectsFile()).absolutePath());
-    QFile file(effectsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(u8R"({"version": 1, "effects": [{"name": "Маятник", "steps": [1, 2]}, {"name": "Вспышка", "steps": [255, 0]},
-                                              {"name": "Пусто", "steps": []}]})");
-    file.close();
+    writeBytes(effectsFile(), u8R"({"version": 1, "effects": [{"name": "Маятник", "steps": [1, 2]},
+        {"name": "Вспышка", "steps": [255, 0]}, {"name": "Пусто", "steps": []}]})");
     sandbox.store({{"Effect", 20}});
     auto window = buildWindow();
     auto *effects = child<QComboBox>(window.get(), "comboBox");
@@ -590,10 +595,8 @@ void EffectEditorTest::languageChangeKeepsOwnEffects()
 // every window on quit): a question then would hold SIGTERM up for good.
 void EffectEditorTest::closingProgramAsksNothing()
 {
-    writeEffects({{pendulumName, pendulum}});
-    sharedState.effectIndex.store(19);
-    auto window = buildWindow();
-    EffectEditor *editor = openEditor(*window);
+    std::unique_ptr<MainWindow> window;
+    EffectEditor *editor = openOnPendulum(window);
     auto *grid = child<EffectGrid>(editor, "effectGrid");
     QTest::keyClick(grid, Qt::Key_Space);
     QVERIFY(!editor->undoStack()->isClean());
