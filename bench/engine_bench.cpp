@@ -8,6 +8,7 @@
 // stroboscope's dark write).
 
 #include "engine/sharedstate.h"
+#include "bench/benchport.h"
 #include "bench/stepstats.h"
 #include "engine/lptport.h"
 #include "port/simport.h"
@@ -45,13 +46,6 @@ Options parseOptions(const QStringList &args)
     return options;
 }
 
-double cpuSeconds(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 }
 
 int main(int argc, char *argv[])
@@ -59,15 +53,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app.arguments());
 
-    QTemporaryDir dir;
-    const std::string portFile = dir.filePath(QStringLiteral("bench.sim")).toStdString();
-    setenv("DLPORTIO_PORT", ("sim:" + portFile).c_str(), 1);
-    auto opened = dlportio::SimPort::open(portFile);
-    if (!opened.port) {
-        std::fprintf(stderr, "engine_bench: %s\n", opened.error.c_str());
-        return 1;
-    }
-    dlportio::SimPort &sim = *opened.port;
+    BenchPort port("engine_bench");
+    dlportio::SimPort &sim = port.sim();
 
     sharedState.delayTicks.store(options.delayTicks);
     sharedState.stroboscope.store(options.strobeMs > 0 ? 1 : 0);

@@ -20,16 +20,8 @@ constexpr int strobeMsPerTick = 10;
 // Walks one step in the current direction, wrapping at the effect's count.
 void advance(SharedState &shared, EngineLoopState &state)
 {
-    const int direction = stepDirection(shared.direction.load());
     const int count = state.effects->stepCount(shared.effectIndex.load());
-    state.stepPosition += direction;
-    if (direction > 0) {
-        if (state.stepPosition > count)
-            state.stepPosition = 1;
-    } else {
-        if (state.stepPosition < 1)
-            state.stepPosition = count;
-    }
+    state.stepPosition = nextStepPosition(state.stepPosition, shared.direction.load(), count);
 }
 
 void outputStep(SharedState &shared, PortIo &port, EngineLoopState &state)
@@ -167,6 +159,10 @@ bool drawRandomDelay(SharedState &shared, RandomSource &random, int maxAttempts)
 
 void engineTick(SharedState &shared, PortIo &port, Pacer &pacer, EngineLoopState &state)
 {
+    // One table for the whole tick: a step never mixes two versions of an effect.
+    if (state.effectSource)
+        state.effects = state.effectSource->hold();
+
     const unsigned char status = port.read(PortRegister::Status);
     scanKeys(status, shared, port, state.keys, state.stepPosition);
 

@@ -7,6 +7,7 @@
 #include "engine/generators.h"
 #include "engine/pacer.h"
 #include "engine/portio.h"
+#include "engine/publishedtable.h"
 #include "engine/randomsource.h"
 
 // Everything the engine keeps from one tick to the next during one run of the
@@ -20,8 +21,10 @@ struct EngineLoopState
     KeyState keys;
     EngineRandom random{EngineRandom::startSeed};
 
-    // What this run plays and where it reports random changes.
+    // What this run plays and where it reports random changes. With an
+    // effectSource, each tick plays the table published there at its start.
     const EffectTable *effects = &builtInEffectTable;
+    PublishedEffectTable *effectSource = nullptr;
     ChangeLines *changeLog = &standardOutputChangeLines();
 };
 

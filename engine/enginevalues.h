@@ -27,3 +27,16 @@ inline int toggledSwitch(int value)
 {
     return value ? 0 : 1;
 }
+
+// The step position after one step in `direction` through an effect of
+// `count` steps: 1..count, wrapping at either end. Backwards from a position
+// beyond the count it falls by one (the slot reads a dark step there).
+inline int nextStepPosition(int position, int direction, int count)
+{
+    position += stepDirection(direction);
+    if (direction >= 0 && position > count)
+        return 1;
+    if (direction < 0 && position < 1)
+        return count;
+    return position;
+}

@@ -14,6 +14,8 @@ using KeyHold::syncToggleAfter;
 // The delay-up key runs the delay 254, 255, 0, 1, ...
 constexpr int delayUpWrapAbove = 254;
 constexpr int syncFlashPeriods = 5;
+// The control register's four indicator lines.
+constexpr int indicatorBits = 0x0F;
 
 void reverseKey(SharedState &shared, KeyState &keys)
 {
@@ -103,8 +105,11 @@ void effectKey(SharedState &shared, PortIo &port, KeyState &keys, int &stepPosit
             return (index < 0 || index >= lastEffect) ? 0 : index + 1;
         });
         // The whole control register: the indicator refresh of this tick
-        // rewrites bits 0, 1 and 3, bit 2 stays until the tick's end.
-        port.write(PortRegister::Control, static_cast<unsigned char>(effect / 2));
+        // rewrites bits 0, 1 and 3, bit 2 stays until the tick's end. Bits 4..7
+        // stay 0 for the high slots of the operator's own effects: bit 4 would
+        // enable the port's interrupt and bit 5 turn the data lines to input,
+        // and the indicator refresh keeps whatever it reads there.
+        port.write(PortRegister::Control, static_cast<unsigned char>((effect / 2) & indicatorBits));
         stepPosition = 1;
         break;
     }

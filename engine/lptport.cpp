@@ -131,6 +131,7 @@ void LptPort::run()
 {
     // A fresh loop state: random source seeded anew, generators and keys at 0.
     EngineLoopState state;
+    state.effectSource = &publishedEffects;
     DriverPort port(inp64, out64);
     ::outDisp(port, Indicator::All, 0);
     if (!active)
@@ -143,4 +144,5 @@ void LptPort::run()
     do {
         engineTick(sharedState, port, pacer, state);
     } while (active);
+    publishedEffects.letGo();
 }

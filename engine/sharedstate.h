@@ -52,7 +52,7 @@ private:
 // The initial values are constant-initialized, so they hold before main runs.
 struct SharedState
 {
-    SharedInt effectCount{19};         // number of built-in effects; never changes
+    SharedInt effectCount{19};         // effects defined: the built-in ones, then the operator's own
     SharedInt outputByte{1};           // last output step as shown in the window, bit i = lamp i+1
     SharedInt delayTicks{22};          // step delay: a step every delayTicks + 1 ticks of 10 ms
     SharedInt maxRandomDelay{999};     // upper bound of the random delay, in ticks

@@ -2,6 +2,7 @@
 // window, and setting every text anew when the language changes.
 #include "ui/mainwindow.h"
 
+#include "ui/effectcatalog.h"
 #include "ui/formfont.h"
 #include "ui/helpwindow.h"
 #include "ui/language.h"
@@ -49,6 +50,9 @@ void MainWindow::retranslate()
         const QSignalBlocker quiet(ui->comboBox);
         const int effect = ui->comboBox->currentIndex();
         ui->retranslateUi(this);
+        // The form's list holds the built-in effects alone.
+        if (effectCatalog)
+            effectCatalog->retranslate();
         ui->comboBox->setCurrentIndex(effect);
     }
     showRunningState();

@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "engine/sharedstate.h"
+#include "ui/effectcatalog.h"
 #include "ui/formfont.h"
 #include "ui/language.h"
 #include "ui/minidisplay.h"
@@ -27,6 +28,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     setUpLanguageAndHelp();
     fitFontToFixedGeometry(ui->centralWidget);
+    // Before the settings: the stored effect may be one of the operator's own.
+    effectCatalog = new EffectCatalog(ui->comboBox, ui->statusBar, this);
+    effectCatalog->load();
     readSettings();
     showLoadedState();
     buildMiniDisplay();

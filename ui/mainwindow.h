@@ -8,6 +8,8 @@
 #include <optional>
 
 class DriverInstall;
+class EffectCatalog;
+class EffectEditor;
 class HelpWindow;
 class LanguageSwitch;
 class QCheckBox;
@@ -144,4 +146,8 @@ private:
     PortStatusWatch *portWatch = nullptr;
     DriverInstall *driverInstall = nullptr;
     bool saveFailedAtClose = false;
+
+    // The built-in and the operator's own effects; the editor while it is open.
+    EffectCatalog *effectCatalog = nullptr;
+    EffectEditor *effectEditor = nullptr;
 };

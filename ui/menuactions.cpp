@@ -40,9 +40,9 @@ void MainWindow::on_action_9_changed()
     ui->mainToolBar->setVisible(ui->action_9->isChecked());
 }
 
-// Port and Effect editor get their work in a later version.
+// Port gets its work in a later version; the effect editor's entry lives in
+// effectsmenu.cpp.
 void MainWindow::on_action_5_triggered() {}
-void MainWindow::on_action_14_triggered() {}
 
 // Nobody reads the status bar of a closing window: a failed save is also
 // told on standard error, and the program's exit status says it.

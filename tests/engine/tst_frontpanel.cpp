@@ -242,28 +242,39 @@ void TestFrontPanel::syncKey()
 
 void TestFrontPanel::effectKey_data()
 {
+    QTest::addColumn<int>("effectCount");
     QTest::addColumn<int>("effect");
     QTest::addColumn<int>("newEffect");
     QTest::addColumn<QList<int>>("controlWrites");
 
     // The whole register gets effect / 2; the refresh then rewrites bits 0, 1
     // and 3 (all lamps off: bits set), bit 2 lasts until the tick's end.
-    QTest::newRow("4 to 5 writes 2") << 4 << 5 << QList<int>{2, 3, 3, 11, 11};
-    QTest::newRow("8 to 9 writes 4") << 8 << 9 << QList<int>{4, 5, 7, 15, 11};
-    QTest::newRow("17 to 18 writes 9") << 17 << 18 << QList<int>{9, 9, 11, 11, 11};
-    QTest::newRow("18 wraps to 0") << 18 << 0 << QList<int>{0, 1, 3, 11, 11};
-    QTest::newRow("beyond the list goes to 0") << 40 << 0 << QList<int>{0, 1, 3, 11, 11};
-    QTest::newRow("negative goes to 0") << -1 << 0 << QList<int>{0, 1, 3, 11, 11};
-    QTest::newRow("INT_MAX goes to 0") << INT_MAX << 0 << QList<int>{0, 1, 3, 11, 11};
+    QTest::newRow("4 to 5 writes 2") << 19 << 4 << 5 << QList<int>{2, 3, 3, 11, 11};
+    QTest::newRow("8 to 9 writes 4") << 19 << 8 << 9 << QList<int>{4, 5, 7, 15, 11};
+    QTest::newRow("17 to 18 writes 9") << 19 << 17 << 18 << QList<int>{9, 9, 11, 11, 11};
+    QTest::newRow("18 wraps to 0") << 19 << 18 << 0 << QList<int>{0, 1, 3, 11, 11};
+    QTest::newRow("beyond the list goes to 0") << 19 << 40 << 0 << QList<int>{0, 1, 3, 11, 11};
+    QTest::newRow("negative goes to 0") << 19 << -1 << 0 << QList<int>{0, 1, 3, 11, 11};
+    QTest::newRow("INT_MAX goes to 0") << 19 << INT_MAX << 0 << QList<int>{0, 1, 3, 11, 11};
+    // The operator's own effects follow the built-in ones.
+    QTest::newRow("18 to the first own effect") << 21 << 18 << 19 << QList<int>{9, 9, 11, 11, 11};
+    QTest::newRow("the last own effect wraps to 0") << 21 << 20 << 0 << QList<int>{0, 1, 3, 11, 11};
+    QTest::newRow("254 to slot 255") << 256 << 254 << 255 << QList<int>{15, 15, 15, 15, 11};
+    QTest::newRow("slot 255 wraps to 0") << 256 << 255 << 0 << QList<int>{0, 1, 3, 11, 11};
+    // 71 / 2 is 35: bit 5 would turn the data lines to input, bit 4 enable
+    // the port's interrupt; the refresh keeps what it reads there.
+    QTest::newRow("70 to 71: bits 4..7 stay 0") << 100 << 70 << 71 << QList<int>{3, 3, 3, 11, 11};
 }
 
 void TestFrontPanel::effectKey()
 {
+    QFETCH(int, effectCount);
     QFETCH(int, effect);
     QFETCH(int, newEffect);
     QFETCH(QList<int>, controlWrites);
 
     KeyRun run;
+    run.shared.effectCount.store(effectCount);
     run.shared.effectIndex.store(effect);
     run.hold(KeyCode::Effect, 1);
     QCOMPARE(run.shared.effectIndex.load(), newEffect);

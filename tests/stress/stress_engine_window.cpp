@@ -11,7 +11,9 @@
 
 #include "engine/sharedstate.h"
 #include "engine/enginetick.h"
+#include "engine/publishedtable.h"
 #include "tests/stress/engineinvariants.h"
+#include "tests/stress/numberedtables.h"
 #include "tests/stress/operatormodel.h"
 #include "tests/stress/panelscript.h"
 #include "tests/stress/plainfakes.h"
@@ -266,6 +268,74 @@ void keysAgainstWriteBacks(long ticks, Report &report)
     report.add(noPressLost);
 }
 
+// The window replaces the effect table while the engine plays from it: 100
+// times a second, as an editor that published every change would, then as fast
+// as it can. Every tick holds a whole table, never an older one than the tick
+// before; every step writes what the tick's table holds; and the window keeps
+// no replaced table alive but the one the engine holds.
+void tablesPublishedWhilePlaying(long pacedPublishes, long burstPublishes, Report &report)
+{
+    using namespace NumberedTables;
+    sharedState.reset();
+    sharedState.effectIndex.store(playedSlot);
+    sharedState.effectCount.store(playedSlot + 1);
+    sharedState.delayTicks.store(0);
+
+    Rule whole("published tables: every tick holds a whole table, none older than the tick before's");
+    Rule stepped("published tables: each step writes the value of the table its tick holds");
+    Rule kept("published tables: no replaced table kept but the one the engine holds");
+    Rule exercised("published tables: the engine played many of the tables");
+
+    PublishedEffectTable published;
+    published.publish(make(0));
+    std::atomic<bool> windowDone{false};
+    EngineSide engine;
+    engine.state.effectSource = &published;
+    engine.pacer.yieldEachTick = true;
+    long tablesPlayed = 0;
+    long steps = 0;
+
+    runTogether(
+        [&] {
+            long lastNumber = 0;
+            while (!windowDone.load(std::memory_order_acquire)) {
+                const long writesBefore = engine.port.dataWrites;
+                engine.tick();
+                const EffectTable &table = *engine.state.effects;
+                const long number = numberOf(table);
+                whole.check(brokenTable(table));
+                whole.check(number >= lastNumber,
+                            "table " + std::to_string(number) + " after " + std::to_string(lastNumber));
+                tablesPlayed += number != lastNumber;
+                lastNumber = number;
+                if (engine.port.dataWrites != writesBefore) {
+                    ++steps;
+                    stepped.check(engine.port.data == stepValueOf(number),
+                                  "wrote " + std::to_string(engine.port.data) + " holding table "
+                                      + std::to_string(number));
+                }
+            }
+            published.letGo();
+        },
+        [&] {
+            for (long number = 1; number <= pacedPublishes + burstPublishes; ++number) {
+                published.publish(make(number));
+                kept.check(published.keptTables() <= 1,
+                           std::to_string(published.keptTables()) + " replaced tables kept");
+                if (number <= pacedPublishes)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            windowDone.store(true, std::memory_order_release);
+        });
+
+    exercised.check(tablesPlayed >= 10 && steps > 0,
+                    std::to_string(tablesPlayed) + " tables played in " + std::to_string(steps) + " steps");
+    std::printf("published tables: %ld published, %ld played in %ld steps and %ld ticks\n",
+                pacedPublishes + burstPublishes, tablesPlayed, steps, engine.pacer.ticks);
+    for (const Rule *rule : {&whole, &stepped, &kept, &exercised})
+        report.add(*rule);
+}
+
 void timed(const char *phase, const std::function<void()> &run)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -289,5 +359,6 @@ int main(int argc, char **argv)
     timed("free for all", [&] { freeForAll(scaled(300000), report); });
     timed("sync pulses", [&] { syncPulses(scaled(30000), report); });
     timed("key presses", [&] { keysAgainstWriteBacks(scaled(100000), report); });
+    timed("published tables", [&] { tablesPublishedWhilePlaying(scaled(200), scaled(500), report); });
     return report.finish();
 }

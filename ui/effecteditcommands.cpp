@@ -1,0 +1,68 @@
+#include "ui/effecteditcommands.h"
+
+#include <QCoreApplication>
+
+StepsCommand::StepsCommand(EffectEditModel *model, int index, Steps before, Steps after, const QString &text)
+    : QUndoCommand(text), model(model), index(index), before(std::move(before)), after(std::move(after))
+{
+}
+
+void StepsCommand::undo()
+{
+    model->setSteps(index, before.steps, before.cursorStep);
+}
+
+void StepsCommand::redo()
+{
+    model->setSteps(index, after.steps, after.cursorStep);
+}
+
+RenameCommand::RenameCommand(EffectEditModel *model, int index, const QString &before, const QString &after)
+    : model(model), index(index), before(before), after(after)
+{
+    setText(QCoreApplication::translate("EffectEditor", "переименование"));
+}
+
+void RenameCommand::undo()
+{
+    model->setName(index, before);
+}
+
+void RenameCommand::redo()
+{
+    model->setName(index, after);
+}
+
+bool RenameCommand::mergeWith(const QUndoCommand *other)
+{
+    const auto *rename = static_cast<const RenameCommand *>(other);
+    if (rename->index != index)
+        return false;
+    after = rename->after;
+    return true;
+}
+
+EffectPresenceCommand::EffectPresenceCommand(EffectEditModel *model, Kind kind, int index,
+                                             const EffectEditModel::Entry &entry, const QString &text,
+                                             QUndoCommand *parent)
+    : QUndoCommand(text, parent), model(model), kind(kind), index(index), entry(entry)
+{
+}
+
+void EffectPresenceCommand::undo()
+{
+    apply(kind == Remove);
+}
+
+void EffectPresenceCommand::redo()
+{
+    apply(kind == Insert);
+}
+
+void EffectPresenceCommand::apply(bool inserting)
+{
+    if (inserting)
+        model->insert(index, entry);
+    else
+        model->remove(index);
+}

@@ -1,0 +1,567 @@
+#include "ui/effecteditor.h"
+
+#include "engine/generators.h"
+#include "engine/sharedstate.h"
+#include "settings/effectsfile.h"
+#include "ui/effectcatalog.h"
+#include "ui/effecteditcommands.h"
+#include "ui/effecteditmodel.h"
+#include "ui/effectgrid.h"
+#include "ui/effectpreview.h"
+#include "ui/lamprow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int newEffectSteps = 8;
+
+QPushButton *button(const QString &text, const char *objectName, QWidget *parent)
+{
+    auto *made = new QPushButton(text, parent);
+    made->setObjectName(QLatin1String(objectName));
+    // Enter in the name field must not press a button.
+    made->setAutoDefault(false);
+    return made;
+}
+
+QString problemText(EffectProblem problem)
+{
+    switch (problem) {
+    case EffectProblem::BlankName: return EffectEditor::tr("У эффекта должно быть имя.");
+    case EffectProblem::DuplicateName: return EffectEditor::tr("Эффект с таким именем уже есть.");
+    case EffectProblem::NoSteps: return EffectEditor::tr("У эффекта нет ни одного шага.");
+    case EffectProblem::TooManySteps: return EffectEditor::tr("У эффекта больше 255 шагов.");
+    case EffectProblem::None: break;
+    }
+    return QString();
+}
+
+} // namespace
+
+EffectEditor::EffectEditor(EffectCatalog *catalog, SharedState &shared, QWidget *parent)
+    : QDialog(parent), catalog(catalog), shared(shared), model(new EffectEditModel(this)), undo(new QUndoStack(this))
+{
+    setObjectName(QStringLiteral("effectEditor"));
+    setWindowTitle(tr("Редактор эффектов"));
+    buildWidgets();
+    connectModel();
+    model->reset(catalog->userEffects());
+    chooseEffect(qBound(0, shared.effectIndex.load(), builtInEffectCount + model->count() - 1));
+}
+
+EffectEditor::~EffectEditor() = default;
+
+void EffectEditor::buildWidgets()
+{
+    effectList = new QListWidget(this);
+    effectList->setObjectName(QStringLiteral("effectList"));
+    effectList->setMinimumWidth(260);
+    newButton = button(tr("Новый"), "newEffectButton", this);
+    copyButton = button(tr("Копировать как новый"), "copyEffectButton", this);
+    deleteButton = button(tr("Удалить"), "deleteEffectButton", this);
+    importButton = button(tr("Импорт…"), "importButton", this);
+    exportButton = button(tr("Экспорт…"), "exportButton", this);
+
+    auto *listButtons = new QGridLayout;
+    listButtons->addWidget(newButton, 0, 0);
+    listButtons->addWidget(copyButton, 0, 1);
+    listButtons->addWidget(deleteButton, 1, 0);
+    listButtons->addWidget(importButton, 2, 0);
+    listButtons->addWidget(exportButton, 2, 1);
+    auto *listColumn = new QVBoxLayout;
+    listColumn->addWidget(effectList, 1);
+    listColumn->addLayout(listButtons);
+
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("nameEdit"));
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(tr("Имя:"), this));
+    nameRow->addWidget(nameEdit, 1);
+
+    grid = new EffectGrid(this);
+    grid->setObjectName(QStringLiteral("effectGrid"));
+    gridScroll = new QScrollArea(this);
+    gridScroll->setWidget(grid);
+    gridScroll->setWidgetResizable(false);
+    gridScroll->setMinimumSize(grid->sizeHint().width() + 24, 260);
+    gridScroll->setFocusProxy(grid);
+
+    addStepButton = button(tr("Добавить шаг"), "addStepButton", this);
+    duplicateStepButton = button(tr("Дублировать шаг"), "duplicateStepButton", this);
+    removeStepButton = button(tr("Удалить шаг"), "removeStepButton", this);
+    stepUpButton = button(tr("Шаг выше"), "stepUpButton", this);
+    stepDownButton = button(tr("Шаг ниже"), "stepDownButton", this);
+    auto *stepButtons = new QVBoxLayout;
+    for (QPushButton *stepButton : {addStepButton, duplicateStepButton, removeStepButton, stepUpButton, stepDownButton})
+        stepButtons->addWidget(stepButton);
+    stepButtons->addStretch(1);
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(gridScroll, 1);
+    gridRow->addLayout(stepButtons);
+
+    previewLamps = new LampRow(this);
+    previewLamps->setObjectName(QStringLiteral("previewLamps"));
+    preview = new EffectPreview(previewLamps, shared, this);
+    previewButton = button(tr("Просмотр"), "previewButton", this);
+    previewButton->setCheckable(true);
+    playButton = button(tr("Играть"), "playButton", this);
+    auto *previewRow = new QHBoxLayout;
+    previewRow->addWidget(previewLamps);
+    previewRow->addWidget(previewButton);
+    previewRow->addStretch(1);
+    previewRow->addWidget(playButton);
+
+    auto *editColumn = new QVBoxLayout;
+    editColumn->addLayout(nameRow);
+    editColumn->addLayout(gridRow, 1);
+    editColumn->addLayout(previewRow);
+
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    // Names and problems come from files anyone may have written: never markup.
+    messageLabel->setTextFormat(Qt::PlainText);
+    messageLabel->setWordWrap(true);
+
+    QAction *undoAction = undo->createUndoAction(this, tr("Отменить"));
+    undoAction->setShortcuts(QKeySequence::Undo);
+    QAction *redoAction = undo->createRedoAction(this, tr("Повторить"));
+    redoAction->setShortcuts(QKeySequence::Redo);
+    addAction(undoAction);
+    addAction(redoAction);
+    auto *undoButton = new QToolButton(this);
+    undoButton->setObjectName(QStringLiteral("undoButton"));
+    undoButton->setDefaultAction(undoAction);
+    undoButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *redoButton = new QToolButton(this);
+    redoButton->setObjectName(QStringLiteral("redoButton"));
+    redoButton->setDefaultAction(redoAction);
+    redoButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    saveButton = button(tr("Сохранить"), "saveButton", this);
+    QPushButton *closeButton = button(tr("Закрыть"), "closeButton", this);
+    auto *bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(undoButton);
+    bottomRow->addWidget(redoButton);
+    bottomRow->addWidget(messageLabel, 1);
+    bottomRow->addWidget(saveButton);
+    bottomRow->addWidget(closeButton);
+
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(listColumn);
+    columns->addLayout(editColumn, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(columns, 1);
+    layout->addLayout(bottomRow);
+
+    connect(effectList, &QListWidget::currentRowChanged, this, &EffectEditor::showChosenEffect);
+    connect(newButton, &QPushButton::clicked, this, &EffectEditor::addEffect);
+    connect(copyButton, &QPushButton::clicked, this, &EffectEditor::copyEffect);
+    connect(deleteButton, &QPushButton::clicked, this, &EffectEditor::deleteEffect);
+    connect(importButton, &QPushButton::clicked, this, &EffectEditor::importChosen);
+    connect(exportButton, &QPushButton::clicked, this, &EffectEditor::exportChosen);
+    connect(addStepButton, &QPushButton::clicked, this, &EffectEditor::addStep);
+    connect(duplicateStepButton, &QPushButton::clicked, this, &EffectEditor::duplicateStep);
+    connect(removeStepButton, &QPushButton::clicked, this, &EffectEditor::removeStep);
+    connect(stepUpButton, &QPushButton::clicked, this, [this] { moveStep(-1); });
+    connect(stepDownButton, &QPushButton::clicked, this, [this] { moveStep(1); });
+    connect(previewButton, &QPushButton::toggled, this, &EffectEditor::togglePreview);
+    connect(playButton, &QPushButton::clicked, this, &EffectEditor::play);
+    connect(saveButton, &QPushButton::clicked, this, &EffectEditor::save);
+    connect(closeButton, &QPushButton::clicked, this, &EffectEditor::close);
+
+    connect(nameEdit, &QLineEdit::textEdited, this, [this](const QString &name) {
+        const int index = chosenUserEffect();
+        if (index >= 0)
+            undo->push(new RenameCommand(model, index, model->effect(index).name, name));
+    });
+    connect(grid, &EffectGrid::paintRequested, this, &EffectEditor::paintCells);
+    connect(grid, &EffectGrid::insertStepRequested, this, &EffectEditor::addStep);
+    connect(grid, &EffectGrid::duplicateStepRequested, this, &EffectEditor::duplicateStep);
+    connect(grid, &EffectGrid::removeStepRequested, this, &EffectEditor::removeStep);
+    connect(grid, &EffectGrid::moveStepRequested, this, &EffectEditor::moveStep);
+    connect(grid, &EffectGrid::currentMoved, this, [this] {
+        const QRect cell = grid->cellRect({grid->currentLamp(), grid->currentStep()});
+        gridScroll->ensureVisible(cell.center().x(), cell.center().y(), cell.width(), cell.height());
+        updateButtons();
+    });
+}
+
+void EffectEditor::connectModel()
+{
+    connect(model, &EffectEditModel::stepsChanged, this, [this](int index, int cursorStep) {
+        if (index != chosenUserEffect()) {
+            chooseEffect(UserEffects::firstSlot + index);
+        } else {
+            grid->setSteps(model->effect(index).steps);
+            preview->setSteps(model->effect(index).steps);
+        }
+        grid->setCurrent(cursorStep, grid->currentLamp());
+        updateButtons();
+    });
+    connect(model, &EffectEditModel::nameChanged, this, [this](int index) {
+        const QString &name = model->effect(index).name;
+        effectList->item(UserEffects::firstSlot + index)->setText(name);
+        if (index != chosenUserEffect())
+            chooseEffect(UserEffects::firstSlot + index);
+        else if (nameEdit->text() != name)
+            nameEdit->setText(name);
+        showNameProblem();
+    });
+    connect(model, &EffectEditModel::listChanged, this, [this](int current) {
+        showEffectList(current >= 0 ? UserEffects::firstSlot + current : currentEffect());
+    });
+}
+
+int EffectEditor::currentEffect() const
+{
+    return effectList->currentRow();
+}
+
+void EffectEditor::chooseEffect(int slot)
+{
+    effectList->setCurrentRow(slot);
+}
+
+QString EffectEditor::message() const
+{
+    return messageLabel->text();
+}
+
+int EffectEditor::chosenUserEffect() const
+{
+    const int index = currentEffect() - UserEffects::firstSlot;
+    return index >= 0 && index < model->count() ? index : -1;
+}
+
+QString EffectEditor::effectName(int slot) const
+{
+    if (slot < UserEffects::firstSlot)
+        return catalog->builtInNames().value(slot);
+    return model->effect(slot - UserEffects::firstSlot).name;
+}
+
+std::vector<std::uint8_t> EffectEditor::effectSteps(int slot) const
+{
+    if (slot >= UserEffects::firstSlot)
+        return model->effect(slot - UserEffects::firstSlot).steps;
+    std::vector<std::uint8_t> steps;
+    for (int position = 1; position <= builtInEffectTable.stepCount(slot); ++position)
+        steps.push_back(static_cast<std::uint8_t>(builtInEffectTable.element(slot, position)));
+    return steps;
+}
+
+void EffectEditor::showEffectList(int currentSlot)
+{
+    {
+        const QSignalBlocker blocker(effectList);
+        effectList->clear();
+        for (int slot = 0; slot < builtInEffectCount; ++slot) {
+            auto *item = new QListWidgetItem(effectName(slot), effectList);
+            QFont font = item->font();
+            font.setItalic(true);
+            item->setFont(font);
+            item->setToolTip(tr("Встроенный эффект: только просмотр"));
+        }
+        for (int index = 0; index < model->count(); ++index)
+            effectList->addItem(model->effect(index).name);
+        effectList->setCurrentRow(qBound(0, currentSlot, effectList->count() - 1));
+    }
+    showChosenEffect();
+}
+
+void EffectEditor::showChosenEffect()
+{
+    const int slot = currentEffect();
+    if (slot < 0)
+        return;
+    const bool builtIn = chosenUserEffect() < 0;
+    nameEdit->setText(effectName(slot));
+    nameEdit->setReadOnly(builtIn);
+    grid->setReadOnly(builtIn);
+    const std::vector<std::uint8_t> steps = effectSteps(slot);
+    grid->setSteps(steps);
+    if (isGeneratedEffect(slot))
+        preview->setGenerated(slot);
+    else
+        preview->setSteps(steps);
+
+    if (isGeneratedEffect(slot))
+        showMessage(tr("Встроенный эффект: его шаги выбираются случайно, скопировать их нельзя."));
+    else if (builtIn)
+        showMessage(tr("Встроенный эффект не изменяется; «Копировать как новый» даёт изменяемую копию."));
+    else
+        showNameProblem();
+    updateButtons();
+}
+
+void EffectEditor::showNameProblem()
+{
+    const int index = chosenUserEffect();
+    if (index < 0)
+        return;
+    const EffectProblem problem = nameProblem(model->effects(), model->effect(index).name, index);
+    showMessage(problemText(problem));
+}
+
+void EffectEditor::showMessage(const QString &text, const QString &details)
+{
+    messageLabel->setText(text);
+    messageLabel->setToolTip(details.isEmpty() ? QString() : Qt::convertFromPlainText(details));
+}
+
+void EffectEditor::updateButtons()
+{
+    const int slot = currentEffect();
+    const int index = chosenUserEffect();
+    const bool editable = index >= 0;
+    const int steps = int(grid->steps().size());
+    const int step = grid->currentStep();
+    const bool room = model->count() < UserEffects::maxCount;
+    const bool copyable = slot >= 0 && !isGeneratedEffect(slot);
+
+    newButton->setEnabled(room);
+    copyButton->setEnabled(room && copyable);
+    importButton->setEnabled(room);
+    exportButton->setEnabled(copyable);
+    deleteButton->setEnabled(editable);
+    addStepButton->setEnabled(editable && steps < UserEffects::maxSteps);
+    duplicateStepButton->setEnabled(editable && steps < UserEffects::maxSteps);
+    removeStepButton->setEnabled(editable && steps > 1);
+    stepUpButton->setEnabled(editable && step > 0);
+    stepDownButton->setEnabled(editable && step < steps - 1);
+}
+
+void EffectEditor::paintCells(const QList<QPoint> &cells, bool lit)
+{
+    editSteps(lit ? tr("лампы включены") : tr("лампы выключены"), [&](Steps &steps, int current) {
+        const Steps before = steps;
+        for (const QPoint &cell : cells) {
+            const auto bit = static_cast<std::uint8_t>(1 << cell.x());
+            std::uint8_t &step = steps.at(std::size_t(cell.y()));
+            step = lit ? (step | bit) : (step & ~bit);
+        }
+        return steps != before ? current : -1;
+    });
+}
+
+void EffectEditor::editSteps(const QString &what, const std::function<int(Steps &, int)> &change)
+{
+    const int index = chosenUserEffect();
+    if (index < 0)
+        return;
+    Steps steps = model->effect(index).steps;
+    const int current = grid->currentStep();
+    const int shownAfter = change(steps, current);
+    if (shownAfter < 0 || stepsProblem(steps) != EffectProblem::None)
+        return;
+    undo->push(new StepsCommand(model, index, {model->effect(index).steps, current}, {std::move(steps), shownAfter},
+                                what));
+}
+
+void EffectEditor::addStep()
+{
+    editSteps(tr("новый шаг"), [](Steps &steps, int current) {
+        steps.insert(steps.begin() + current + 1, 0);
+        return current + 1;
+    });
+}
+
+void EffectEditor::duplicateStep()
+{
+    editSteps(tr("копия шага"), [](Steps &steps, int current) {
+        steps.insert(steps.begin() + current + 1, steps.at(std::size_t(current)));
+        return current + 1;
+    });
+}
+
+void EffectEditor::removeStep()
+{
+    editSteps(tr("удаление шага"), [](Steps &steps, int current) {
+        steps.erase(steps.begin() + current);
+        return qMin(current, int(steps.size()) - 1);
+    });
+}
+
+void EffectEditor::moveStep(int by)
+{
+    editSteps(tr("перенос шага"), [by](Steps &steps, int current) {
+        const int to = current + by;
+        if (to < 0 || to >= int(steps.size()))
+            return -1;
+        std::swap(steps.at(std::size_t(current)), steps.at(std::size_t(to)));
+        return to;
+    });
+}
+
+QString EffectEditor::freeName(const QString &wanted) const
+{
+    const UserEffectList effects = model->effects();
+    QString name = wanted.trimmed();
+    for (int n = 2; nameProblem(effects, name) != EffectProblem::None; ++n)
+        name = QStringLiteral("%1 (%2)").arg(wanted.trimmed()).arg(n);
+    return name;
+}
+
+void EffectEditor::insertEffect(const UserEffect &effect, const QString &what)
+{
+    if (model->count() >= UserEffects::maxCount) {
+        showMessage(tr("Больше %1 своих эффектов не поместится.").arg(UserEffects::maxCount));
+        return;
+    }
+    undo->push(new EffectPresenceCommand(model, EffectPresenceCommand::Insert, model->count(),
+                                         {effect, model->newId()}, what));
+}
+
+void EffectEditor::addEffect()
+{
+    insertEffect({freeName(tr("Новый эффект")), std::vector<std::uint8_t>(newEffectSteps, 0)}, tr("новый эффект"));
+}
+
+void EffectEditor::copyEffect()
+{
+    const int slot = currentEffect();
+    if (slot < 0 || isGeneratedEffect(slot))
+        return;
+    insertEffect({freeName(tr("%1 (копия)").arg(effectName(slot))), effectSteps(slot)}, tr("копия эффекта"));
+}
+
+void EffectEditor::deleteEffect()
+{
+    const int index = chosenUserEffect();
+    if (index < 0)
+        return;
+    undo->push(new EffectPresenceCommand(model, EffectPresenceCommand::Remove, index, model->entry(index),
+                                         tr("удаление эффекта")));
+}
+
+bool EffectEditor::save()
+{
+    const UserEffectList effects = model->effects();
+    for (int index = 0; index < effects.size(); ++index) {
+        EffectProblem problem = stepsProblem(effects.at(index).steps);
+        if (problem == EffectProblem::None)
+            problem = nameProblem(effects, effects.at(index).name, index);
+        if (problem != EffectProblem::None) {
+            chooseEffect(UserEffects::firstSlot + index);
+            showMessage(tr("«%1»: %2").arg(effects.at(index).name, problemText(problem)));
+            return false;
+        }
+    }
+    const QString error = catalog->save(effects, model->savedOrigins());
+    if (!error.isEmpty()) {
+        showMessage(tr("Эффекты играют, но не записаны в файл."), error);
+        return false;
+    }
+    model->markSaved();
+    undo->setClean();
+    showMessage(tr("Сохранено."));
+    return true;
+}
+
+bool EffectEditor::play()
+{
+    const int slot = currentEffect();
+    if (slot < 0)
+        return false;
+    if (slot >= UserEffects::firstSlot && !undo->isClean() && !save())
+        return false;
+    shared.effectIndex.store(slot);
+    return true;
+}
+
+bool EffectEditor::exportEffect(int slot, const QString &path)
+{
+    if (slot < 0 || slot >= builtInEffectCount + model->count() || isGeneratedEffect(slot))
+        return false;
+    const EffectsWrite written = writeEffectsFile(path, {{effectName(slot), effectSteps(slot)}}, false);
+    if (!written.error.isEmpty()) {
+        showMessage(tr("Эффект не экспортирован."), written.error);
+        return false;
+    }
+    showMessage(tr("Эффект «%1» записан в %2").arg(effectName(slot), QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool EffectEditor::importEffects(const QString &path)
+{
+    const EffectsRead read = readEffectsFile(path);
+    const int imported = int(qMin(read.effects.size(), qsizetype(UserEffects::maxCount - model->count())));
+    const int skipped = read.skipped + int(read.effects.size()) - imported;
+    if (imported > 0) {
+        // One undo step for the whole file.
+        undo->beginMacro(tr("импорт эффектов"));
+        for (int i = 0; i < imported; ++i) {
+            const UserEffect &effect = read.effects.at(i);
+            undo->push(new EffectPresenceCommand(model, EffectPresenceCommand::Insert, model->count(),
+                                                 {{freeName(effect.name), effect.steps}, model->newId()}, QString()));
+        }
+        undo->endMacro();
+    }
+    QString text = tr("Импортировано эффектов: %1, пропущено: %2.").arg(imported).arg(skipped);
+    if (read.effects.isEmpty() && read.problems.isEmpty())
+        text = tr("В файле %1 нет эффектов.").arg(QDir::toNativeSeparators(path));
+    showMessage(text, read.problems.join(QLatin1Char('\n')));
+    return imported > 0;
+}
+
+void EffectEditor::exportChosen()
+{
+    const int slot = currentEffect();
+    QString suggested = effectName(slot);
+    suggested.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Экспорт эффекта"),
+                                                      QDir::home().filePath(suggested + QStringLiteral(".json")),
+                                                      tr("Эффекты (*.json)"));
+    if (!path.isEmpty())
+        exportEffect(slot, path);
+}
+
+void EffectEditor::importChosen()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Импорт эффектов"), QDir::homePath(),
+                                                      tr("Эффекты (*.json)"));
+    if (!path.isEmpty())
+        importEffects(path);
+}
+
+void EffectEditor::togglePreview(bool on)
+{
+    if (on)
+        preview->start();
+    else
+        preview->stop();
+}
+
+// Closing by the button, the title bar or Escape all come here. Unsaved
+// changes are asked about; the editor is built afresh from the saved effects
+// at its next opening, so leaving without saving drops them. When the program
+// itself closes (the window is gone already: the operator, SIGTERM or the
+// session's end), nothing is asked, since no one may be there to answer.
+void EffectEditor::reject()
+{
+    const bool programClosing = parentWidget() && !parentWidget()->isVisible();
+    if (!undo->isClean() && !programClosing) {
+        const auto answer = QMessageBox::question(this, windowTitle(), tr("Сохранить изменения эффектов?"),
+                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                                  QMessageBox::Save);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save()))
+            return;
+    }
+    preview->stop();
+    previewButton->setChecked(false);
+    QDialog::reject();
+}

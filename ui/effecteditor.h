@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/effectlibrary.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class EffectCatalog;
+class EffectEditModel;
+class EffectGrid;
+class EffectPreview;
+class LampRow;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QUndoStack;
+struct SharedState;
+
+// The effect editor: every effect in one list (the built-in ones to look at
+// and copy, the operator's own to change), a grid of the chosen effect's steps,
+// a live preview, undo and redo. Nothing reaches the engine or the file until
+// Save (or Play, which saves first): the engine only ever plays saved effects.
+class EffectEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    EffectEditor(EffectCatalog *catalog, SharedState &shared, QWidget *parent = nullptr);
+    ~EffectEditor() override;
+
+    // The chosen effect as a slot: the list shows effects in slot order.
+    int currentEffect() const;
+    void chooseEffect(int slot);
+    QUndoStack *undoStack() const { return undo; }
+    // The line under the grid: what is wrong, or what was done.
+    QString message() const;
+
+public slots:
+    void addEffect();
+    void copyEffect();
+    void deleteEffect();
+    void addStep();
+    void duplicateStep();
+    void removeStep();
+    void moveStep(int by);
+    // Checks every effect, then puts them into play and writes the file.
+    // false when an effect has a problem (it is chosen and the problem shown)
+    // or the file could not be written.
+    bool save();
+    // Makes the chosen effect the one the show plays, saving first if needed.
+    bool play();
+    bool exportEffect(int slot, const QString &path);
+    // Adds every whole effect of the file; a name already taken gets a number.
+    bool importEffects(const QString &path);
+
+    // Closes the editor, asking first about unsaved changes.
+    void reject() override;
+
+private:
+    void buildWidgets();
+    void connectModel();
+    void showEffectList(int currentSlot);
+    void showChosenEffect();
+    void showNameProblem();
+    void showMessage(const QString &text, const QString &details = QString());
+    using Steps = std::vector<std::uint8_t>;
+    void paintCells(const QList<QPoint> &cells, bool lit);
+    // Changes the chosen effect's steps as one undoable command: `change` edits
+    // a copy and returns the step to show as the current one, or -1 for no change.
+    void editSteps(const QString &what, const std::function<int(Steps &steps, int current)> &change);
+    void insertEffect(const UserEffect &effect, const QString &what);
+    void exportChosen();
+    void importChosen();
+    void togglePreview(bool on);
+
+    int chosenUserEffect() const;  // index in the model, or -1 for a built-in effect
+    QString effectName(int slot) const;
+    std::vector<std::uint8_t> effectSteps(int slot) const;
+    QString freeName(const QString &wanted) const;
+    void updateButtons();
+
+    EffectCatalog *catalog;
+    SharedState &shared;
+    EffectEditModel *model;
+    QUndoStack *undo;
+    EffectPreview *preview = nullptr;
+
+    QListWidget *effectList = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    EffectGrid *grid = nullptr;
+    QScrollArea *gridScroll = nullptr;
+    LampRow *previewLamps = nullptr;
+    QLabel *messageLabel = nullptr;
+    QPushButton *newButton = nullptr;
+    QPushButton *copyButton = nullptr;
+    QPushButton *deleteButton = nullptr;
+    QPushButton *exportButton = nullptr;
+    QPushButton *importButton = nullptr;
+    QPushButton *addStepButton = nullptr;
+    QPushButton *duplicateStepButton = nullptr;
+    QPushButton *removeStepButton = nullptr;
+    QPushButton *stepUpButton = nullptr;
+    QPushButton *stepDownButton = nullptr;
+    QPushButton *previewButton = nullptr;
+    QPushButton *playButton = nullptr;
+    QPushButton *saveButton = nullptr;
+};
