@@ -40,8 +40,7 @@ void MainWindow::on_action_9_changed()
     ui->mainToolBar->setVisible(ui->action_9->isChecked());
 }
 
-// Port and Effect editor get their work in a later version.
-void MainWindow::on_action_5_triggered() {}
+// The effect editor gets its work in a later version.
 void MainWindow::on_action_14_triggered() {}
 
 // Nobody reads the status bar of a closing window: a failed save is also
