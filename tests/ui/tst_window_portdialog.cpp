@@ -5,6 +5,7 @@
 
 #include "engine/portlibraryinfo.h"
 #include "engine/sharedstate.h"
+#include "tests/ui/visibletexts.h"
 #include "tests/ui/windowtestsupport.h"
 #include "ui/mainwindow.h"
 #include "ui/portdialog.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 
@@ -97,6 +99,7 @@ private slots:
     void restartNow_data();
     void restartNow();
     void restartLater();
+    void englishHasNoRussianLeft();
 
 private:
     std::unique_ptr<SettingsSandbox> sandbox;
@@ -416,6 +419,42 @@ void WindowPortDialogTest::restartLater()
     QCOMPARE(window->isVisible(), true);
     QCOMPARE(child<QStatusBar>(window.get(), "statusBar")->currentMessage(),
              QStringLiteral("Выбранный порт заиграет со следующего запуска программы"));
+}
+
+// Every text of the dialog in English, the fixes of the known reasons too.
+void WindowPortDialogTest::englishHasNoRussianLeft()
+{
+    fake.state = "setting=/dev/parport0\ndriver=ppdev\nconfig-file=/c/port.conf\nstored=sim:/x.sim\n"
+                 "environment=/dev/parport0\nenvironment-overrides=1\nusable=1\n";
+    QByteArray outputs = "setting=/dev/parport0\ndriver=ppdev\nusable=1\nplaying=1\n\n"
+                         "setting=sim:/x.sim\ndriver=sim\nusable=1\n\n"
+                         "setting=artnet:1\ndriver=artnet\nusable=1\ndetail=Art-Net node\n";
+    for (const char *reason : {"no-permission", "no-ppdev-module", "held-by", "not-found", "no-space", "file-shrunk"})
+        outputs += "\nsetting=/dev/parport5\ndriver=ppdev\nusable=0\nholder=cups\nreason=" + QByteArray(reason) + "\n";
+    fake.outputs = outputs;
+    fake.storeResult = -1;
+    fake.storeMessage = "no driver takes the setting";
+
+    auto window = buildWindow();
+    window->show();
+    window->offerPortChoice(fullLibrary(), [] { return QString(); });
+    child<QAction>(window.get(), "actionLanguageEnglish")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    child<QAction>(window.get(), "action_5")->trigger();
+    auto *dialog = window->findChild<PortDialog *>(QStringLiteral("portDialog"));
+    QVERIFY(dialog);
+    QTest::mouseClick(part<QPushButton>(dialog, "storeButton"), Qt::LeftButton);
+
+    QCOMPARE(cyrillicEntries(visibleTexts(dialog)), QStringList());
+    const QStringList items = itemTexts(dialog);
+    QCOMPARE(items.size(), 9);
+    QCOMPARE(items.filter(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))), QStringList());
+    QCOMPARE(items.first(), QStringLiteral("▶ /dev/parport0: parallel port, playing now\ncan be used"));
+    QCOMPARE(part<QLabel>(dialog, "resultLabel")->text(),
+             QStringLiteral("The choice was not stored: no driver takes the setting"));
+
+    child<QAction>(window.get(), "actionLanguageRussian")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 QTEST_MAIN(WindowPortDialogTest)
