@@ -64,6 +64,8 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent)
     settingEdit->setObjectName(QStringLiteral("settingEdit"));
     settingEdit->setPlaceholderText(tr("например, /dev/parport1 или sim:/путь/к/файлу"));
     storeButton->setObjectName(QStringLiteral("storeButton"));
+    // Return in the field stores what was typed; a restart is always a click.
+    storeButton->setDefault(true);
     restartNowButton->setObjectName(QStringLiteral("restartNowButton"));
     restartLaterButton->setObjectName(QStringLiteral("restartLaterButton"));
     auto *closeButton = new QPushButton(tr("Закрыть"), this);
@@ -97,7 +99,6 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent)
             settingEdit->setText(item->data(settingRole).toString());
     });
     connect(storeButton, &QPushButton::clicked, this, &PortDialog::storeChoice);
-    connect(settingEdit, &QLineEdit::returnPressed, this, &PortDialog::storeChoice);
     connect(restartNowButton, &QPushButton::clicked, this, [this] {
         accept();
         emit restartNowChosen();
@@ -146,6 +147,11 @@ QString PortDialog::outputText(const PortOutput &output, bool playing)
 void PortDialog::showState()
 {
     state = library.state();
+    showStoredChoice();
+}
+
+void PortDialog::showStoredChoice()
+{
     storedLabel->setVisible(state.has_value());
     environmentLabel->setVisible(state && (state->environmentOverrides || state->environment));
     if (!state)
@@ -216,7 +222,12 @@ void PortDialog::storeChoice()
         restartLaterButton->hide();
         return;
     }
-    showState();
+    // The library tells what it found in its file when it chose, not what the
+    // file holds now.
+    if (state) {
+        state->stored = setting;
+        showStoredChoice();
+    }
     resultLabel->setText(state && state->environmentOverrides
                              ? tr("Выбор %1 сохранён, но пока задана переменная окружения DLPORTIO_PORT, играет "
                                   "её выход, и после перезапуска тоже.")
@@ -226,5 +237,4 @@ void PortDialog::storeChoice()
                                    .arg(setting));
     restartNowButton->show();
     restartLaterButton->show();
-    restartNowButton->setDefault(true);
 }

@@ -31,6 +31,7 @@ signals:
 
 private:
     void showState();
+    void showStoredChoice();
     void showOutputs();
     void storeChoice();
 

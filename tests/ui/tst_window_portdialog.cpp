@@ -312,6 +312,13 @@ void WindowPortDialogTest::storesTheChoice()
     QCOMPARE(part<QLabel>(&dialog, "resultLabel")->text(), shown);
     QCOMPARE(part<QPushButton>(&dialog, "restartNowButton")->isHidden(), !restartOffered);
     QCOMPARE(part<QPushButton>(&dialog, "restartLaterButton")->isHidden(), !restartOffered);
+    // The library still says what it found when it chose; the dialog shows
+    // what is stored now.
+    QCOMPARE(part<QLabel>(&dialog, "storedLabel")->text(),
+             restartOffered ? QStringLiteral("Сохранённый выбор: %1 (файл /home/u/.config/DLPortIO/port.conf)")
+                                  .arg(expectedSetting)
+                            : QStringLiteral("Выбор не сохранён: драйвер выбирает выход сам (файл "
+                                             "/home/u/.config/DLPortIO/port.conf)"));
 }
 
 // Only the two port functions: nothing to list, nothing to store, no crash.
