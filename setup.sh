@@ -17,12 +17,13 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # drivers; clang for the fuzzers; dpkg-dev, file, lintian and desktop-file-utils
 # to build the .deb and check it and the menu entry; a PulseAudio server with
 # paplay/pactl for the sound-sync tests and aubiotrack for their benchmark; an
-# X server and a keyboard for the front panel's exit test.
+# X server and a keyboard for the front panel's exit test; the X client library
+# for the benchmark's cases with the window shown.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file lintian desktop-file-utils
                pulseaudio pulseaudio-utils aubio-tools
-               xvfb xdotool)
+               xvfb xdotool libxcb1-dev)
 
 # The program's own targets: what `./setup.sh run` builds and starts.
 program_targets=(lumora DLPortIO lumora-panel lumora-port)

@@ -1,6 +1,7 @@
 // Lumora's entry: builds the window, then the port worker, runs the event loop
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
+#include "app/eventdispatcher.h"
 #include "app/programrestart.h"
 #include "app/singleinstance.h"
 #include "audio/soundsync.h"
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
     if (!waitForProgramBeforeRestart(restartWaitTimeoutMs))
         std::fprintf(stderr, "Lumora: the program that restarted this one has not ended; starting anyway\n");
     const QStringList startArguments = argumentsAsGiven(argc, argv);
+    preferQtEventDispatcher();
     QApplication app(argc, argv);
     const CommandLine options = parseCommandLine(app);
 

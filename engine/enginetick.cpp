@@ -4,6 +4,7 @@
 #include "engine/indicators.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -105,6 +106,34 @@ void step(SharedState &shared, PortIo &port, Pacer &pacer, EngineLoopState &stat
     shared.stepCounter.fetchAdd(1);
 }
 
+// The ticks that a late wake-up passed over would each have counted the step
+// countdown down: a step due among them is made in the next tick, once, and
+// remembers how late it comes.
+void countPassedOverTicks(SharedState &shared, EngineLoopState &state, int passedOver)
+{
+    if (passedOver <= 0 || shared.running.load() == 0)
+        return;  // while stopped the countdown is frozen
+    const int countdown = state.tickCountdown > 0 ? state.tickCountdown : 0;
+    if (countdown >= passedOver) {
+        state.tickCountdown = countdown - passedOver;
+    } else {
+        state.stepLateTicks = passedOver - countdown;
+        state.tickCountdown = 0;
+    }
+}
+
+// A clock step that came late starts the next countdown short by as many
+// ticks, so the steps after it fall on the times they were due. Whole periods
+// of lateness are steps that were missed: they are not made up for with a
+// burst of steps.
+void keepClockOnGrid(EngineLoopState &state, int lateTicks)
+{
+    if (lateTicks <= 0)
+        return;
+    const std::int64_t period = std::int64_t{state.tickCountdown} + 1;
+    state.tickCountdown -= static_cast<int>(lateTicks % period);
+}
+
 }
 
 bool drawRandomDelay(SharedState &shared, RandomSource &random, int maxAttempts)
@@ -151,15 +180,21 @@ void engineTick(SharedState &shared, PortIo &port, Pacer &pacer, EngineLoopState
     releaseKeys(status, state.keys);
     refreshIndicators(shared, port);
 
+    const int lateTicks = std::exchange(state.stepLateTicks, 0);
     if (shared.running.load() != 0) {
         const bool clockStep = state.tickCountdown <= 0 && shared.clockGenerator.load() != 0;
         const bool syncStep = shared.synchro.load() != 0 && pulse != 0;
-        if (clockStep || syncStep)
+        if (clockStep || syncStep) {
             step(shared, port, pacer, state);
-        else if (state.tickCountdown > 0)
+            // A sync step restarts the clock's count from itself.
+            if (!syncStep)
+                keepClockOnGrid(state, lateTicks);
+        } else if (state.tickCountdown > 0) {
             --state.tickCountdown;  // only its sign matters at 0 or below: held there, no overflow
+        }
     }
 
-    pacer.sleepTick();
+    const int passedOver = pacer.sleepTick();
     outDisp(port, Indicator::SyncPulse, 0);
+    countPassedOverTicks(shared, state, passedOver);
 }

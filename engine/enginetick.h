@@ -15,6 +15,7 @@ struct EngineLoopState
 {
     int tickCountdown = 1;  // ticks until the clock generator's next step; due at 0 or less
     int stepPosition = 0;   // element of the effect's slot shown last; always within 0..255
+    int stepLateTicks = 0;  // ticks that a step due in the next tick is late by (a late wake-up)
     GeneratorState generators;
     KeyState keys;
     EngineRandom random{EngineRandom::startSeed};
@@ -26,7 +27,8 @@ struct EngineLoopState
 
 // One 10 ms tick: key scan, sync pulse, key release, indicators, the step when
 // one is due, the sleep, the sync-pulse lamp off. Every shared variable is read
-// afresh where it is used.
+// afresh where it is used. Ticks that a late wake-up passed over count towards
+// the step countdown only: the keys count the ticks that ran.
 void engineTick(SharedState &shared, PortIo &port, Pacer &pacer, EngineLoopState &state);
 
 // A random delay for a random change: draws until a value 1..32768 lies between

@@ -136,6 +136,7 @@ void LptPort::run()
     if (!active)
         return;
 
+    preferPromptWakeUps();  // where the system does not grant it, the ticks come as before
     SystemMonotonicClock clock;
     MonotonicPacer pacer(clock);
     pacer.start();

@@ -2,12 +2,21 @@
 
 #include <cerrno>
 #include <ctime>
+#include <sched.h>
 
 namespace {
 
 constexpr std::int64_t nsPerSecond = 1'000'000'000;
 constexpr std::int64_t nsPerMillisecond = 1'000'000;
 
+}
+
+bool preferPromptWakeUps()
+{
+    sched_param parameters{};
+    parameters.sched_priority = realTimePriority;
+    // For this thread alone (0); a process started from it would start ordinary.
+    return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &parameters) == 0;
 }
 
 std::int64_t SystemMonotonicClock::nowNs()
@@ -31,16 +40,20 @@ void MonotonicPacer::start()
     nextDeadline = clock.nowNs() + tickNs;
 }
 
-void MonotonicPacer::sleepTick()
+int MonotonicPacer::sleepTick()
 {
-    const std::int64_t now = clock.nowNs();
-    if (now - nextDeadline > tickNs) {
-        // Too late to keep the old rhythm: this tick ends now.
-        nextDeadline = now + tickNs;
-        return;
-    }
+    // Lateness is judged after the sleep: a stall anywhere in the tick (in the
+    // body, in a stroboscope on-time or in the sleep itself) shows here.
     clock.sleepUntilNs(nextDeadline);
-    nextDeadline += tickNs;
+    const std::int64_t now = clock.nowNs();
+    const std::int64_t late = now - nextDeadline;
+    if (late > maxKeptLateNs) {
+        nextDeadline = now + tickNs;
+        return 0;
+    }
+    const std::int64_t passedOver = late / tickNs;
+    nextDeadline += (passedOver + 1) * tickNs;
+    return static_cast<int>(passedOver);
 }
 
 void MonotonicPacer::sleepStrobe(int milliseconds)

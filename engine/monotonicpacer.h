@@ -23,21 +23,36 @@ public:
     void sleepUntilNs(std::int64_t deadlineNs) override;
 };
 
+// Asks the scheduler to wake the calling thread ahead of ordinary processes
+// (SCHED_FIFO at a low real-time priority, realTimePriority): with busy processes on every
+// core, an ordinary thread wakes several milliseconds late, a real-time one
+// at once. Granted to root, to CAP_SYS_NICE and up to RLIMIT_RTPRIO; where it
+// is not, the thread stays as it was and answers false. The engine thread
+// sleeps in every tick, so it never holds a core for long.
+bool preferPromptWakeUps();
+constexpr int realTimePriority = 10;  // above ordinary threads, below sound servers and IRQ threads (50 up)
+
 // Ticks on absolute deadlines 10 ms apart, so the overshoot of one sleep does
 // not push back the ticks that follow and a step period stays
 // (delayTicks + 1) x 10 ms. A stroboscope on-time is slept the same way and
-// moves the following deadlines by its length. When the engine is more than a
-// tick late (suspend, a debugger), counting starts again from now instead of
-// catching up with a burst of short ticks.
+// moves the following deadlines by its length.
+//
+// A wake-up that comes late (a busy machine) keeps the grid: the next deadline
+// is the next one on the grid still ahead, and the ticks passed over are
+// reported, never run in a burst. Only a gap longer than maxKeptLateNs
+// (suspend, a debugger, SIGSTOP) gives the grid up: counting starts again
+// from the wake-up, and that tick still lasts a whole tick, so whatever the
+// engine does at the wake-up is a tick apart from what it does next.
 class MonotonicPacer final : public Pacer
 {
 public:
     static constexpr std::int64_t tickNs = 10'000'000;
+    static constexpr std::int64_t maxKeptLateNs = 100'000'000;
 
     explicit MonotonicPacer(MonotonicClock &clock) : clock(clock) {}
 
     void start() override;
-    void sleepTick() override;
+    int sleepTick() override;
     void sleepStrobe(int milliseconds) override;
 
     // The end of the current tick, in the clock's nanoseconds.

@@ -10,7 +10,6 @@
 #include <QKeySequence>
 #include <QLCDNumber>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -34,6 +33,7 @@ MainWindow::MainWindow(QWidget *parent)
     showOutputMask();
     showRunningState();
 
+    forgetShownOnChange();
     auto *refreshTimer = new QTimer(this);
     connect(refreshTimer, &QTimer::timeout, this, &MainWindow::updateCaption);
     refreshTimer->start(refreshIntervalMs);
@@ -55,7 +55,7 @@ MainWindow::~MainWindow()
     // The mini display widgets go with the toolbar; nothing may use them later.
     miniLcd = nullptr;
     flashBar = nullptr;
-    for (QProgressBar *&bar : ledBars)
+    for (LevelBar *&bar : ledBars)
         bar = nullptr;
 }
 
@@ -147,19 +147,16 @@ void MainWindow::buildMiniDisplay()
     miniLcd->setFrameStyle(QFrame::Panel);
     miniLcd->setSegmentStyle(QLCDNumber::Flat);
 
-    flashBar = new QProgressBar;
-    flashBar->setTextVisible(false);
+    flashBar = new LevelBar(100);
 
     ui->mainToolBar->addWidget(miniLcd);
     ui->mainToolBar->addSeparator();
     ui->mainToolBar->addWidget(flashBar);
     ui->mainToolBar->addSeparator();
 
-    for (QProgressBar *&bar : ledBars) {
-        bar = new QProgressBar;
-        bar->setTextVisible(false);
+    for (LevelBar *&bar : ledBars) {
+        bar = new LevelBar(1);
         bar->setFixedWidth(20);
-        bar->setMaximum(1);
         ui->mainToolBar->addWidget(bar);
     }
 }

@@ -105,6 +105,7 @@ private:
     void showSaveResult(const QString &problem);
     void watchForChangesToSave();
     void showLoadedState();
+    void forgetShownOnChange();
     void buildMiniDisplay();
     void showOutputMask();
     void showRunningState();
@@ -134,6 +135,18 @@ private:
     std::optional<int> refreshReadDelay;
     std::optional<int> refreshReadEffect;
     std::optional<int> refreshReadSynchro;
+
+    // What the status refresh last put on the screen, per widget (nothing
+    // before its first run). The refresh touches a widget only when what it
+    // would show differs. A widget that changes for any other reason (the
+    // operator) forgets its entry, so the next refresh sets it again even if
+    // the engine has meanwhile stored back the value shown before.
+    struct RefreshShown
+    {
+        std::optional<int> delay, direction, randomEffect, randomDelay, effect;
+        std::optional<int> counter, miniCounter, syncBar, flashLevel, synchro, output;
+    };
+    RefreshShown refreshShown;
 
     QLabel *portStatusLabel = nullptr;
     std::optional<PortLibraryStatus> portStatus;

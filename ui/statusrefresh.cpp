@@ -5,8 +5,11 @@
 #include "ui/minidisplay.h"
 #include "ui_mainwindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLCDNumber>
 #include <QProgressBar>
+#include <QSpinBox>
 
 namespace {
 
@@ -36,46 +39,88 @@ void showAndCountDown(SharedInt &countdown, Show show)
         countdown.compareExchange(value, value - 1);
 }
 
+// Whether a widget must show value: not the value that it was last given by
+// the refresh. Remembers value.
+bool differs(std::optional<int> &shown, int value)
+{
+    if (shown == value)
+        return false;
+    shown = value;
+    return true;
+}
+
 } // namespace
 
+void MainWindow::forgetShownOnChange()
+{
+    RefreshShown &shown = refreshShown;
+    connect(ui->spinBox, &QSpinBox::valueChanged, this, [&shown] { shown.delay.reset(); });
+    connect(ui->checkBox_9, &QAbstractButton::toggled, this, [&shown] { shown.direction.reset(); });
+    connect(ui->checkBox_10, &QAbstractButton::toggled, this, [&shown] { shown.randomEffect.reset(); });
+    connect(ui->checkBox_11, &QAbstractButton::toggled, this, [&shown] { shown.randomDelay.reset(); });
+    connect(ui->comboBox, &QComboBox::currentIndexChanged, this, [&shown] { shown.effect.reset(); });
+    connect(ui->checkBox_13, &QAbstractButton::toggled, this, [&shown] { shown.synchro.reset(); });
+}
+
+// Most runs find nothing changed (a step comes every 230 ms at the default
+// delay), and then touch no widget at all: the refresh wakes 50 times a
+// second, and at each wake-up every widget looked at costs its memory brought
+// back into the processor's caches, which costs more than the comparisons.
 void MainWindow::updateCaption()
 {
-    // A spin box repaints itself, and the group box behind it, at every
-    // setValue(), even with the value it holds; 50 times a second that is most
-    // of what the window costs while the show plays.
+    RefreshShown &shown = refreshShown;
+
     const int delay = sharedState.delayTicks.load();
-    if (ui->spinBox->value() != delay) {
+    if (differs(shown.delay, delay)) {
         RefreshRead read(refreshReadDelay, delay);
         ui->spinBox->setValue(delay);
     }
 
-    ui->checkBox_9->setChecked(sharedState.direction.load() == -1);
-    const bool randomEffectOn = sharedState.randomEffect.load() != 0;
-    ui->checkBox_10->setChecked(randomEffectOn);
-    ui->checkBox_11->setChecked(sharedState.randomDelay.load() != 0);
-    ui->groupBox_4->setEnabled(randomEffectOn);
+    const int direction = sharedState.direction.load();
+    if (differs(shown.direction, direction))
+        ui->checkBox_9->setChecked(direction == -1);
+    const int randomEffect = sharedState.randomEffect.load();
+    const bool randomEffectOn = randomEffect != 0;
+    if (differs(shown.randomEffect, randomEffect)) {
+        ui->checkBox_10->setChecked(randomEffectOn);
+        ui->groupBox_4->setEnabled(randomEffectOn);
+    }
+    const int randomDelay = sharedState.randomDelay.load();
+    if (differs(shown.randomDelay, randomDelay))
+        ui->checkBox_11->setChecked(randomDelay != 0);
 
     const int effect = sharedState.effectIndex.load();
-    {
+    if (differs(shown.effect, effect)) {
         RefreshRead read(refreshReadEffect, effect);
         ui->comboBox->setCurrentIndex(effect);
     }
 
     const int counter = sharedState.randomEffectCounter.load();
-    ui->lcdNumber->display(counter);
-    miniLcd->display(randomEffectOn ? counter : sharedState.stepCounter.load());
+    if (differs(shown.counter, counter))
+        ui->lcdNumber->display(counter);
+    const int miniCounter = randomEffectOn ? counter : sharedState.stepCounter.load();
+    if (differs(shown.miniCounter, miniCounter))
+        miniLcd->display(miniCounter);
 
-    showAndCountDown(sharedState.syncFlash, [this](int value) { ui->progressBar->setValue(value != 0 ? 1 : 0); });
-    showAndCountDown(sharedState.stepFlash, [](int value) { flashBar->setValue(value * 20); });
+    showAndCountDown(sharedState.syncFlash, [this, &shown](int value) {
+        if (differs(shown.syncBar, value != 0 ? 1 : 0))
+            ui->progressBar->setValue(value != 0 ? 1 : 0);
+    });
+    showAndCountDown(sharedState.stepFlash, [&shown](int value) {
+        if (differs(shown.flashLevel, value * 20))
+            flashBar->setValue(value * 20);
+    });
 
     const int synchro = sharedState.synchro.load();
-    ui->checkBox_13->setChecked(synchro != 0);
-    {
+    if (differs(shown.synchro, synchro)) {
+        ui->checkBox_13->setChecked(synchro != 0);
         RefreshRead read(refreshReadSynchro, synchro);
         on_checkBox_13_clicked();
     }
 
     const int output = sharedState.outputByte.load();
-    for (int bit = 7; bit >= 0; --bit)
-        ledBars[bit]->setValue((output >> bit) & 1);
+    if (differs(shown.output, output)) {
+        for (int bit = 7; bit >= 0; --bit)
+            ledBars[bit]->setValue((output >> bit) & 1);
+    }
 }

@@ -95,7 +95,8 @@ private:
 };
 
 // Records sleeps into the port's log; duringStrobe runs inside a stroboscope
-// on-time, where the window may store values while the engine sleeps.
+// on-time, where the window may store values while the engine sleeps. Every
+// sleep wakes on time (late wake-ups: tst_enginegrid, on a fake clock).
 class FakePacer final : public Pacer
 {
 public:
@@ -105,7 +106,11 @@ public:
     std::function<void()> duringStrobe;
 
     void start() override { ++starts; }
-    void sleepTick() override { port.events.append(tickSleep()); }
+    int sleepTick() override
+    {
+        port.events.append(tickSleep());
+        return 0;
+    }
     void sleepStrobe(int milliseconds) override
     {
         port.events.append(strobeSleep(milliseconds));

@@ -1,33 +1,12 @@
-// MonotonicPacer on a fake clock: absolute deadlines, stroboscope on-times and
-// the restart after a long stall.
+// MonotonicPacer on a fake clock: absolute deadlines, stroboscope on-times,
+// late wake-ups that keep the grid and the restart after a long stall.
 
-#include "engine/monotonicpacer.h"
+#include "fakeclock.h"
 
 #include <QtTest>
 
-namespace {
-
-constexpr std::int64_t ms = 1'000'000;
-constexpr std::int64_t tick = MonotonicPacer::tickNs;
-
-// A clock that moves only when told to, or when slept on; wakeLate makes every
-// sleep overshoot its deadline as a real one does.
-class FakeClock final : public MonotonicClock
-{
-public:
-    std::int64_t now = 5 * ms;
-    std::int64_t wakeLate = 0;
-    QList<std::int64_t> sleptUntil;
-
-    std::int64_t nowNs() override { return now; }
-    void sleepUntilNs(std::int64_t deadline) override
-    {
-        sleptUntil.append(deadline);
-        now = qMax(now, deadline) + wakeLate;
-    }
-};
-
-}
+#include <sched.h>
+#include <thread>
 
 class TestPacer : public QObject
 {
@@ -42,7 +21,9 @@ private slots:
     void stepPeriodWithStrobe();
     void lateTick_data();
     void lateTick();
+    void overrunTickKeepsGrid();
     void systemClockNeverWakesEarly();
+    void promptWakeUpsAnswerWhatTheThreadGot();
 };
 
 void TestPacer::absoluteDeadlines_data()
@@ -145,37 +126,58 @@ void TestPacer::stepPeriodWithStrobe()
 void TestPacer::lateTick_data()
 {
     QTest::addColumn<std::int64_t>("lateBy");
-    QTest::addColumn<bool>("restarts");
+    QTest::addColumn<int>("passedOver");  // -1: the grid is given up
 
-    QTest::newRow("half a tick: keeps the rhythm") << tick / 2 << false;
-    QTest::newRow("exactly a tick: keeps the rhythm") << tick << false;
-    QTest::newRow("just over a tick: restarts") << tick + 1 << true;
-    QTest::newRow("suspended 5 s: restarts") << 5000 * ms << true;
+    QTest::newRow("half a tick") << tick / 2 << 0;
+    QTest::newRow("exactly a tick") << tick << 1;
+    QTest::newRow("30 ms") << 30 * ms << 3;
+    QTest::newRow("35 ms") << 35 * ms << 3;
+    QTest::newRow("100 ms, the longest kept") << 100 * ms << 10;
+    QTest::newRow("just over 100 ms: restarts") << 100 * ms + 1 << -1;
+    QTest::newRow("suspended 5 s: restarts") << 5000 * ms << -1;
 }
 
+// A late wake-up keeps the 10 ms grid and says how many ticks it passed over;
+// a longer gap starts the grid again from the wake-up. Either way the ticks
+// that follow are whole ticks, not a burst of short ones.
 void TestPacer::lateTick()
 {
     QFETCH(std::int64_t, lateBy);
-    QFETCH(bool, restarts);
+    QFETCH(int, passedOver);
 
     FakeClock clock;
     MonotonicPacer pacer(clock);
     pacer.start();
     const std::int64_t deadline = pacer.nextDeadlineNs();
-    clock.now = deadline + lateBy;
-    const std::int64_t stalledUntil = clock.now;
-    pacer.sleepTick();
+    clock.stallNextSleep(lateBy);
+    const int reported = pacer.sleepTick();
+    const std::int64_t wokeAt = clock.now;
+    QCOMPARE(wokeAt, deadline + lateBy);
 
-    // The ticks after the stall are whole ticks again, not a burst of short ones.
-    const std::int64_t base = restarts ? stalledUntil : deadline;
-    QList<std::int64_t> expected;
-    if (!restarts)
-        expected.append(deadline);
-    for (int i = 1; i <= 3; ++i) {
-        expected.append(base + i * tick);
-        pacer.sleepTick();
+    const bool restarts = passedOver < 0;
+    QCOMPARE(reported, restarts ? 0 : passedOver);
+    const std::int64_t next = restarts ? wokeAt + tick : deadline + (passedOver + 1) * tick;
+    QCOMPARE(pacer.nextDeadlineNs(), next);
+    QList<std::int64_t> expected{deadline};
+    for (int i = 0; i < 3; ++i) {
+        expected.append(next + i * tick);
+        QCOMPARE(pacer.sleepTick(), 0);
     }
     QCOMPARE(clock.sleptUntil, expected);
+}
+
+// A tick body that overruns its deadline (the engine thread held up between
+// its wake-up and its sleep) is judged the same way as a late wake-up.
+void TestPacer::overrunTickKeepsGrid()
+{
+    FakeClock clock;
+    MonotonicPacer pacer(clock);
+    pacer.start();
+    const std::int64_t deadline = pacer.nextDeadlineNs();
+    clock.now = deadline + 42 * ms;
+    QCOMPARE(pacer.sleepTick(), 4);
+    QCOMPARE(pacer.nextDeadlineNs(), deadline + 5 * tick);
+    QCOMPARE(clock.now, deadline + 42 * ms);  // no sleep: the deadline had passed
 }
 
 void TestPacer::systemClockNeverWakesEarly()
@@ -186,6 +188,25 @@ void TestPacer::systemClockNeverWakesEarly()
         clock.sleepUntilNs(deadline);
         QVERIFY(clock.nowNs() >= deadline);
     }
+}
+
+// Whether the system grants real-time scheduling depends on who runs the
+// test; either way the answer must match what the thread then has.
+void TestPacer::promptWakeUpsAnswerWhatTheThreadGot()
+{
+    bool granted = false;
+    int policy = -1;
+    sched_param parameters{};
+    std::thread engineLike([&] {
+        granted = preferPromptWakeUps();
+        policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+        sched_getparam(0, &parameters);
+    });
+    engineLike.join();
+    QCOMPARE(policy, granted ? SCHED_FIFO : SCHED_OTHER);
+    QCOMPARE(parameters.sched_priority, granted ? realTimePriority : 0);
+    // The test's own thread keeps its ordinary scheduling.
+    QCOMPARE(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
 }
 
 QTEST_GUILESS_MAIN(TestPacer)

@@ -58,11 +58,12 @@ public:
     std::function<void()> duringStrobe;
 
     void start() override {}
-    void sleepTick() override
+    int sleepTick() override
     {
         ++ticks;
         if (yieldEachTick)
             std::this_thread::yield();
+        return 0;
     }
     void sleepStrobe(int) override
     {

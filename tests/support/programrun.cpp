@@ -139,6 +139,7 @@ QProcessEnvironment ProgramRun::environment(const QString &portSetting) const
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     environment.insert(QStringLiteral("DLPORTIO_PORT"), portSetting.isEmpty() ? this->portSetting() : portSetting);
+    environment.insert(overrides);
     return environment;
 }
 

@@ -72,6 +72,10 @@ public:
     // Standard output into this file instead (before start).
     void setStandardOutputFile(const QString &path) { process.setStandardOutputFile(path); }
 
+    // An environment variable for the next start, in place of the run's own
+    // (QT_QPA_PLATFORM=xcb and DISPLAY for a benchmark under an X server).
+    void setEnvironment(const QString &name, const QString &value) { overrides.insert(name, value); }
+
     // Command-line arguments for the starts that are given none (none by default).
     void setArguments(const QStringList &arguments) { startArguments = arguments; }
     // Keeps the program's standard error for errorOutput() instead of passing
@@ -109,6 +113,7 @@ private:
     Output output;
     QStringList startArguments;
     QByteArray errors;
+    QProcessEnvironment overrides;
     QString problem;
 };
 

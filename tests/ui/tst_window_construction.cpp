@@ -4,6 +4,7 @@
 
 #include "engine/sharedstate.h"
 #include "ui/mainwindow.h"
+#include "ui/minidisplay.h"
 
 #include <QtWidgets>
 #include <QTest>
@@ -278,17 +279,16 @@ void WindowConstructionTest::miniDisplayStandsInTheToolbar()
     QCOMPARE(lcd->segmentStyle(), QLCDNumber::Flat);
     QCOMPARE(lcd->frameStyle(), int(QFrame::Panel));
     QVERIFY(actions.at(1)->isSeparator());
-    auto *flash = qobject_cast<QProgressBar *>(toolbar->widgetForAction(actions.at(2)));
+    auto *flash = qobject_cast<LevelBar *>(toolbar->widgetForAction(actions.at(2)));
     QVERIFY2(flash, "the flash bar comes after the first separator");
     QCOMPARE(flash->maximum(), 100);
-    QVERIFY(!flash->isTextVisible());
     QVERIFY(actions.at(3)->isSeparator());
     for (int bit = 0; bit < 8; ++bit) {
-        auto *bar = qobject_cast<QProgressBar *>(toolbar->widgetForAction(actions.at(4 + bit)));
+        auto *bar = qobject_cast<LevelBar *>(toolbar->widgetForAction(actions.at(4 + bit)));
         QVERIFY2(bar, qPrintable(QStringLiteral("no bar for bit %1").arg(bit)));
+        QCOMPARE(bar, ledBars[bit]);
         QCOMPARE(bar->maximum(), 1);
         QCOMPARE(bar->width(), 20);
-        QVERIFY(!bar->isTextVisible());
     }
 }
 

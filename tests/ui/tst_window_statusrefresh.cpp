@@ -32,6 +32,9 @@ private slots:
     void stepFlashCountsDown();
     void syncFlashLightsTheSyncBar();
     void unchangedStatePaintsNothing();
+    void stepPaintsOnlyTheChangedLamps();
+    void operatorChangeUndoneByTheEngine_data();
+    void operatorChangeUndoneByTheEngine();
 
     void writeBackKeepsANewerEngineStore_data();
     void writeBackKeepsANewerEngineStore();
@@ -170,7 +173,7 @@ void WindowStatusRefreshTest::ledBarsShowTheOutputByte()
     sharedState.outputByte.store(outputByte);
     runRefresh(*window);
     QList<int> shown;
-    for (QProgressBar *bar : ledBars)
+    for (LevelBar *bar : ledBars)
         shown << bar->value();
     QCOMPARE(shown, bars);
 }
@@ -292,13 +295,15 @@ void WindowStatusRefreshTest::countdownKeepsARestartByTheEngine()
     QFETCH(bool, stepCountdown);
     QFETCH(int, readValue);
     SharedInt &countdown = stepCountdown ? sharedState.stepFlash : sharedState.syncFlash;
-    QProgressBar *bar = stepCountdown ? flashBar : child<QProgressBar>(window.get(), "progressBar");
     bool hookRan = false;
     // The bar is set from the value read, before the countdown is decremented.
-    const auto hook = connect(bar, &QProgressBar::valueChanged, this, [&] {
+    const auto restartFlash = [&] {
         hookRan = true;
         countdown.store(5);  // a new step or sync pulse restarts the flash
-    });
+    };
+    const auto hook = stepCountdown
+        ? connect(flashBar, &LevelBar::valueChanged, this, restartFlash)
+        : connect(child<QProgressBar>(window.get(), "progressBar"), &QProgressBar::valueChanged, this, restartFlash);
     countdown.store(readValue);
     runRefresh(*window);
     disconnect(hook);
@@ -361,6 +366,93 @@ void WindowStatusRefreshTest::unchangedStatePaintsNothing()
     QCoreApplication::processEvents();
     QVERIFY(counter.paints > 0);
     QCOMPARE(child<QLCDNumber>(window.get(), "lcdNumber")->intValue(), 41);
+}
+
+// A step changes two of the eight lamps and the flash bar: those are drawn
+// again, and nothing behind them (the toolbar).
+void WindowStatusRefreshTest::stepPaintsOnlyTheChangedLamps()
+{
+    sharedState.randomEffect.store(1);  // the mini counter shows the random counter, which stays
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    runRefresh(*window);
+    QCoreApplication::processEvents();
+
+    PaintCounter toolbar(child<QToolBar>(window.get(), "mainToolBar"));
+    PaintCounter flash(flashBar);
+    QList<std::shared_ptr<PaintCounter>> lamps;
+    for (LevelBar *bar : ledBars)
+        lamps << std::make_shared<PaintCounter>(bar);
+
+    sharedState.outputByte.store(0x02);  // from 0x01: lamp 0 off, lamp 1 on
+    sharedState.stepFlash.store(2);
+    runRefresh(*window);
+    QCoreApplication::processEvents();
+
+    QList<bool> painted;
+    for (const auto &lamp : lamps)
+        painted << (lamp->paints > 0);
+    QCOMPARE(painted, (QList<bool>{true, true, false, false, false, false, false, false}));
+    QVERIFY(flash.paints > 0);
+    QCOMPARE(toolbar.paints, 0);
+}
+
+// The refresh sets a widget only when its value differs from what it showed
+// last. The operator changes a widget, the engine stores the old value back
+// before the next refresh (a front-panel key): the widget must follow anyway.
+void WindowStatusRefreshTest::operatorChangeUndoneByTheEngine_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("reverse") << "checkBox_9";
+    QTest::newRow("random effect") << "checkBox_10";
+    QTest::newRow("random delay") << "checkBox_11";
+    QTest::newRow("synchro") << "checkBox_13";
+    QTest::newRow("delay") << "spinBox";
+    QTest::newRow("effect") << "comboBox";
+}
+
+void WindowStatusRefreshTest::operatorChangeUndoneByTheEngine()
+{
+    QFETCH(QString, widget);
+    sharedState.randomEffect.store(1);  // random delay can be changed only then
+    runRefresh(*window);
+
+    // What the widget shows, as one comparable number, and what it showed
+    // before the operator changed it.
+    std::function<int()> shown;
+    int before = 0;
+    if (widget == QLatin1String("spinBox")) {
+        auto *spinBox = child<QSpinBox>(window.get(), "spinBox");
+        shown = [spinBox] { return spinBox->value(); };
+        before = shown();
+        spinBox->setValue(before + 8);  // as typed: the binding stores it
+        QCOMPARE(sharedState.delayTicks.load(), before + 8);
+        sharedState.delayTicks.store(before);
+    } else if (widget == QLatin1String("comboBox")) {
+        auto *comboBox = child<QComboBox>(window.get(), "comboBox");
+        shown = [comboBox] { return comboBox->currentIndex(); };
+        before = shown();
+        comboBox->setCurrentIndex(before + 3);
+        QCOMPARE(sharedState.effectIndex.load(), before + 3);
+        sharedState.effectIndex.store(before);
+    } else {
+        auto *box = child<QCheckBox>(window.get(), qPrintable(widget));
+        shown = [box] { return box->isChecked() ? 1 : 0; };
+        before = shown();
+        box->click();  // the binding stores the new state
+        QCOMPARE(shown(), 1 - before);
+        // The key that stores the state back (reverse key, long presses).
+        if (widget == QLatin1String("checkBox_9"))
+            sharedState.direction.store(before ? -1 : 1);
+        else if (widget == QLatin1String("checkBox_10"))
+            sharedState.randomEffect.store(before);
+        else if (widget == QLatin1String("checkBox_11"))
+            sharedState.randomDelay.store(before);
+        else
+            sharedState.synchro.store(before);
+    }
+    runRefresh(*window);
+    QCOMPARE(shown(), before);
 }
 
 QTEST_MAIN(WindowStatusRefreshTest)
