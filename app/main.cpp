@@ -2,6 +2,7 @@
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
 #include "app/eventdispatcher.h"
+#include "app/programrestart.h"
 #include "app/singleinstance.h"
 #include "audio/soundsync.h"
 #include "engine/lptport.h"
@@ -24,6 +25,19 @@ constexpr int settingsNotSavedStatus = 1;
 // Exit status when another program holds these settings but does not answer.
 constexpr int otherProgramSilentStatus = 1;
 constexpr int askRunningTimeoutMs = 5000;
+// How long a restarted program waits for the one that started it to end; it
+// ends right after its window has closed.
+constexpr int restartWaitTimeoutMs = 10000;
+
+// The arguments as given, before QApplication takes out the ones it handles
+// (-platform, -style, ...): a restart must get them all again.
+QStringList argumentsAsGiven(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 
 } // namespace
 
@@ -33,6 +47,11 @@ int main(int argc, char *argv[])
         const QCoreApplication answer(argc, argv);
         parseCommandLine(answer);  // prints, then ends the process
     }
+    // A restart for a new port: the program that started this one holds the
+    // port and the settings' lock until it has ended.
+    if (!waitForProgramBeforeRestart(restartWaitTimeoutMs))
+        std::fprintf(stderr, "Lumora: the program that restarted this one has not ended; starting anyway\n");
+    const QStringList startArguments = argumentsAsGiven(argc, argv);
     preferQtEventDispatcher();
     QApplication app(argc, argv);
     const CommandLine options = parseCommandLine(app);
@@ -81,6 +100,9 @@ int main(int argc, char *argv[])
     // here, where a note can say what came of it.
     const PortLibraryInfo portInfo(port);
     window.followPortLibrary([portInfo] { return portInfo.state(); });
+    window.offerPortChoice(portInfo, [startArguments] {
+        return startProgramAgain(QCoreApplication::applicationFilePath(), startArguments);
+    });
     port.clickStart();
 
     // Sound sync stores pulses as the sync key does; it starts once the window

@@ -251,6 +251,10 @@
         <source>Такт (синхроимпульс)</source>
         <translation>Sync pulse</translation>
     </message>
+    <message>
+        <source>«Настройки → Порт» показывает все выходы, которые видит драйвер: какой из них играет, можно ли им пользоваться и что сделать, если нельзя. Выбранный там выход драйвер запоминает в своём файле port.conf; он заиграет после перезапуска программы, который окно предложит сразу. Заданная переменная DLPORTIO_PORT важнее этого выбора.</source>
+        <translation>Settings → Port shows every output the driver sees: which one plays, whether it can be used and what to do when it cannot. The driver stores the output chosen there in its file port.conf; it plays after a restart of the program, which the window offers at once. A DLPORTIO_PORT that is set wins over this choice.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -582,6 +586,26 @@
         <source>Не удалось запустить установщик драйвера %1: %2</source>
         <translation>The driver installer %1 could not be started: %2</translation>
     </message>
+    <message>
+        <source>Выбранный порт заиграет со следующего запуска программы</source>
+        <translation>The chosen port plays from the next start of the program</translation>
+    </message>
+    <message>
+        <source>не удалось сохранить настройки (%1)</source>
+        <translation>the settings could not be saved (%1)</translation>
+    </message>
+    <message>
+        <source>программа не знает, как запуститься снова</source>
+        <translation>the program does not know how to start itself again</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Программа не перезапущена: %1. Выбранный порт заиграет со следующего запуска.</source>
+        <translation>The program was not restarted: %1. The chosen port plays from the next start.</translation>
+    </message>
 </context>
 <context>
     <name>PanelWindow</name>
@@ -654,6 +678,125 @@
     <message>
         <source>Порт: %1 — в порт никто не пишет</source>
         <translation>Port: %1 — nothing is writing to the port</translation>
+    </message>
+</context>
+<context>
+    <name>PortDialog</name>
+    <message>
+        <source>Запомнить выбор</source>
+        <translation>Store choice</translation>
+    </message>
+    <message>
+        <source>Перезапустить сейчас</source>
+        <translation>Restart now</translation>
+    </message>
+    <message>
+        <source>Позже</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>например, /dev/parport1 или sim:/путь/к/файлу</source>
+        <translation>e.g. /dev/parport1 or sim:/path/to/file</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Выход:</source>
+        <translation>Output:</translation>
+    </message>
+    <message>
+        <source>%1: параллельный порт</source>
+        <translation>%1: parallel port</translation>
+    </message>
+    <message>
+        <source>%1: имитация порта, файл %2</source>
+        <translation>%1: simulated port, file %2</translation>
+    </message>
+    <message>
+        <source>%1: выход драйвера %2</source>
+        <translation>%1: output of the driver %2</translation>
+    </message>
+    <message>
+        <source>%1: выход драйвера %2 (%3)</source>
+        <translation>%1: output of the driver %2 (%3)</translation>
+    </message>
+    <message>
+        <source>▶ %1, играет сейчас</source>
+        <translation>▶ %1, playing now</translation>
+    </message>
+    <message>
+        <source>можно использовать</source>
+        <translation>can be used</translation>
+    </message>
+    <message>
+        <source>нельзя использовать: %1</source>
+        <translation>cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>Сохранённый выбор: %1 (файл %2)</source>
+        <translation>Stored choice: %1 (file %2)</translation>
+    </message>
+    <message>
+        <source>Выбор не сохранён: драйвер выбирает выход сам (файл %1)</source>
+        <translation>No choice stored: the driver chooses the output itself (file %1)</translation>
+    </message>
+    <message>
+        <source>Задана переменная окружения DLPORTIO_PORT=%1: пока она задана, играет её выход, а не сохранённый выбор.</source>
+        <translation>The environment variable DLPORTIO_PORT=%1 is set: while it is set, its output plays, not the stored choice.</translation>
+    </message>
+    <message>
+        <source>Этот драйвер порта не умеет перечислять свои выходы; введите выход вручную.</source>
+        <translation>This port driver cannot list its outputs; type the output by hand.</translation>
+    </message>
+    <message>
+        <source>Этот драйвер порта не умеет перечислять свои выходы и не может сохранить выбор выхода.</source>
+        <translation>This port driver cannot list its outputs and cannot store a choice of output.</translation>
+    </message>
+    <message>
+        <source>Драйвер порта не смог перечислить свои выходы.</source>
+        <translation>The port driver could not list its outputs.</translation>
+    </message>
+    <message>
+        <source>Драйвер порта не нашёл ни одного выхода.</source>
+        <translation>The port driver found no output.</translation>
+    </message>
+    <message>
+        <source>Выходы, которые видит драйвер порта. Этот драйвер не может сохранить выбор выхода.</source>
+        <translation>The outputs the port driver sees. This driver cannot store a choice of output.</translation>
+    </message>
+    <message>
+        <source>Выходы, которые видит драйвер порта. Выберите выход и нажмите «Запомнить выбор»: он заиграет со следующего запуска программы.</source>
+        <translation>The outputs the port driver sees. Choose an output and press “Store choice”: it plays from the next start of the program.</translation>
+    </message>
+    <message>
+        <source>Выберите выход в списке или введите его.</source>
+        <translation>Choose an output in the list or type one.</translation>
+    </message>
+    <message>
+        <source>Этот драйвер порта не может сохранить выбор выхода.</source>
+        <translation>This port driver cannot store a choice of output.</translation>
+    </message>
+    <message>
+        <source>Выбор не сохранён: %1</source>
+        <translation>The choice was not stored: %1</translation>
+    </message>
+    <message>
+        <source>драйвер не сказал почему</source>
+        <translation>the driver did not say why</translation>
+    </message>
+    <message>
+        <source>Выбор %1 сохранён, но пока задана переменная окружения DLPORTIO_PORT, играет её выход, и после перезапуска тоже.</source>
+        <translation>The choice %1 is stored, but while the environment variable DLPORTIO_PORT is set, its output plays, after a restart too.</translation>
+    </message>
+    <message>
+        <source>Выбор %1 сохранён. Он заиграет при следующем запуске программы. Перезапустить программу сейчас?</source>
+        <translation>The choice %1 is stored. It plays from the next start of the program. Restart the program now?</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class DriverInstall;
@@ -40,6 +41,14 @@ public:
     // the simulated port plays in place of an unreachable real one, and
     // follows the port while the program runs.
     void followPortLibrary(PortStatusWatch::AskState askState);
+    // Starts the program again once this one has ended; empty when it
+    // started, else why not.
+    using RestartProgram = std::function<QString()>;
+    // Called by main: the library that the port dialog asks and stores a
+    // choice through, and how to start the program again so that a new
+    // choice plays now. Without it the dialog says that the driver cannot
+    // list its outputs, and a restart is refused.
+    void offerPortChoice(const PortLibraryInfo &library, RestartProgram restart);
 
     // Shows the window normally and asks for it to be the active one (a second
     // start of the program with the same settings asks for this).
@@ -113,6 +122,8 @@ private:
     // A passing status-bar message (nullptr clears it), kept by its source
     // text so that a language switch can show it anew.
     void showStatusMessage(const char *source);
+    void restartForPortChoice();
+    void showRestartProblem(const QString &problem);
 
     Ui_MainWindow *ui;
     LanguageSwitch *languageSwitch;
@@ -145,6 +156,8 @@ private:
     std::optional<PortLibraryState> portState;  // what the library said last
     PortStatusWatch *portWatch = nullptr;
     DriverInstall *driverInstall = nullptr;
+    PortLibraryInfo portLibrary{nullptr, nullptr, nullptr};
+    RestartProgram restartProgram;
     bool saveFailedAtClose = false;
 
     // The built-in and the operator's own effects; the editor while it is open.

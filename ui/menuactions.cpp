@@ -40,9 +40,8 @@ void MainWindow::on_action_9_changed()
     ui->mainToolBar->setVisible(ui->action_9->isChecked());
 }
 
-// Port gets its work in a later version; the effect editor's entry lives in
+// The port dialog's entry lives in portchoice.cpp, the effect editor's in
 // effectsmenu.cpp.
-void MainWindow::on_action_5_triggered() {}
 
 // Nobody reads the status bar of a closing window: a failed save is also
 // told on standard error, and the program's exit status says it.

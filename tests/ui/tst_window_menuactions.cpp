@@ -95,8 +95,8 @@ void WindowMenuActionsTest::entriesWithoutWorkDoNothing()
     auto window = buildWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    for (const char *name : {"action_5", "action_14"})
-        child<QAction>(window.get(), name)->trigger();
+    // The port entry opens its dialog (tst_window_portdialog).
+    child<QAction>(window.get(), "action_14")->trigger();
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(window->isVisible());
 }

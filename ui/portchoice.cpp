@@ -1,0 +1,59 @@
+// The port entry: the port dialog, and the restart that makes a newly stored
+// choice play (the library chooses its output once per run).
+#include "ui/mainwindow.h"
+
+#include "ui/portdialog.h"
+#include "ui_mainwindow.h"
+
+#include <QMessageBox>
+
+void MainWindow::offerPortChoice(const PortLibraryInfo &library, RestartProgram restart)
+{
+    portLibrary = library;
+    restartProgram = std::move(restart);
+}
+
+void MainWindow::on_action_5_triggered()
+{
+    auto *dialog = new PortDialog(portLibrary, this);
+    dialog->setObjectName(QStringLiteral("portDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &PortDialog::restartNowChosen, this, &MainWindow::restartForPortChoice);
+    connect(dialog, &PortDialog::restartLaterChosen, this,
+            [this] { showStatusMessage(QT_TR_NOOP("Выбранный порт заиграет со следующего запуска программы")); });
+    dialog->open();
+}
+
+// The settings are saved first, as closing would save them: the new program
+// loads them. A save that fails stops the restart while the window is still
+// there to say so; the close below then saves once more, as any close does.
+void MainWindow::restartForPortChoice()
+{
+    if (ui->action_8->isChecked()) {
+        const QString problem = saveSettings();
+        showSaveResult(problem);
+        if (!problem.isEmpty()) {
+            showRestartProblem(tr("не удалось сохранить настройки (%1)").arg(problem));
+            return;
+        }
+    }
+    const QString problem = restartProgram ? restartProgram() : tr("программа не знает, как запуститься снова");
+    if (!problem.isEmpty()) {
+        showRestartProblem(problem);
+        return;
+    }
+    // The new program waits until this one has ended and let go of the port.
+    close();
+}
+
+void MainWindow::showRestartProblem(const QString &problem)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Порт"),
+                                tr("Программа не перезапущена: %1. Выбранный порт заиграет со следующего запуска.")
+                                    .arg(problem),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("portRestartProblem"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
