@@ -2,6 +2,224 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ru_RU">
 <context>
+    <name>EffectCatalog</name>
+    <message>
+        <source>Файл эффектов повреждён: загружено эффектов %1, пропущено %2. Перед следующей записью он будет сохранён в копию.</source>
+        <translation>The effects file is damaged: %1 effects loaded, %2 skipped. A copy of it will be kept before it is next written.</translation>
+    </message>
+    <message>
+        <source>Эффекты не записаны: %1</source>
+        <translation>Effects not saved: %1</translation>
+    </message>
+    <message>
+        <source>Повреждённый файл эффектов сохранён как %1</source>
+        <translation>The damaged effects file was kept as %1</translation>
+    </message>
+</context>
+<context>
+    <name>EffectEditor</name>
+    <message>
+        <source>переименование</source>
+        <translation>rename</translation>
+    </message>
+    <message>
+        <source>У эффекта должно быть имя.</source>
+        <translation>An effect must have a name.</translation>
+    </message>
+    <message>
+        <source>Эффект с таким именем уже есть.</source>
+        <translation>There is already an effect of that name.</translation>
+    </message>
+    <message>
+        <source>У эффекта нет ни одного шага.</source>
+        <translation>The effect has no steps.</translation>
+    </message>
+    <message>
+        <source>У эффекта больше 255 шагов.</source>
+        <translation>The effect has more than 255 steps.</translation>
+    </message>
+    <message>
+        <source>Редактор эффектов</source>
+        <translation>Effect editor</translation>
+    </message>
+    <message>
+        <source>Новый</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Копировать как новый</source>
+        <translation>Copy as new</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Импорт…</source>
+        <translation>Import…</translation>
+    </message>
+    <message>
+        <source>Экспорт…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Имя:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Добавить шаг</source>
+        <translation>Add step</translation>
+    </message>
+    <message>
+        <source>Дублировать шаг</source>
+        <translation>Duplicate step</translation>
+    </message>
+    <message>
+        <source>Удалить шаг</source>
+        <translation>Delete step</translation>
+    </message>
+    <message>
+        <source>Шаг выше</source>
+        <translation>Step up</translation>
+    </message>
+    <message>
+        <source>Шаг ниже</source>
+        <translation>Step down</translation>
+    </message>
+    <message>
+        <source>Просмотр</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Играть</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Встроенный эффект: только просмотр</source>
+        <translation>Built-in effect: view only</translation>
+    </message>
+    <message>
+        <source>Встроенный эффект: его шаги выбираются случайно, скопировать их нельзя.</source>
+        <translation>Built-in effect: its steps are drawn at random, so they cannot be copied.</translation>
+    </message>
+    <message>
+        <source>Встроенный эффект не изменяется; «Копировать как новый» даёт изменяемую копию.</source>
+        <translation>A built-in effect cannot be changed; “Copy as new” gives a copy you can change.</translation>
+    </message>
+    <message>
+        <source>лампы включены</source>
+        <translation>lamps on</translation>
+    </message>
+    <message>
+        <source>лампы выключены</source>
+        <translation>lamps off</translation>
+    </message>
+    <message>
+        <source>новый шаг</source>
+        <translation>new step</translation>
+    </message>
+    <message>
+        <source>копия шага</source>
+        <translation>step copy</translation>
+    </message>
+    <message>
+        <source>удаление шага</source>
+        <translation>step deletion</translation>
+    </message>
+    <message>
+        <source>перенос шага</source>
+        <translation>step move</translation>
+    </message>
+    <message>
+        <source>Больше %1 своих эффектов не поместится.</source>
+        <translation>No more than %1 own effects fit.</translation>
+    </message>
+    <message>
+        <source>Новый эффект</source>
+        <translation>New effect</translation>
+    </message>
+    <message>
+        <source>новый эффект</source>
+        <translation>new effect</translation>
+    </message>
+    <message>
+        <source>%1 (копия)</source>
+        <translation>%1 (copy)</translation>
+    </message>
+    <message>
+        <source>копия эффекта</source>
+        <translation>effect copy</translation>
+    </message>
+    <message>
+        <source>удаление эффекта</source>
+        <translation>effect deletion</translation>
+    </message>
+    <message>
+        <source>«%1»: %2</source>
+        <translation>“%1”: %2</translation>
+    </message>
+    <message>
+        <source>Эффекты играют, но не записаны в файл.</source>
+        <translation>The effects play but were not saved to the file.</translation>
+    </message>
+    <message>
+        <source>Сохранено.</source>
+        <translation>Saved.</translation>
+    </message>
+    <message>
+        <source>Эффект не экспортирован.</source>
+        <translation>The effect was not exported.</translation>
+    </message>
+    <message>
+        <source>Эффект «%1» записан в %2</source>
+        <translation>Effect “%1” written to %2</translation>
+    </message>
+    <message>
+        <source>импорт эффектов</source>
+        <translation>effect import</translation>
+    </message>
+    <message>
+        <source>Импортировано эффектов: %1, пропущено: %2.</source>
+        <translation>Effects imported: %1, skipped: %2.</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет эффектов.</source>
+        <translation>The file %1 holds no effects.</translation>
+    </message>
+    <message>
+        <source>Экспорт эффекта</source>
+        <translation>Export effect</translation>
+    </message>
+    <message>
+        <source>Эффекты (*.json)</source>
+        <translation>Effects (*.json)</translation>
+    </message>
+    <message>
+        <source>Импорт эффектов</source>
+        <translation>Import effects</translation>
+    </message>
+    <message>
+        <source>Сохранить изменения эффектов?</source>
+        <translation>Save the changes to the effects?</translation>
+    </message>
+</context>
+<context>
     <name>HelpWindow</name>
     <message>
         <source>Lumora — помощь</source>
