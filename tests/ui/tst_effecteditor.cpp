@@ -579,8 +579,8 @@ void EffectEditorTest::languageChangeKeepsOwnEffects()
     QCOMPARE(effects->currentIndex(), 20);
     runRefresh(*window);
     QCOMPARE(sharedState.effectIndex.load(), 20);
-    // The note is set anew (in English once its translation is there).
-    QVERIFY2(child<QLabel>(window.get(), "effectsFileNote")->text().contains(QLatin1String("2, ")),
+    // The note is said anew, in English.
+    QVERIFY2(child<QLabel>(window.get(), "effectsFileNote")->text().contains(QLatin1String("2 effects loaded, 1 skipped")),
              qPrintable(child<QLabel>(window.get(), "effectsFileNote")->text()));
     EffectEditor *editor = openEditor(*window);
     QCOMPARE(child<QListWidget>(editor, "effectList")->item(0)->text(), effects->itemText(0));
