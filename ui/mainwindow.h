@@ -4,6 +4,7 @@
 #include "ui/portstatuswatch.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 class DriverInstall;
 class EffectCatalog;
 class EffectEditor;
+class PortDialog;
 class HelpWindow;
 class LanguageSwitch;
 class QCheckBox;
@@ -157,6 +159,8 @@ private:
     PortStatusWatch *portWatch = nullptr;
     DriverInstall *driverInstall = nullptr;
     PortLibraryInfo portLibrary{nullptr, nullptr, nullptr};
+    // The open port dialog, if any: one at a time (it deletes itself on close).
+    QPointer<PortDialog> portDialog;
     RestartProgram restartProgram;
     bool saveFailedAtClose = false;
 
