@@ -52,11 +52,13 @@ build() {   # build DIR [cmake options...] [--target TARGET]...
 
 run_tests() {
     build build
-    ctest --test-dir build --output-on-failure --timeout 600
+    # Two at a time: most tests wait on real time (a show playing, a VM, a
+    # track in real time), and their checks allow for a busy machine.
+    ctest --test-dir build --output-on-failure --timeout 600 --parallel 2
     # The engine, the port, the beat analysis and the effects file once more under AddressSanitizer and UBSan.
     build build-asan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=address,undefined
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure --timeout 600 -L 'engine|port|stress|audio|settings'
+        ctest --test-dir build-asan --output-on-failure --timeout 600 --parallel 2 -L 'engine|port|stress|audio|settings'
     # The engine thread beside a window-like thread under ThreadSanitizer.
     build build-tsan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=thread --target lumora_stress
     ctest --test-dir build-tsan --output-on-failure --timeout 600 -L stress
