@@ -4,6 +4,7 @@
 #include "ui/portstatuswatch.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@ class AutoSaveWatch;
 class DriverInstall;
 class EffectCatalog;
 class EffectEditor;
+class PortDialog;
 class HelpWindow;
 class LanguageSwitch;
 class QCheckBox;
@@ -164,6 +166,8 @@ private:
     int refreshesSinceSaveLook = 0;
     DriverInstall *driverInstall = nullptr;
     PortLibraryInfo portLibrary{nullptr, nullptr, nullptr};
+    // The open port dialog, if any: one at a time (it deletes itself on close).
+    QPointer<PortDialog> portDialog;
     RestartProgram restartProgram;
     bool saveFailedAtClose = false;
 

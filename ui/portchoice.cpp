@@ -15,7 +15,13 @@ void MainWindow::offerPortChoice(const PortLibraryInfo &library, RestartProgram 
 
 void MainWindow::on_action_5_triggered()
 {
+    if (portDialog) {
+        portDialog->raise();
+        portDialog->activateWindow();
+        return;
+    }
     auto *dialog = new PortDialog(portLibrary, this);
+    portDialog = dialog;
     dialog->setObjectName(QStringLiteral("portDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &PortDialog::restartNowChosen, this, &MainWindow::restartForPortChoice);

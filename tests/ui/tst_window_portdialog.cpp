@@ -351,6 +351,16 @@ void WindowPortDialogTest::windowWithoutLibraryOpensTheDialog()
     QCOMPARE(dialog->isVisible(), true);
     QCOMPARE(part<QLabel>(dialog, "libraryNote")->text(),
              QStringLiteral("Этот драйвер порта не умеет перечислять свои выходы и не может сохранить выбор выхода."));
+
+    // The entry again while it is open: the same dialog, not a second one.
+    child<QAction>(window.get(), "action_5")->trigger();
+    QCOMPARE(window->findChildren<PortDialog *>().size(), 1);
+    // Once closed, it is gone, and the entry makes a new one.
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window->findChildren<PortDialog *>().size(), 0);
+    child<QAction>(window.get(), "action_5")->trigger();
+    QCOMPARE(window->findChildren<PortDialog *>().size(), 1);
 }
 
 void WindowPortDialogTest::restartNow_data()
