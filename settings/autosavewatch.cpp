@@ -2,12 +2,15 @@
 
 #include <QTimer>
 
-AutoSaveWatch::AutoSaveWatch(Hooks hooks, QObject *parent)
-    : QObject(parent), hooks(std::move(hooks)), timer(new QTimer(this))
+AutoSaveWatch::AutoSaveWatch(Hooks hooks, QObject *parent, Looks looks)
+    : QObject(parent), hooks(std::move(hooks))
 {
     last = this->hooks.fingerprint();
     clock.start();
-    connect(timer, &QTimer::timeout, this, [this] { look(clock.elapsed()); });
+    if (looks == Looks::ByOwner)
+        return;
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &AutoSaveWatch::lookNow);
     timer->start(lookInterval);
 }
 

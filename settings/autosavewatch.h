@@ -36,10 +36,17 @@ public:
     static constexpr std::chrono::milliseconds delay{1000};
     static constexpr std::chrono::milliseconds lookInterval{100};
 
+    // Who makes the looks: a timer of the watch's own, or the owner, which
+    // calls lookNow() every lookInterval from a timer it runs anyway (one
+    // wake-up of the GUI thread fewer, ten times a second).
+    enum class Looks { OwnTimer, ByOwner };
+
     // Takes the settings as they are now as saved, and starts looking. A
     // change made before the first look (the engine runs before the event
     // loop does) counts as one.
-    AutoSaveWatch(Hooks hooks, QObject *parent);
+    AutoSaveWatch(Hooks hooks, QObject *parent, Looks looks = Looks::OwnTimer);
+
+    void lookNow() { look(clock.elapsed()); }
 
     // One look, at nowMs on a monotonic clock in milliseconds; the timer calls
     // it with its own clock, a test with a clock of its own.
@@ -50,5 +57,5 @@ private:
     Fingerprint last;
     std::optional<qint64> saveAtMs;
     QElapsedTimer clock;
-    QTimer *timer;
+    QTimer *timer = nullptr;
 };

@@ -110,5 +110,16 @@ void MainWindow::watchForChangesToSave()
     };
     hooks.enabled = [this] { return ui->action_8->isChecked(); };
     hooks.save = [this] { writeSettings(); };
-    new AutoSaveWatch(std::move(hooks), this);
+    autoSaveWatch = new AutoSaveWatch(std::move(hooks), this, AutoSaveWatch::Looks::ByOwner);
+}
+
+void MainWindow::lookForChangesToSave()
+{
+    static_assert(AutoSaveWatch::lookInterval.count() % refreshIntervalMs == 0,
+                  "the auto-save looks on refreshes");
+    constexpr int refreshesPerLook = AutoSaveWatch::lookInterval.count() / refreshIntervalMs;
+    if (!autoSaveWatch || ++refreshesSinceSaveLook < refreshesPerLook)
+        return;
+    refreshesSinceSaveLook = 0;
+    autoSaveWatch->lookNow();
 }

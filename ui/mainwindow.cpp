@@ -13,10 +13,6 @@
 #include <QLabel>
 #include <QTimer>
 
-namespace {
-constexpr int refreshIntervalMs = 20;
-}
-
 // The order matters: the stored settings must be in the shared state before the
 // widgets show them, and the widgets' bindings (connected by name in setupUi)
 // write back whatever a widget clamps.
@@ -40,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent)
     forgetShownOnChange();
     auto *refreshTimer = new QTimer(this);
     connect(refreshTimer, &QTimer::timeout, this, &MainWindow::updateCaption);
+    connect(refreshTimer, &QTimer::timeout, this, &MainWindow::lookForChangesToSave);
     refreshTimer->start(refreshIntervalMs);
 
     ui->action_2->setShortcuts(QKeySequence::Close);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AutoSaveWatch;
 class DriverInstall;
 class EffectCatalog;
 class EffectEditor;
@@ -83,6 +84,7 @@ private slots:
     void on_comboBox_currentIndexChanged(int index);
     void on_checkBox_10_released();
     void updateCaption();
+    void lookForChangesToSave();
     void on_checkBox_11_released();
     void on_checkBox_12_released();
     void on_spinBox_2_valueChanged(int arg1);
@@ -151,12 +153,17 @@ private:
         std::optional<int> counter, miniCounter, syncBar, flashLevel, synchro, output;
     };
     RefreshShown refreshShown;
+    static constexpr int refreshIntervalMs = 20;
 
     QLabel *portStatusLabel = nullptr;
     std::optional<PortLibraryStatus> portStatus;
     QString portLibraryError;
     std::optional<PortLibraryState> portState;  // what the library said last
     PortStatusWatch *portWatch = nullptr;
+    // Looks for changes to save at every few refreshes, on the refresh's own
+    // wake-up rather than a timer's of its own.
+    AutoSaveWatch *autoSaveWatch = nullptr;
+    int refreshesSinceSaveLook = 0;
     DriverInstall *driverInstall = nullptr;
     PortLibraryInfo portLibrary{nullptr, nullptr, nullptr};
     // The open port dialog, if any: one at a time (it deletes itself on close).
