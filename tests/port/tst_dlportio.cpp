@@ -3,6 +3,7 @@
 
 #include "port/simport.h"
 #include "tests/port/simfilebytes.h"
+#include "tests/port/toolrun.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,13 +20,6 @@ namespace {
 
 using ReadFunction = unsigned char (*)(unsigned long);
 using WriteFunction = void (*)(unsigned long, unsigned char);
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 QStringList splitLines(const QString &text)
 {
@@ -64,7 +58,6 @@ private slots:
     void pressLetsGoOnEveryExit();
 
 private:
-    ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment = {});
     QString portOption() const { return "sim:" + simFile; }
 
     QTemporaryDir dir;
@@ -92,25 +85,6 @@ void DlPortIoTest::initTestCase()
     dlportio::SimPort::Opened opened = dlportio::SimPort::open(simFile.toStdString());
     QVERIFY2(opened.port, opened.error.c_str());
     sim = std::move(opened.port);
-}
-
-ToolRun DlPortIoTest::runTool(const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    QProcess tool;
-    if (!environment.isEmpty())
-        tool.setProcessEnvironment(environment);
-    tool.start(LUMORA_PORT_TOOL, arguments);
-    ToolRun run;
-    if (!tool.waitForFinished(10000)) {
-        tool.kill();
-        tool.waitForFinished();
-        run.err = "lumora-port did not finish: " + arguments.join(' ');
-        return run;
-    }
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = QString::fromUtf8(tool.readAllStandardOutput());
-    run.err = QString::fromUtf8(tool.readAllStandardError());
-    return run;
 }
 
 void DlPortIoTest::exportsThePortFunctionsAndWhatItTells()
@@ -193,13 +167,13 @@ void DlPortIoTest::showPrintsLampsIndicatorsAndKey()
     writePort(888, data);
     writePort(890, control);
     sim->setStatus(status);
-    const ToolRun run = runTool({"show", "--port", portOption()});
+    const ToolRun run = runPortTool({"show", "--port", portOption()});
     sim->setStatus(127);
     QCOMPARE(run.exitCode, 0);
 
     // "label value..." lines, looked up by their label.
     QMap<QString, QString> shown;
-    for (const QString &line : splitLines(run.out)) {
+    for (const QString &line : run.outLines()) {
         const auto match = QRegularExpression("^([a-z0-9 ]+?)\\s{2,}(.*)$").match(line);
         if (match.hasMatch())
             shown[match.captured(1)] = match.captured(2);
@@ -219,10 +193,10 @@ void DlPortIoTest::showPrintsLampsIndicatorsAndKey()
 void DlPortIoTest::showFollowsTheLibrarysChoice()
 {
     writePort(888, 0x5A);
-    const ToolRun chosen = runTool({"show"});
-    const ToolRun given = runTool({"show", "--port", portOption()});
+    const ToolRun chosen = runPortTool({"show"});
+    const ToolRun given = runPortTool({"show", "--port", portOption()});
     QCOMPARE(chosen.exitCode, 0);
-    QCOMPARE(splitLines(chosen.out).mid(0, 10), splitLines(given.out).mid(0, 10));
+    QCOMPARE(chosen.outLines().mid(0, 10), given.outLines().mid(0, 10));
     QVERIFY2(chosen.out.contains("○●○●●○●○"), qPrintable(chosen.out));
 }
 
@@ -438,7 +412,7 @@ void DlPortIoTest::badArgumentsExitWithUsage_data()
 void DlPortIoTest::badArgumentsExitWithUsage()
 {
     QFETCH(QStringList, arguments);
-    const ToolRun run = runTool(arguments);
+    const ToolRun run = runPortTool(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("usage: lumora-port"), qPrintable(run.err));
     QCOMPARE(run.out, QString());
@@ -460,7 +434,7 @@ void DlPortIoTest::realDeviceIsRefused()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DLPORTIO_PORT", variable);
-    const ToolRun run = runTool(arguments, environment);
+    const ToolRun run = runPortTool(arguments, environment);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("simulated port only"), qPrintable(run.err));
     QCOMPARE(sim->status(), 127);
@@ -488,7 +462,7 @@ void DlPortIoTest::lookAtAPortThatIsNotThere()
         QFile file(missing);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const ToolRun run = runTool(command + QStringList{"--port", "sim:" + missing});
+    const ToolRun run = runPortTool(command + QStringList{"--port", "sim:" + missing});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(missing) && run.err.contains("no simulated port")
                  && run.err.contains("is the program running?"),
@@ -497,7 +471,7 @@ void DlPortIoTest::lookAtAPortThatIsNotThere()
     QCOMPARE(QFileInfo(missing).size(), 0);
 
     // Pressing a key may make the port: the key waits there for the program.
-    QCOMPARE(runTool({"press", "sync", "--hold", "0", "--port", "sim:" + missing}).exitCode, 0);
+    QCOMPARE(runPortTool({"press", "sync", "--hold", "0", "--port", "sim:" + missing}).exitCode, 0);
     QVERIFY(dlportio::SimPort::open(missing.toStdString(), dlportio::SimPort::Access::ExistingOnly).port);
 }
 

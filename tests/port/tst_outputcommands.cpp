@@ -4,6 +4,7 @@
 
 #include "port/dmxnetwork.h"
 #include "tests/port/dmxtestsupport.h"
+#include "tests/port/toolrun.h"
 #include "tests/port/udpreceiver.h"
 
 #include <QProcess>
@@ -14,30 +15,6 @@
 #include <csignal>
 
 namespace {
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    QProcess tool;
-    tool.setProcessEnvironment(environment);
-    tool.start(LUMORA_PORT_TOOL, arguments);
-    ToolRun run;
-    if (!tool.waitForFinished(10000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return run;
-    }
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(tool.readAllStandardError());
-    return run;
-}
 
 // lumora-port dmx --listen ..., started and listening.
 class Listener
@@ -113,16 +90,17 @@ void OutputCommandsTest::initTestCase()
 
 void OutputCommandsTest::outputsListsEveryKind()
 {
-    const ToolRun run = runTool({"outputs"}, environment);
+    const ToolRun run = runPortTool({"outputs"}, environment);
     QCOMPARE(run.exitCode, 0);
     // "yes|no  driver  setting  what", one output a line, after the choice.
     QMap<QString, QStringList> byDriver;
-    for (const QString &line : run.out.mid(1)) {
+    for (const QString &line : run.outLines().mid(1)) {
         const auto match = QRegularExpression("^(yes|no) +(\\S+) +(\\S+) +(.+)$").match(line);
         QVERIFY2(match.hasMatch(), qPrintable(line));
         byDriver[match.captured(2)] << match.captured(1) + ' ' + match.captured(3);
     }
-    QVERIFY2(byDriver.value("sim").contains("yes sim:" + dir.filePath("DLPortIO.sim")), qPrintable(run.out.join('\n')));
+    QVERIFY2(byDriver.value("sim").contains("yes sim:" + dir.filePath("DLPortIO.sim")),
+             qPrintable(run.outLines().join('\n')));
     QVERIFY(byDriver.value("artnet").contains("yes artnet:HOST"));
     QVERIFY(byDriver.value("sacn").contains("yes sacn:HOST"));
     QCOMPARE(byDriver.value("sacn").filter(" sacn:multicast").size(), 1);
@@ -134,16 +112,16 @@ void OutputCommandsTest::outputsFollowsTheChoice()
 {
     QProcessEnvironment chosen = environment;
     chosen.insert("DLPORTIO_PORT", "sim+artnet:10.0.0.50?universe=3");
-    ToolRun run = runTool({"outputs"}, chosen);
+    ToolRun run = runPortTool({"outputs"}, chosen);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out.value(0), "chosen: sim:" + dir.filePath("DLPortIO.sim")
+    QCOMPARE(run.outLines().value(0), "chosen: sim:" + dir.filePath("DLPortIO.sim")
                                    + "+artnet:10.0.0.50?universe=3 (DLPORTIO_PORT)");
 
     chosen.insert("DLPORTIO_PORT", "artnet:10.0.0.50?universe=99999");
-    run = runTool({"outputs"}, chosen);
+    run = runPortTool({"outputs"}, chosen);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.contains("universe must be a whole number from 0 to 32767"), qPrintable(run.err));
-    QVERIFY2(run.out.value(0).startsWith("chosen: sim:"), qPrintable(run.out.value(0)));
+    QVERIFY2(run.outLines().value(0).startsWith("chosen: sim:"), qPrintable(run.outLines().value(0)));
 }
 
 void OutputCommandsTest::listenPrintsTheFirstSixteenLevels_data()
@@ -225,11 +203,11 @@ void OutputCommandsTest::listenEndsOnInterrupt()
 
 void OutputCommandsTest::listenEndsAfterItsSeconds()
 {
-    const ToolRun run = runTool({"dmx", "--listen", "artnet", "--udp-port", QString::number(unusedUdpPort()),
-                                 "--seconds", "0.3"},
-                                environment);
+    const ToolRun run = runPortTool({"dmx", "--listen", "artnet", "--udp-port", QString::number(unusedUdpPort()),
+                                     "--seconds", "0.3"},
+                                    environment);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringList());
+    QCOMPARE(run.outLines(), QStringList());
 }
 
 void OutputCommandsTest::badArgumentsExitWithUsage_data()
@@ -255,18 +233,18 @@ void OutputCommandsTest::badArgumentsExitWithUsage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, what);
-    const ToolRun run = runTool(arguments, environment);
+    const ToolRun run = runPortTool(arguments, environment);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.startsWith("lumora-port: " + what + "\n"), qPrintable(run.err));
     QVERIFY(run.err.contains("usage: lumora-port"));
-    QCOMPARE(run.out, QStringList());
+    QCOMPARE(run.outLines(), QStringList());
 }
 
 void OutputCommandsTest::helpDocumentsTheSettings()
 {
-    const ToolRun run = runTool({"--help"}, environment);
+    const ToolRun run = runPortTool({"--help"}, environment);
     QCOMPARE(run.exitCode, 0);
-    const QString help = run.out.join('\n');
+    const QString help = run.outLines().join('\n');
     for (const char *form : {"artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]",
                                 "sacn:HOST[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]",
                                 "sacn:multicast", "dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]",
