@@ -4,6 +4,7 @@
 #include "ui/effectcatalog.h"
 #include "ui/formfont.h"
 #include "ui/language.h"
+#include "ui/cachedlcdnumber.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
 #include "ui_mainwindow.h"
@@ -143,7 +144,7 @@ void MainWindow::buildMiniDisplay()
 {
     showMiniDisplayTitle();
 
-    miniLcd = new QLCDNumber;
+    miniLcd = new CachedLcdNumber;
     miniLcd->setMinimumSize(130, 50);
     miniLcd->setFrameStyle(QFrame::Panel);
     miniLcd->setSegmentStyle(QLCDNumber::Flat);

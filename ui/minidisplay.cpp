@@ -1,10 +1,12 @@
 #include "ui/minidisplay.h"
 
+#include "ui/cachedlcdnumber.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 
-QLCDNumber *miniLcd = nullptr;
+CachedLcdNumber *miniLcd = nullptr;
 LevelBar *flashBar = nullptr;
 LevelBar *ledBars[8] = {};
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QLCDNumber;
+class CachedLcdNumber;
 
 // A bar that shows a value from 0 to its maximum as a filled part, as a
 // progress bar does, but drawn as flat rectangles and repainted only after its
@@ -39,6 +39,6 @@ private:
 
 // The mini display inside the main window's toolbar, built by the window's
 // constructor and refreshed by its 20 ms status refresh. GUI thread only.
-extern QLCDNumber *miniLcd;    // random-effect counter, or steps since Start
+extern CachedLcdNumber *miniLcd;  // random-effect counter, or steps since Start
 extern LevelBar *flashBar;     // lights briefly after each step (0..100)
 extern LevelBar *ledBars[8];   // element i shows data bit i of the last output (0..1)

@@ -2,6 +2,7 @@
 #include "ui/mainwindow.h"
 
 #include "engine/sharedstate.h"
+#include "ui/cachedlcdnumber.h"
 #include "ui/minidisplay.h"
 #include "ui_mainwindow.h"
 

@@ -4,6 +4,7 @@
 
 #include "engine/sharedstate.h"
 #include "ui/mainwindow.h"
+#include "ui/cachedlcdnumber.h"
 #include "ui/minidisplay.h"
 
 #include <QtWidgets>
