@@ -11,6 +11,8 @@
 #include <QLCDNumber>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -50,6 +52,34 @@ bool differs(std::optional<int> &shown, int value)
     return true;
 }
 
+// Whether the window that holds widget can be seen. A window that is shown
+// but minimized, or unmapped by the window manager, is painted by nobody, yet
+// each change to one of its widgets still costs a repaint request and a
+// wake-up of the event loop. A window never shown costs nothing to change
+// (Qt drops the request), so it is set as usual.
+bool onScreen(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    if (!window->isVisible())
+        return true;
+    if (window->isMinimized())
+        return false;
+    const QWindow *handle = window->windowHandle();
+    return handle == nullptr || handle->isExposed();
+}
+
+// Like differs, for a widget that only shows its value: while it cannot be
+// seen it is not set, and what it showed is forgotten, so that it is set
+// again at the first refresh that finds it on screen.
+bool differsOnScreen(std::optional<int> &shown, int value, bool visible)
+{
+    if (!visible) {
+        shown.reset();
+        return false;
+    }
+    return differs(shown, value);
+}
+
 } // namespace
 
 void MainWindow::forgetShownOnChange()
@@ -67,9 +97,16 @@ void MainWindow::forgetShownOnChange()
 // delay), and then touch no widget at all: the refresh wakes 50 times a
 // second, and at each wake-up every widget looked at costs its memory brought
 // back into the processor's caches, which costs more than the comparisons.
+//
+// The counters, the bars and the lamps only show values; they are left alone
+// while their window is minimized or hidden by the window manager. The
+// countdowns still count down, and the widgets that store back (the form's
+// boxes) are set as always.
 void MainWindow::updateCaption()
 {
     RefreshShown &shown = refreshShown;
+    const bool windowSeen = onScreen(this);
+    const bool miniDisplaySeen = onScreen(ui->mainToolBar);
 
     const int delay = sharedState.delayTicks.load();
     if (differs(shown.delay, delay)) {
@@ -97,18 +134,18 @@ void MainWindow::updateCaption()
     }
 
     const int counter = sharedState.randomEffectCounter.load();
-    if (differs(shown.counter, counter))
+    if (differsOnScreen(shown.counter, counter, windowSeen))
         ui->lcdNumber->display(counter);
     const int miniCounter = randomEffectOn ? counter : sharedState.stepCounter.load();
-    if (differs(shown.miniCounter, miniCounter))
+    if (differsOnScreen(shown.miniCounter, miniCounter, miniDisplaySeen))
         miniLcd->display(miniCounter);
 
-    showAndCountDown(sharedState.syncFlash, [this, &shown](int value) {
-        if (differs(shown.syncBar, value != 0 ? 1 : 0))
+    showAndCountDown(sharedState.syncFlash, [this, &shown, windowSeen](int value) {
+        if (differsOnScreen(shown.syncBar, value != 0 ? 1 : 0, windowSeen))
             ui->progressBar->setValue(value != 0 ? 1 : 0);
     });
-    showAndCountDown(sharedState.stepFlash, [&shown](int value) {
-        if (differs(shown.flashLevel, value * 20))
+    showAndCountDown(sharedState.stepFlash, [&shown, miniDisplaySeen](int value) {
+        if (differsOnScreen(shown.flashLevel, value * 20, miniDisplaySeen))
             flashBar->setValue(value * 20);
     });
 
@@ -120,7 +157,7 @@ void MainWindow::updateCaption()
     }
 
     const int output = sharedState.outputByte.load();
-    if (differs(shown.output, output)) {
+    if (differsOnScreen(shown.output, output, miniDisplaySeen)) {
         for (int bit = 7; bit >= 0; --bit)
             ledBars[bit]->setValue((output >> bit) & 1);
     }

@@ -70,7 +70,9 @@ void WindowStartOptionsTest::minimizedStartFloatsTheMiniDisplay()
     // Not tied to the minimized window, which would take it out of view too.
     QVERIFY(miniDisplay->windowHandle());
     QCOMPARE(miniDisplay->windowHandle()->transientParent(), nullptr);
-    // The floating mini display is the live one: its bars show the lamps.
+    // The floating mini display is the live one: once on screen, its bars
+    // show the lamps.
+    QVERIFY(QTest::qWaitForWindowExposed(miniDisplay));
     sharedState.outputByte.store(0x81);
     runRefresh(*window);
     QCOMPARE(ledBars[0]->window(), miniDisplay);

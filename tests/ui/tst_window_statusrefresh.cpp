@@ -34,6 +34,7 @@ private slots:
     void syncFlashLightsTheSyncBar();
     void unchangedStatePaintsNothing();
     void stepPaintsOnlyTheChangedLamps();
+    void minimizedWindowOnlyCountsDown();
     void operatorChangeUndoneByTheEngine_data();
     void operatorChangeUndoneByTheEngine();
 
@@ -396,6 +397,51 @@ void WindowStatusRefreshTest::stepPaintsOnlyTheChangedLamps()
     QCOMPARE(painted, (QList<bool>{true, true, false, false, false, false, false, false}));
     QVERIFY(flash.paints > 0);
     QCOMPARE(toolbar.paints, 0);
+}
+
+// Minimized, the window shows nothing new, yet the countdowns run on and the
+// form's boxes still follow; restored, it shows where the show is now.
+void WindowStatusRefreshTest::minimizedWindowOnlyCountsDown()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    runRefresh(*window);
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+    QCoreApplication::processEvents();
+
+    PaintCounter toolbar(child<QToolBar>(window.get(), "mainToolBar"));
+    PaintCounter flash(flashBar);
+    PaintCounter secondLamp(ledBars[1]);
+    sharedState.stepCounter.store(77);
+    sharedState.outputByte.store(0x06);  // from 0x01
+    sharedState.stepFlash.store(5);
+    sharedState.syncFlash.store(5);
+    sharedState.direction.store(-1);
+    runRefresh(*window);
+    runRefresh(*window);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(sharedState.stepFlash.load(), 3);
+    QCOMPARE(sharedState.syncFlash.load(), 3);
+    QCOMPARE(child<QCheckBox>(window.get(), "checkBox_9")->isChecked(), true);
+    QCOMPARE(miniLcd->intValue(), 0);
+    QCOMPARE(flashBar->value(), 0);
+    QCOMPARE(ledBars[0]->value(), 1);
+    QCOMPARE(ledBars[1]->value(), 0);
+    QCOMPARE(child<QProgressBar>(window.get(), "progressBar")->value(), 0);
+    QCOMPARE(toolbar.paints + flash.paints + secondLamp.paints, 0);
+
+    window->showNormal();
+    QTRY_VERIFY(!window->isMinimized());
+    runRefresh(*window);
+    QCOMPARE(miniLcd->intValue(), 77);
+    QCOMPARE(flashBar->value(), 60);
+    QCOMPARE(ledBars[0]->value(), 0);
+    QCOMPARE(ledBars[1]->value(), 1);
+    QCOMPARE(ledBars[2]->value(), 1);
+    QCOMPARE(child<QProgressBar>(window.get(), "progressBar")->value(), 1);
+    QCOMPARE(sharedState.stepFlash.load(), 2);
 }
 
 // The refresh sets a widget only when its value differs from what it showed
