@@ -2,6 +2,7 @@
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
 #include "app/eventdispatcher.h"
+#include "app/windowimages.h"
 #include "app/programrestart.h"
 #include "app/singleinstance.h"
 #include "audio/soundsync.h"
@@ -53,6 +54,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Lumora: the program that restarted this one has not ended; starting anyway\n");
     const QStringList startArguments = argumentsAsGiven(argc, argv);
     preferQtEventDispatcher();
+    preferWindowImagesThroughTheConnection();
     QApplication app(argc, argv);
     const CommandLine options = parseCommandLine(app);
 
