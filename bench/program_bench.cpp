@@ -3,7 +3,10 @@
 // it keeps the step period and what it costs the machine (all its threads:
 // window, refresh timer and engine).
 //
-//   program_bench [--seconds S] [--program PATH] [--cases default,xvfb,...]
+//   program_bench [--seconds S] [--rounds N] [--program PATH] [--cases default,xvfb,...]
+//
+// With --rounds N every case runs N times, the cases taking turns, and a last
+// table gives the middle of the N runs of each.
 //
 // The cost is judged against a floor: in the same window as each case a floor
 // process runs two threads that wake on absolute deadlines at 100 Hz and 50 Hz
@@ -22,8 +25,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -68,6 +73,7 @@ constexpr int pollIntervalMs = 100;
 struct Options
 {
     int seconds = 60;
+    int rounds = 1;  // each case this many times, the cases taking turns
     QString program;
     QStringList cases;
 };
@@ -81,6 +87,8 @@ Options parseOptions(const QStringList &args)
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--seconds"))
             options.seconds = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rounds"))
+            options.rounds = qMax(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--program"))
             options.program = QFileInfo(args[i + 1]).absoluteFilePath();  // it runs in a directory of its own
         else if (args[i] == QLatin1String("--cases"))
@@ -286,6 +294,52 @@ QString resultLine(const BenchCase &benchCase, const CaseResult &r)
                              r.guiPercent, r.xServerPercent, r.peakRssMb);
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One 20 s run on a shared machine is a noisy measure: the floor itself moves
+// by half between runs. The middle of several runs, taken in turns, moves less.
+void printMedians(const QHash<QString, QList<CaseResult>> &resultsByCase, int rounds)
+{
+    std::printf("medians over %d rounds:\n", rounds);
+    QString header = QStringLiteral("case").leftJustified(9);
+    for (const char *column : {"runs", "cpu %", "floor %", "cost", "lowest", "highest", "vs Qt", "gui %"})
+        header += QString::fromLatin1(column).rightJustified(9);
+    std::printf("%s\n", qPrintable(header));
+    for (const BenchCase &benchCase : allCases) {
+        const QList<CaseResult> runs = resultsByCase.value(QLatin1String(benchCase.name));
+        if (runs.isEmpty())
+            continue;
+        QList<double> cpu, floor, cost, qtCost, gui;
+        for (const CaseResult &r : runs) {
+            cpu << r.cpuPercent;
+            floor << r.floorPercent;
+            cost << r.cpuPercent / r.floorPercent;
+            qtCost << r.cpuPercent / r.qtFloorPercent;
+            gui << r.guiPercent;
+        }
+        const QStringList cells{
+            QString::number(runs.size()),
+            figure(median(cpu), 3),
+            figure(median(floor), 3),
+            figure(median(cost), 2),
+            figure(*std::min_element(cost.cbegin(), cost.cend()), 2),
+            figure(*std::max_element(cost.cbegin(), cost.cend()), 2),
+            figure(median(qtCost), 2),
+            figure(median(gui), 3),
+        };
+        QString line = QString::fromLatin1(benchCase.name).leftJustified(9);
+        for (const QString &cell : cells)
+            line += cell.rightJustified(9);
+        std::printf("%s\n", qPrintable(line));
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -314,20 +368,26 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     QStringList results;
+    QHash<QString, QList<CaseResult>> resultsByCase;
     int failures = 0;
-    for (const BenchCase &benchCase : allCases) {
-        if (!options.cases.contains(QLatin1String(benchCase.name)))
-            continue;
-        const CaseResult r = runCase(benchCase, options);
-        if (!r.problem.isEmpty()) {
-            ++failures;
-            std::printf("%-9s failed: %s\n", benchCase.name, qPrintable(r.problem));
-            std::fflush(stdout);
-            continue;
+    for (int round = 0; round < options.rounds; ++round) {
+        for (const BenchCase &benchCase : allCases) {
+            if (!options.cases.contains(QLatin1String(benchCase.name)))
+                continue;
+            const CaseResult r = runCase(benchCase, options);
+            if (!r.problem.isEmpty()) {
+                ++failures;
+                std::printf("%-9s failed: %s\n", benchCase.name, qPrintable(r.problem));
+                std::fflush(stdout);
+                continue;
+            }
+            printRow(benchCase, r);
+            results << resultLine(benchCase, r);
+            resultsByCase[QLatin1String(benchCase.name)] << r;
         }
-        printRow(benchCase, r);
-        results << resultLine(benchCase, r);
     }
+    if (options.rounds > 1)
+        printMedians(resultsByCase, options.rounds);
     std::printf("(ratio: mean step period / ideal; p50/p99/max: |period - ideal|; drift: sum of periods - steps x "
                 "ideal; cpu %%: the program's CPU time per wall time, all threads, in %% of one core; floor %%: the "
                 "same of the floor process in the same window; cost: cpu / floor; Qt fl %%: the floor as a Qt "
