@@ -56,9 +56,9 @@ run_tests() {
     # track in real time), and their checks allow for a busy machine.
     ctest --test-dir build --output-on-failure --timeout 600 --parallel 2
     # The engine, the port, the beat analysis and the effects file once more under AddressSanitizer and UBSan.
-    # Line tables are all a sanitizer's report needs, and build faster than full debug information.
+    # -O1, as AddressSanitizer advises, and line tables, all its reports need: both build faster.
     build build-asan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=address,undefined \
-        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure --timeout 600 --parallel 2 -L 'engine|port|stress|audio|settings'
     # The engine thread beside a window-like thread under ThreadSanitizer.

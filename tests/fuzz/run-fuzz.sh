@@ -23,22 +23,19 @@ hang_seconds=10
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 artifacts=$build/fuzz-artifacts
-status=0
 
-for entry in "${targets[@]}"; do
-    target=${entry%%:*}
-    target_seconds=$(( seconds / ${entry##*:} ))
-    [ "$target_seconds" -ge 1 ] || target_seconds=1
-    program=$build/fuzz/$target
+# run_target TARGET SECONDS: fuzzes one target; its line goes to
+# $work/TARGET.result, and 0 (nothing found) or 1 to $work/TARGET.status.
+run_target() {
+    local target=$1 target_seconds=$2 result status=0
+    local program=$build/fuzz/$target corpus=$work/$target log=$work/$target.log
     if [ ! -x "$program" ]; then
-        echo "$target: $program missing (build the target lumora_fuzzers first)" >&2
-        status=1
-        continue
+        echo "$target: $program missing (build the target lumora_fuzzers first)" >"$work/$target.result"
+        echo 1 >"$work/$target.status"
+        return
     fi
-    corpus=$work/$target
     mkdir -p "$corpus" "$artifacts/$target"
     cp "$corpora/$target"/* "$corpus"/
-    log=$work/$target.log
     if "$program" -max_total_time="$target_seconds" -timeout="$hang_seconds" -max_len=4096 \
         -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$target/" "$corpus" >"$log" 2>&1; then
@@ -46,10 +43,36 @@ for entry in "${targets[@]}"; do
     else
         result=FAILED
         status=1
-        tail -n 60 "$log" >&2
+        tail -n 60 "$log" >"$work/$target.failure"
     fi
+    local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "$target: $result, ${runs:-?} runs in $target_seconds s, corpus $(ls "$corpus" | wc -l) inputs"
+    echo "$target: $result, ${runs:-?} runs in $target_seconds s, corpus $(ls "$corpus" | wc -l) inputs" \
+        >"$work/$target.result"
+    echo $status >"$work/$target.status"
+}
+
+# One target per core at a time: each still has a core to itself for its
+# whole time, and the run ends sooner.
+cores=$(nproc 2>/dev/null || echo 1)
+names=()
+for entry in "${targets[@]}"; do
+    target=${entry%%:*}
+    target_seconds=$(( seconds / ${entry##*:} ))
+    [ "$target_seconds" -ge 1 ] || target_seconds=1
+    while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do
+        wait -n || true
+    done
+    run_target "$target" "$target_seconds" &
+    names+=("$target")
+done
+wait
+
+status=0
+for target in "${names[@]}"; do
+    [ -f "$work/$target.failure" ] && cat "$work/$target.failure" >&2
+    cat "$work/$target.result"
+    [ "$(cat "$work/$target.status")" = 0 ] || status=1
 done
 
 exit $status
