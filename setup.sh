@@ -46,7 +46,12 @@ build() {   # build DIR [cmake options...] [--target TARGET]...
     while [ $# -gt 0 ]; do
         if [ "$1" = --target ]; then targets+=(--target "$2"); shift 2; else options+=("$1"); shift; fi
     done
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+    # Line tables (-g1) are all a backtrace or a sanitizer's report needs, and
+    # build much faster than full debug information; an option given to build
+    # comes later and wins.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+        "${options[@]}" >/dev/null
     cmake --build "$dir" "${targets[@]}"
 }
 
@@ -56,7 +61,7 @@ run_tests() {
     # track in real time), and their checks allow for a busy machine.
     ctest --test-dir build --output-on-failure --timeout 600 --parallel 2
     # The engine, the port, the beat analysis and the effects file once more under AddressSanitizer and UBSan.
-    # -O1, as AddressSanitizer advises, and line tables, all its reports need: both build faster.
+    # -O1, as AddressSanitizer advises: it builds faster.
     build build-asan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=address,undefined \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
