@@ -111,14 +111,31 @@ void setUpForChanges(EngineRun &run)
     run.shared.randomEffect.store(1);
 }
 
-// The first count lines of text, each "rec=.. efect=.. ".
-QByteArray firstLines(const QByteArray &text, int count)
+// The lines of an output, each "rec=N efect=M ".
+QList<QByteArray> changeLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = text.indexOf("rec=");
+    while (start >= 0) {
+        const qsizetype next = text.indexOf("rec=", start + 1);
+        lines << text.mid(start, next < 0 ? -1 : next - start);
+        start = next;
+    }
+    return lines;
+}
+
+// Whether every line of part appears in whole, in the same order.
+bool inOrderWithin(const QList<QByteArray> &part, const QList<QByteArray> &whole)
 {
     qsizetype at = 0;
-    for (int i = 0; i < count && at >= 0; ++i) {
-        at = text.indexOf("rec=", at + 1);
+    for (const QByteArray &line : part) {
+        while (at < whole.size() && whole[at] != line)
+            ++at;
+        if (at == whole.size())
+            return false;
+        ++at;
     }
-    return at < 0 ? text : text.left(at);
+    return true;
 }
 
 } // namespace
@@ -170,10 +187,19 @@ void TestChangeLines::blockedOutputLeavesTheTicksAlone()
     // The reader resumes: the filler, then the lines that were kept, in order.
     QCOMPARE(output.readExactly(filler), QByteArray(filler, 'x'));
     writer.reset();  // writes what it holds, then ends
-    const QByteArray arrived = output.readAvailable();
-    const int kept = int(arrived.count("rec="));
-    QVERIFY2(kept >= int(ChangeLineWriter::capacity), qPrintable(QString::number(kept)));
-    QCOMPARE(arrived, firstLines(reference.printed(), kept));
+    // The ring takes the lines in order until it is full, and only then are
+    // lines lost: the first ring's worth arrive whole. The writer thread holds
+    // one more line, the one it could not write: the next one when it was
+    // already waiting, or a later one when it took its first line only after
+    // some were lost (a busy machine). Either way nothing arrives out of order.
+    const QList<QByteArray> arrived = changeLines(output.readAvailable());
+    const QList<QByteArray> expected = changeLines(reference.printed());
+    const int kept = int(arrived.size());
+    const qsizetype ringLines = qsizetype(ChangeLineWriter::capacity);
+    QVERIFY2(kept >= ringLines, qPrintable(QString::number(kept)));
+    QCOMPARE(arrived.mid(0, ringLines), expected.mid(0, ringLines));
+    QVERIFY2(inOrderWithin(arrived.mid(ringLines), expected.mid(ringLines)),
+             qPrintable(QString::fromLatin1(arrived.mid(ringLines).join())));
     const int lost = changes - kept;
     QCOMPARE(notices.readAvailable(),
              QStringLiteral("Lumora: %1 random-change line(s) not written: the output did not take them in time\n")
