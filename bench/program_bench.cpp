@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -254,12 +255,29 @@ QString figure(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
+// One line of a table: the case's name to the left of a column 9 wide, then
+// every cell to the right of one.
+void printTableLine(const QString &name, const QStringList &cells)
+{
+    QString line = name.leftJustified(9);
+    for (const QString &cell : cells)
+        line += cell.rightJustified(9);
+    std::printf("%s\n", qPrintable(line));
+}
+
+void printTableHeader(std::initializer_list<const char *> columns)
+{
+    QStringList cells;
+    for (const char *column : columns)
+        cells << QString::fromLatin1(column);
+    printTableLine(QStringLiteral("case"), cells);
+}
+
 void printRow(const BenchCase &benchCase, const CaseResult &r)
 {
     const bool timed = !benchCase.randomModes;
     const QString dash = QStringLiteral("-");
     const QStringList cells{
-        QString::fromLatin1(benchCase.name),
         timed ? figure(r.idealMs, 0) : dash,
         QString::number(timed ? r.steps.periods : r.dataWrites),
         timed ? figure(r.steps.meanRatio, 5) : dash,
@@ -276,10 +294,7 @@ void printRow(const BenchCase &benchCase, const CaseResult &r)
         r.xServerPercent >= 0 ? figure(r.xServerPercent, 3) : dash,
         figure(r.peakRssMb, 1),
     };
-    QString line = cells.first().leftJustified(9);
-    for (qsizetype i = 1; i < cells.size(); ++i)
-        line += cells.at(i).rightJustified(9);
-    std::printf("%s\n", qPrintable(line));
+    printTableLine(QString::fromLatin1(benchCase.name), cells);
     std::fflush(stdout);
 }
 
@@ -306,10 +321,7 @@ double median(QList<double> values)
 void printMedians(const QHash<QString, QList<CaseResult>> &resultsByCase, int rounds)
 {
     std::printf("medians over %d rounds:\n", rounds);
-    QString header = QStringLiteral("case").leftJustified(9);
-    for (const char *column : {"runs", "cpu %", "floor %", "cost", "lowest", "highest", "vs Qt", "gui %"})
-        header += QString::fromLatin1(column).rightJustified(9);
-    std::printf("%s\n", qPrintable(header));
+    printTableHeader({"runs", "cpu %", "floor %", "cost", "lowest", "highest", "vs Qt", "gui %"});
     for (const BenchCase &benchCase : allCases) {
         const QList<CaseResult> runs = resultsByCase.value(QLatin1String(benchCase.name));
         if (runs.isEmpty())
@@ -332,10 +344,7 @@ void printMedians(const QHash<QString, QList<CaseResult>> &resultsByCase, int ro
             figure(median(qtCost), 2),
             figure(median(gui), 3),
         };
-        QString line = QString::fromLatin1(benchCase.name).leftJustified(9);
-        for (const QString &cell : cells)
-            line += cell.rightJustified(9);
-        std::printf("%s\n", qPrintable(line));
+        printTableLine(QString::fromLatin1(benchCase.name), cells);
     }
     std::fflush(stdout);
 }
@@ -360,11 +369,8 @@ int main(int argc, char *argv[])
         if (options.cases.contains(QLatin1String(benchCase.name)))
             std::printf("  %-9s %s\n", benchCase.name, benchCase.what);
     }
-    QString header = QStringLiteral("case").leftJustified(9);
-    for (const char *column : {"ideal", "steps", "ratio", "p50 ms", "p99 ms", "max ms", "drift ms", "cpu %",
-                               "floor %", "cost", "Qt fl %", "vs Qt", "gui %", "X %", "rss MB"})
-        header += QString::fromLatin1(column).rightJustified(9);
-    std::printf("%s\n", qPrintable(header));
+    printTableHeader({"ideal", "steps", "ratio", "p50 ms", "p99 ms", "max ms", "drift ms", "cpu %", "floor %", "cost",
+                      "Qt fl %", "vs Qt", "gui %", "X %", "rss MB"});
     std::fflush(stdout);
 
     QStringList results;
