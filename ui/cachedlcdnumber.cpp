@@ -104,10 +104,10 @@ CachedLcdNumber::Look CachedLcdNumber::currentLook() const
 QPixmap CachedLcdNumber::pictureOf(const QString &text, const Look &look) const
 {
     QLCDNumber model(look.digits);
-    model.setSegmentStyle(segmentStyle());
-    model.setFrameStyle(frameStyle());
-    model.setLineWidth(lineWidth());
-    model.setMidLineWidth(midLineWidth());
+    model.setSegmentStyle(static_cast<SegmentStyle>(look.segmentStyle));
+    model.setFrameStyle(look.frameStyle);
+    model.setLineWidth(look.lineWidth);
+    model.setMidLineWidth(look.midLineWidth);
     model.setPalette(paletteOfCurrentGroup(palette()));
     model.setEnabled(look.enabled);
     if (testAttribute(Qt::WA_SetStyle))

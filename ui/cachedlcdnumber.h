@@ -11,10 +11,12 @@
 // ready pictures costs a few thousand.
 //
 // The pictures are drawn by QLCDNumber itself, on a model that has this
-// widget's size and look, once with every position showing 8 and once for
-// each sign; they are drawn again when the size or the look changes. Where a
-// picture cannot be cut into one slice per digit (a widget too small for its
-// digits), the widget paints as QLCDNumber does.
+// widget's size and look: one with every position showing 0, one for each
+// other digit, one all blank and one all minus. Where the picture of eights
+// differs from the blank one tells where each position's slice lies. They are
+// drawn again when the size or the look changes. Where a picture cannot be cut
+// into one slice per digit (a widget too small for its digits), the widget
+// paints as QLCDNumber does.
 class CachedLcdNumber : public QLCDNumber
 {
     Q_OBJECT

@@ -52,11 +52,10 @@ bool differs(std::optional<int> &shown, int value)
     return true;
 }
 
-// Whether the window that holds widget can be seen. A window that is shown
-// but minimized, or unmapped by the window manager, is painted by nobody, yet
-// each change to one of its widgets still costs a repaint request and a
-// wake-up of the event loop. A window never shown costs nothing to change
-// (Qt drops the request), so it is set as usual.
+// Whether the window that holds widget can be seen. Nobody sees a window that
+// is shown but minimized or unmapped, yet Qt still paints it where the window
+// manager keeps it mapped (for live thumbnails) and offscreen. A window never
+// shown costs nothing to change (Qt drops the request), so it is set as usual.
 bool onScreen(const QWidget *widget)
 {
     const QWidget *window = widget->window();
