@@ -6,6 +6,7 @@
 #include "port/drivers.h"
 #include "tests/port/dmxtestsupport.h"
 #include "tests/port/udpreceiver.h"
+#include "tests/support/privatenetwork.h"
 
 #include <QTest>
 
@@ -16,6 +17,7 @@ class ArtNetTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void artDmxFieldByField_data();
     void artDmxFieldByField();
     void sequenceRunsFrom1To255AndSkips0();
@@ -31,6 +33,13 @@ private:
     std::shared_ptr<FakeTime> &time = rig.time;
     std::shared_ptr<QStringList> &reports = rig.reports;
 };
+
+// A broadcast goes to the network it is sent in: this one must be our own.
+void ArtNetTest::initTestCase()
+{
+    const QString problem = privateNetworkProblem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
 
 void ArtNetTest::artDmxFieldByField_data()
 {

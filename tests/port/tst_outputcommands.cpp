@@ -6,6 +6,7 @@
 #include "tests/port/dmxtestsupport.h"
 #include "tests/port/toolrun.h"
 #include "tests/port/udpreceiver.h"
+#include "tests/support/privatenetwork.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -80,6 +81,10 @@ private:
 
 void OutputCommandsTest::initTestCase()
 {
+    // lumora-port listening for sACN joins the universe's multicast group: in
+    // our own network only.
+    const QString problem = privateNetworkProblem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(dir.isValid());
     environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", dir.path());

@@ -8,6 +8,7 @@
 #include "port/sacn.h"
 #include "tests/port/dmxtestsupport.h"
 #include "tests/port/udpreceiver.h"
+#include "tests/support/privatenetwork.h"
 
 #include <QFile>
 #include <QDir>
@@ -90,6 +91,9 @@ private:
 
 void SacnTest::initTestCase()
 {
+    // The multicast test joins a group and sends to it: in our own network only.
+    const QString problem = privateNetworkProblem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(configHome.isValid());
     // Before the first sACN output: the CID is taken from here once.
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());

@@ -1,7 +1,9 @@
 #pragma once
 
 // A UDP socket on the loopback interface that collects what the library's
-// network outputs send, for the tests of their packets.
+// network outputs send, for the tests of their packets. A test that binds it
+// to 0.0.0.0 for broadcasts or joins a group runs in a network of its own
+// (tests/support/privatenetwork.h).
 
 #include <QByteArray>
 #include <QList>
