@@ -18,12 +18,15 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # to build the .deb and check it and the menu entry; a PulseAudio server with
 # paplay/pactl for the sound-sync tests and aubiotrack for their benchmark; an
 # X server and a keyboard for the front panel's exit test; the X client library
-# for the benchmark's cases with the window shown.
+# for the benchmark's cases with the window shown; iproute2 for the network
+# tests' namespaces of their own and tcpdump to check that nothing the tests
+# send leaves the machine.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file lintian desktop-file-utils
                pulseaudio pulseaudio-utils aubio-tools
-               xvfb xdotool libxcb1-dev)
+               xvfb xdotool libxcb1-dev
+               iproute2 tcpdump)
 
 # The program's own targets: what `./setup.sh run` builds and starts.
 program_targets=(lumora DLPortIO lumora-panel lumora-port)
@@ -58,14 +61,15 @@ build() {   # build DIR [cmake options...] [--target TARGET]...
 run_tests() {
     build build
     # Two at a time: most tests wait on real time (a show playing, a VM, a
-    # track in real time), and their checks allow for a busy machine.
-    ctest --test-dir build --output-on-failure --timeout 600 --parallel 2
+    # track in real time), and their checks allow for a busy machine. Nothing
+    # they send may leave the machine: the real interfaces are watched.
+    tests/support/no-traffic-out.sh ctest --test-dir build --output-on-failure --timeout 600 --parallel 2
     # The engine, the port, the beat analysis and the effects file once more under AddressSanitizer and UBSan.
     # -O1, as AddressSanitizer advises: it builds faster.
     build build-asan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=address,undefined \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure --timeout 600 --parallel 2 -L 'engine|port|stress|audio|settings'
+        tests/support/no-traffic-out.sh ctest --test-dir build-asan --output-on-failure --timeout 600 --parallel 2 -L 'engine|port|stress|audio|settings'
     # The engine thread beside a window-like thread under ThreadSanitizer.
     build build-tsan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=thread --target lumora_stress
     ctest --test-dir build-tsan --output-on-failure --timeout 600 -L stress
