@@ -55,7 +55,7 @@ left=0
 for name in "${interfaces[@]}"; do
     packets=$(tcpdump -n -r "$dir/$name.pcap" 2>/dev/null)
     if [ -n "$packets" ]; then
-        echo "no-traffic-out: the tests sent onto $name, a real network:" >&2
+        echo "no-traffic-out: $(printf '%s\n' "$packets" | wc -l) packets went out of $name, a real network; the first:" >&2
         printf '%s\n' "$packets" | head -n 20 >&2
         left=1
     fi
