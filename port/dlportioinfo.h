@@ -59,7 +59,8 @@ extern "C" {
  *                          malformed); environment-detail= and the arguments
  *                          as environment-form=, ... tell why
  *   stored-reason=         the same for the stored setting: stored-detail=,
- *                          stored-form=, ...
+ *                          stored-form=, ... (it is looked at only when
+ *                          DLPORTIO_PORT gives no setting)
  */
 int DlPortDescribeState(char *buffer, size_t size);
 
