@@ -12,6 +12,7 @@
 #include "settings/settingsfile.h"
 #include "ui/mainwindow.h"
 #include "ui/minimizedstart.h"
+#include "ui/portproblemtext.h"
 #include "ui/soundsynccontrols.h"
 #include "ui/terminationsignals.h"
 
@@ -102,6 +103,12 @@ int main(int argc, char *argv[])
     // here, where a note can say what came of it.
     const PortLibraryInfo portInfo(port);
     window.followPortLibrary([portInfo] { return portInfo.state(); });
+    // The library has said on standard error what is wrong and the fix by
+    // hand; the menu entry that makes the fix is ours to name, in our language.
+    if (const std::optional<PortLibraryState> portState = portInfo.state()) {
+        if (const QString note = installerNote(*portState); !note.isEmpty())
+            std::fprintf(stderr, "Lumora: %s\n", qUtf8Printable(note));
+    }
     window.offerPortChoice(portInfo, [startArguments] {
         return startProgramAgain(QCoreApplication::applicationFilePath(), startArguments);
     });

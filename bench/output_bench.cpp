@@ -215,11 +215,11 @@ std::optional<EngineFigures> engineCase(const QString &name, int seconds)
 double artNetOutputCost(int showSeconds)
 {
     CountingReceiver receiver;
-    std::string error;
+    dlportio::OutputProblem problem;
     auto output = dlportio::openArtNet("artnet:127.0.0.1:" + std::to_string(receiver.port), dlportio::monotonicClock(),
-                                       dlportio::standardErrorReporter(), error);
+                                       dlportio::standardErrorReporter(), problem);
     if (!output) {
-        std::fprintf(stderr, "output_bench: %s\n", error.c_str());
+        std::fprintf(stderr, "output_bench: %s\n", problem.detail.c_str());
         return -1;
     }
     const int ticks = showSeconds * 100;
@@ -265,9 +265,9 @@ std::optional<SenderFigures> dmxUsbSenderCost(int seconds)
             }
         }
     });
-    std::string error;
+    dlportio::OutputProblem problem;
     auto output = dlportio::openDmxUsb("dmxusb:" + terminal, dlportio::serialDmxLine(terminal),
-                                       dlportio::standardErrorReporter(), error);
+                                       dlportio::standardErrorReporter(), problem);
     std::optional<SenderFigures> figures;
     if (output) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -281,7 +281,7 @@ std::optional<SenderFigures> dmxUsbSenderCost(int seconds)
         }
         output.reset();
     } else {
-        std::fprintf(stderr, "output_bench: %s\n", error.c_str());
+        std::fprintf(stderr, "output_bench: %s\n", problem.detail.c_str());
     }
     stopping = true;
     reader.join();

@@ -1,6 +1,7 @@
 #include "engine/portlibraryinfo.h"
 
 #include "engine/lptport.h"
+#include "port/dlportioinfo.h"
 
 #include <QHash>
 
@@ -57,9 +58,14 @@ std::optional<PortProblem> problemFields(const Fields &fields, const QString &pr
 {
     if (!fields.contains(prefix + QLatin1String("reason")))
         return std::nullopt;
-    return PortProblem{fields.value(prefix + QLatin1String("reason")),
-                       fields.value(prefix + QLatin1String("detail")),
-                       fields.value(prefix + QLatin1String("holder"))};
+    PortProblem problem{fields.value(prefix + QLatin1String("reason")), fields.value(prefix + QLatin1String("detail"))};
+    for (const char *name : {DLPORTIO_ARGUMENT_DEVICE, DLPORTIO_ARGUMENT_FILE, DLPORTIO_ARGUMENT_HOLDER,
+                             DLPORTIO_ARGUMENT_GROUP, DLPORTIO_ARGUMENT_ADDRESS, DLPORTIO_ARGUMENT_FORM,
+                             DLPORTIO_ARGUMENT_SYSTEM_ERROR}) {
+        if (const std::optional<QString> value = optionalField(fields, prefix + QLatin1String(name)))
+            problem.arguments.insert(QLatin1String(name), *value);
+    }
+    return problem;
 }
 
 } // namespace
@@ -118,6 +124,8 @@ PortLibraryState PortLibraryInfo::parseState(const QString &text)
         state.fallbackFrom = fields.value(QStringLiteral("fallback-from"));
         state.fallbackProblem = problemFields(fields, QStringLiteral("fallback-"));
     }
+    state.environmentProblem = problemFields(fields, QStringLiteral("environment-"));
+    state.storedProblem = problemFields(fields, QStringLiteral("stored-"));
     return state;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFunctionPointer>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -15,17 +16,20 @@
 
 class LptPort;
 
-// Why an output cannot be used: a reason code (port/dlportioinfo.h) for a
-// translated fix, and an English detail line for codes the program does not know.
+// Why an output cannot be used: a reason code (port/dlportioinfo.h) and its
+// arguments for a translated fix, and an English detail line for codes the
+// program does not know.
 struct PortProblem
 {
     QString reason;
     QString detail;
-    QString holder;  // for "held-by"
+    // The arguments this program knows (DLPORTIO_ARGUMENT_*), by name:
+    // "holder" -> "lumora (pid 4711)".
+    QMap<QString, QString> arguments = {};
 
     bool operator==(const PortProblem &other) const
     {
-        return reason == other.reason && detail == other.detail && holder == other.holder;
+        return reason == other.reason && detail == other.detail && arguments == other.arguments;
     }
 };
 
@@ -43,6 +47,9 @@ struct PortLibraryState
     // port in its stead.
     std::optional<QString> fallbackFrom;
     std::optional<PortProblem> fallbackProblem;
+    // Why DLPORTIO_PORT, or the stored setting, was passed over (malformed).
+    std::optional<PortProblem> environmentProblem;
+    std::optional<PortProblem> storedProblem;
 };
 
 struct PortOutput

@@ -20,11 +20,11 @@ struct ArtNetSetting
     DmxMapping mapping;
 };
 
-std::optional<ArtNetSetting> parse(const std::string &setting, std::string &problem)
+std::optional<ArtNetSetting> parse(const std::string &setting, OutputProblem &problem)
 {
     const auto parts = splitSetting(setting, scheme);
     if (!parts) {
-        problem = "not an Art-Net setting";
+        problem.detail = "not an Art-Net setting";
         return std::nullopt;
     }
     ArtNetSetting parsed;
@@ -32,9 +32,10 @@ std::optional<ArtNetSetting> parse(const std::string &setting, std::string &prob
     if (!target)
         return std::nullopt;
     parsed.target = *target;
-    auto options = SettingOptions::parse(parts->query, problem);
-    if (!options || !options->take("universe", 0, 32767, parsed.portAddress, problem)
-        || !options->takeMapping(parsed.mapping, problem) || !options->allTaken(problem))
+    std::string &wrong = problem.detail;
+    auto options = SettingOptions::parse(parts->query, wrong);
+    if (!options || !options->take("universe", 0, 32767, parsed.portAddress, wrong)
+        || !options->takeMapping(parsed.mapping, wrong) || !options->allTaken(wrong))
         return std::nullopt;
     return parsed;
 }
@@ -83,42 +84,45 @@ bool claims(const std::string &setting)
     return reader.claims(setting);
 }
 
-std::string problem(const std::string &setting)
+std::optional<OutputProblem> problem(const std::string &setting)
 {
     return reader.problem(setting);
 }
 
-std::unique_ptr<Output> open(const std::string &setting, std::string &error)
+std::unique_ptr<Output> open(const std::string &setting, OutputProblem &problem)
 {
-    return keptAliveUntilExit(openArtNet(setting, monotonicClock(), standardErrorReporter(), error));
+    return keptAliveUntilExit(openArtNet(setting, monotonicClock(), standardErrorReporter(), problem));
 }
 
 void list(std::vector<OutputListing> &outputs)
 {
-    for (const NetworkInterface &interface : networkInterfaces()) {
+    const std::vector<NetworkInterface> interfaces = networkInterfaces();
+    for (const NetworkInterface &interface : interfaces) {
         if (interface.broadcast.empty())
             continue;
         outputs.push_back({scheme + interface.broadcast, "artnet", true,
                            "Art-Net broadcast on " + interface.name + " (" + interface.address
                                + "): every node of that network; add ?universe=U for its Port-Address"});
     }
-    outputs.push_back({std::string(scheme) + "HOST", "artnet", true,
-                       std::string("Art-Net to one node: HOST its IPv4 address; ") + reader.form});
+    outputs.push_back(listedOnNetwork({std::string(scheme) + "HOST", "artnet",
+                                       std::string("Art-Net to one node: HOST its IPv4 address; ") + reader.form,
+                                       "Art-Net"},
+                                      interfaces));
 }
 
 } // namespace
 
 std::unique_ptr<NetworkDmxOutput> openArtNet(const std::string &setting, Clock clock, Reporter report,
-                                             std::string &error)
+                                             OutputProblem &problem)
 {
-    const auto parsed = reader.read(setting, error);
+    const auto parsed = reader.read(setting, problem);
     if (!parsed)
         return nullptr;
     const std::string name = "Art-Net universe " + std::to_string(parsed->portAddress) + " to "
         + parsed->target.text();
     return NetworkDmxOutput::open(name, parsed->target, parsed->mapping,
                                   std::make_unique<ArtDmx>(parsed->portAddress, parsed->mapping), std::move(clock),
-                                  std::move(report), error);
+                                  std::move(report), problem);
 }
 
 extern const Driver artNetDriver{"artnet", "artnet:HOST", claims, open, list, problem};

@@ -53,8 +53,8 @@ bool storeChoice(const std::string &configPath, const std::string &setting, std:
     if (!driverFor(setting))
         return refuse("\"" + setting + "\" is none of " + settingForms());
     if (const Driver *driver = checkingDriverFor(setting)) {
-        if (const std::string wrong = driver->problem(setting); !wrong.empty())
-            return refuse("\"" + setting + "\": " + wrong);
+        if (const std::optional<OutputProblem> wrong = driver->problem(setting))
+            return refuse("\"" + setting + "\": " + wrong->detail);
     }
     if (configuredPort("port=" + setting) != setting)
         return refuse("\"" + setting + "\" would not read back the same from " + configPath

@@ -77,47 +77,50 @@ bool claims(const std::string &setting)
     return !combinedParts(setting).empty();
 }
 
-std::string problem(const std::string &setting)
+// A part's problem is the combination's, its detail saying which part.
+std::optional<OutputProblem> problem(const std::string &setting)
 {
     const std::vector<std::string> parts = combinedParts(setting);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (parts[i] == parts[j])
-                return "the output " + parts[i] + " is given twice (the form is OUTPUT+OUTPUT[+...], each output once)";
+                return OutputProblem{DLPORTIO_REASON_BAD_SETTING,
+                                     "the output " + parts[i]
+                                         + " is given twice (the form is OUTPUT+OUTPUT[+...], each output once)",
+                                     {{DLPORTIO_ARGUMENT_FORM, "OUTPUT+OUTPUT[+...]"}}};
         }
         const Driver *driver = driverFor(parts[i]);
-        if (const std::string wrong = driver->problem ? driver->problem(parts[i]) : std::string(); !wrong.empty())
-            return "in " + parts[i] + ": " + wrong;
+        if (std::optional<OutputProblem> wrong = driver->problem ? driver->problem(parts[i]) : std::nullopt) {
+            wrong->detail = "in " + parts[i] + ": " + wrong->detail;
+            return wrong;
+        }
     }
-    return {};
+    return std::nullopt;
 }
 
 // A part that cannot be used is said on standard error and left out; the
 // others play on. When none can be used, the first one's problem is the
 // combination's.
-std::unique_ptr<Output> open(const std::string &setting, std::string &error)
+std::unique_ptr<Output> open(const std::string &setting, OutputProblem &)
 {
     std::vector<std::unique_ptr<Output>> outputs;
     std::vector<std::string> leftOut;  // why each part that cannot be used was left out
     std::unique_ptr<Output> firstUnusable;
     for (const std::string &part : combinedParts(setting)) {
-        std::string partError;
-        std::unique_ptr<Output> output = driverFor(part)->open(part, partError);
-        const std::optional<OutputProblem> problem = output ? output->problem() : std::nullopt;
-        if (output && !problem) {
-            outputs.push_back(std::move(output));
+        OutputProblem partProblem;
+        std::unique_ptr<Output> output = driverFor(part)->open(part, partProblem);
+        if (!output)
+            output = std::make_unique<NoOutput>(partProblem);
+        if (const std::optional<OutputProblem> problem = output->problem()) {
+            leftOut.push_back(problem->detail);
+            if (!firstUnusable)
+                firstUnusable = std::move(output);
             continue;
         }
-        leftOut.push_back(problem ? problem->detail : partError);
-        if (output && !firstUnusable)
-            firstUnusable = std::move(output);
+        outputs.push_back(std::move(output));
     }
-    if (outputs.empty()) {
-        if (firstUnusable)
-            return firstUnusable;
-        error = "none of the outputs of " + setting + " can be used";
-        return nullptr;
-    }
+    if (outputs.empty())
+        return firstUnusable;
     for (const std::string &why : leftOut)
         std::fprintf(stderr, "DLPortIO: %s; playing on the other outputs of %s\n", why.c_str(), setting.c_str());
     return std::make_unique<CombinedOutput>(std::move(outputs));

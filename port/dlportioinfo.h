@@ -49,12 +49,18 @@ extern "C" {
  *                          started again, and these tell why:
  *   reason=                a reason code (below)
  *   detail=                one English line: what is wrong and the fix
- *   holder=                for held-by: who holds the output
+ *   device=, holder=, ...  the reason's arguments (below)
  *   fallback=              1 when the automatic choice found a real port it
  *                          could not use and plays the simulated port instead;
  *                          then fallback-from=, fallback-reason=,
- *                          fallback-detail= and fallback-holder= describe that
- *                          port as above
+ *                          fallback-detail= and the arguments as fallback-device=,
+ *                          fallback-holder=, ... describe that port as above
+ *   environment-reason=    DLPORTIO_PORT is set but was passed over (it is
+ *                          malformed); environment-detail= and the arguments
+ *                          as environment-form=, ... tell why
+ *   stored-reason=         the same for the stored setting: stored-detail=,
+ *                          stored-form=, ... (it is looked at only when
+ *                          DLPORTIO_PORT gives no setting)
  */
 int DlPortDescribeState(char *buffer, size_t size);
 
@@ -68,7 +74,7 @@ int DlPortDescribeState(char *buffer, size_t size);
  *   playing=   1 for the output this process plays now
  *   reason=    when not usable: a reason code (below)
  *   detail=    one English line: what it is, or why it cannot be used and the fix
- *   holder=    for held-by: who holds it
+ *   device=, holder=, ...  when not usable: the reason's arguments (below)
  *
  * Does not make the library's choice: listing claims nothing.
  */
@@ -84,15 +90,86 @@ int DlPortListOutputs(char *buffer, size_t size);
  */
 int DlPortStoreChoice(const char *setting, char *message, size_t size);
 
-/* Reason codes. A program shows its own text for the codes it knows and the
- * detail line for any other. */
-#define DLPORTIO_REASON_NO_PERMISSION "no-permission"     /* join the group lp */
-#define DLPORTIO_REASON_NO_PPDEV_MODULE "no-ppdev-module" /* modprobe ppdev */
-#define DLPORTIO_REASON_HELD_BY "held-by"                 /* another program or driver holds it */
-#define DLPORTIO_REASON_NOT_FOUND "not-found"             /* no such device */
-#define DLPORTIO_REASON_NO_SPACE "no-space"               /* no room for the simulated port's file */
-#define DLPORTIO_REASON_FILE_SHRUNK "file-shrunk"         /* the simulated port's file was cut short */
-#define DLPORTIO_REASON_UNUSABLE "unusable"               /* anything else: see the detail */
+/*
+ * Reason codes: why an output cannot be used, or why a setting was passed
+ * over. A program words the codes it knows in its own language, filling in
+ * the reason's arguments, and shows the detail line for any other code (and
+ * for a code whose arguments are missing). A code keeps its meaning and its
+ * arguments in later versions; new codes and new arguments may be added.
+ *
+ * Each code with the arguments that come with it:
+ *
+ *   no-permission    this user may not open the device; joining the group
+ *                    gives access (then log in again).
+ *                    device=, group=, system-error=
+ *   no-ppdev-module  the kernel knows the parallel port but has no device
+ *                    node for it: the ppdev module is not loaded
+ *                    (sudo modprobe ppdev). device=, system-error=
+ *   held-by          another program or driver holds the output.
+ *                    holder=, and device= or file=
+ *   not-found        there is no such device or simulated port.
+ *                    device= or file=
+ *   cannot-open      the device or file cannot be opened for another reason.
+ *                    device= or file=, system-error=
+ *   cannot-claim     the device opens but the kernel does not hand over the
+ *                    port (it is no parallel port, or the port is gone).
+ *                    device=, system-error=
+ *   unsafe-file      the simulated port's file is a symbolic link, not a
+ *                    regular file, another user's, or writable by others;
+ *                    it is left alone. file=
+ *   not-a-port-file  the file is not a simulated-port file of this version;
+ *                    it is left alone. file=
+ *   no-space         the file system has no room for the simulated port's
+ *                    file. file=, system-error=
+ *   file-shrunk      the simulated port's file was cut short while it was
+ *                    played (truncated, or its file system is full). file=
+ *   bad-setting      a setting that no driver takes, or that is malformed
+ *                    (the detail says what is wrong). form=
+ *   not-ipv4         the host of a network setting is not an IPv4 address
+ *                    (names are not looked up). address=, form=
+ *   no-socket        the system gives no UDP socket. system-error=
+ *   no-network-interface    no IPv4 network interface is up.
+ *   no-multicast-interface  no network interface that is up takes multicast.
+ *   no-ftdi-interface       no FTDI USB serial interface is plugged in.
+ *   unusable         anything else: see the detail.
+ *
+ * The arguments, each a line "name=value" beside the reason (with the
+ * reason's prefix: fallback-device=, environment-form=, ...):
+ *
+ *   device=        the device node: /dev/parport0, /dev/ttyUSB0
+ *   file=          the simulated port's file
+ *   holder=        who holds the output: "lumora (pid 4711)", "lp0"
+ *   group=         the group that gives access to the device: lp, dialout
+ *   address=       the network address as it was given
+ *   form=          the forms the setting may take, separated by ", ":
+ *                  "artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]"
+ *   system-error=  the system's message for the error (strerror)
+ */
+#define DLPORTIO_REASON_NO_PERMISSION "no-permission"
+#define DLPORTIO_REASON_NO_PPDEV_MODULE "no-ppdev-module"
+#define DLPORTIO_REASON_HELD_BY "held-by"
+#define DLPORTIO_REASON_NOT_FOUND "not-found"
+#define DLPORTIO_REASON_CANNOT_OPEN "cannot-open"
+#define DLPORTIO_REASON_CANNOT_CLAIM "cannot-claim"
+#define DLPORTIO_REASON_UNSAFE_FILE "unsafe-file"
+#define DLPORTIO_REASON_NOT_A_PORT_FILE "not-a-port-file"
+#define DLPORTIO_REASON_NO_SPACE "no-space"
+#define DLPORTIO_REASON_FILE_SHRUNK "file-shrunk"
+#define DLPORTIO_REASON_BAD_SETTING "bad-setting"
+#define DLPORTIO_REASON_NOT_IPV4 "not-ipv4"
+#define DLPORTIO_REASON_NO_SOCKET "no-socket"
+#define DLPORTIO_REASON_NO_NETWORK_INTERFACE "no-network-interface"
+#define DLPORTIO_REASON_NO_MULTICAST_INTERFACE "no-multicast-interface"
+#define DLPORTIO_REASON_NO_FTDI_INTERFACE "no-ftdi-interface"
+#define DLPORTIO_REASON_UNUSABLE "unusable"
+
+#define DLPORTIO_ARGUMENT_DEVICE "device"
+#define DLPORTIO_ARGUMENT_FILE "file"
+#define DLPORTIO_ARGUMENT_HOLDER "holder"
+#define DLPORTIO_ARGUMENT_GROUP "group"
+#define DLPORTIO_ARGUMENT_ADDRESS "address"
+#define DLPORTIO_ARGUMENT_FORM "form"
+#define DLPORTIO_ARGUMENT_SYSTEM_ERROR "system-error"
 
 #ifdef __cplusplus
 }

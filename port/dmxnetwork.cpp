@@ -30,7 +30,7 @@ std::string NetworkTarget::text() const
 }
 
 std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
-                                                std::string &problem)
+                                                OutputProblem &problem)
 {
     NetworkTarget target;
     target.port = defaultPort;
@@ -41,14 +41,16 @@ std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::ui
         const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
         const int number = digits ? std::stoi(port) : 0;
         if (number < 1 || number > 65535) {
-            problem = "the UDP port must be a whole number from 1 to 65535, not \"" + port + "\"";
+            problem.detail = "the UDP port must be a whole number from 1 to 65535, not \"" + port + "\"";
             return std::nullopt;
         }
         target.port = static_cast<std::uint16_t>(number);
     }
     in_addr inet{};
     if (inet_pton(AF_INET, host.c_str(), &inet) != 1) {
-        problem = "\"" + host + "\" is not an IPv4 address such as 10.0.0.50 or 2.255.255.255";
+        problem.reason = DLPORTIO_REASON_NOT_IPV4;
+        problem.detail = "\"" + host + "\" is not an IPv4 address such as 10.0.0.50 or 2.255.255.255";
+        problem.arguments.emplace_back(DLPORTIO_ARGUMENT_ADDRESS, host);
         return std::nullopt;
     }
     target.address = ntohl(inet.s_addr);
@@ -79,6 +81,20 @@ std::vector<NetworkInterface> networkInterfaces()
     }
     freeifaddrs(list);
     return found;
+}
+
+OutputListing listedOnNetwork(const NetworkListing &listing, const std::vector<NetworkInterface> &interfaces)
+{
+    if (interfaces.empty())
+        return unusableListing(listing.setting, listing.driver,
+                               {DLPORTIO_REASON_NO_NETWORK_INTERFACE, listing.what + ": no network interface is up"});
+    const bool takesMulticast = std::any_of(interfaces.begin(), interfaces.end(),
+                                            [](const NetworkInterface &interface) { return interface.multicast; });
+    if (listing.multicast && !takesMulticast)
+        return unusableListing(listing.setting, listing.driver,
+                               {DLPORTIO_REASON_NO_MULTICAST_INTERFACE,
+                                listing.what + ": no network interface that takes multicast is up"});
+    return {listing.setting, listing.driver, true, listing.detail};
 }
 
 namespace {
@@ -165,11 +181,13 @@ void removeKeptAlive(NetworkDmxOutput *output)
 std::unique_ptr<NetworkDmxOutput> NetworkDmxOutput::open(const std::string &name, const NetworkTarget &target,
                                                          const DmxMapping &mapping,
                                                          std::unique_ptr<DmxDatagrams> datagrams, Clock clock,
-                                                         Reporter report, std::string &error)
+                                                         Reporter report, OutputProblem &problem)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        error = name + ": no UDP socket: " + std::strerror(errno);
+        const std::string cause = std::strerror(errno);
+        problem = OutputProblem{DLPORTIO_REASON_NO_SOCKET, name + ": no UDP socket: " + cause,
+                                {{DLPORTIO_ARGUMENT_SYSTEM_ERROR, cause}}};
         return nullptr;
     }
     // Broadcast addresses (2.255.255.255, 10.255.255.255, a subnet's) are

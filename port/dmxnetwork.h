@@ -6,6 +6,7 @@
 // ended at process exit where the protocol has a way to say so.
 
 #include "port/dmxuniverse.h"
+#include "port/drivers.h"
 #include "port/faultreport.h"
 #include "port/output.h"
 
@@ -30,8 +31,9 @@ struct NetworkTarget
 // "HOST[:PORT]" with HOST an IPv4 address such as 10.0.0.50 or 2.255.255.255.
 // Names are not looked up: that could keep the first port access waiting on
 // a name server.
+// A host that is no IPv4 address is a problem of its own (not-ipv4).
 std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
-                                                std::string &problem);
+                                                OutputProblem &problem);
 
 // An IPv4 interface that is up, for the listings of the network outputs.
 struct NetworkInterface
@@ -69,12 +71,12 @@ public:
     // A fault is over after this long without a failed send.
     static constexpr std::uint64_t quietAfterFaultNs = 2'000'000'000;
 
-    // name: for messages, e.g. "Art-Net to 10.0.0.50:6454". Null with the
-    // reason in error when no socket can be had.
+    // name: for messages, e.g. "Art-Net to 10.0.0.50:6454". Null with why
+    // (no-socket) in problem when no socket can be had.
     static std::unique_ptr<NetworkDmxOutput> open(const std::string &name, const NetworkTarget &target,
                                                   const DmxMapping &mapping,
                                                   std::unique_ptr<DmxDatagrams> datagrams, Clock clock,
-                                                  Reporter report, std::string &error);
+                                                  Reporter report, OutputProblem &problem);
     // Ends the stream (finish) and closes the socket.
     ~NetworkDmxOutput() override;
 
@@ -119,11 +121,25 @@ private:
 std::unique_ptr<Output> keptAliveUntilExit(std::unique_ptr<NetworkDmxOutput> output);
 
 // The outputs of artnet: and sacn: settings (artnetdriver.cpp, sacndriver.cpp)
-// with the clock and the reporter given. Their drivers open them with the real
-// ones and keep them alive until exit.
+// with the clock and the reporter given; null with why in problem. Their
+// drivers open them with the real ones and keep them alive until exit.
 std::unique_ptr<NetworkDmxOutput> openArtNet(const std::string &setting, Clock clock, Reporter report,
-                                             std::string &error);
+                                             OutputProblem &problem);
 std::unique_ptr<NetworkDmxOutput> openSacn(const std::string &setting, Clock clock, Reporter report,
-                                           std::string &error);
+                                           OutputProblem &problem);
+
+// A network output as the listings show it: usable, with detail, while an
+// IPv4 interface is up (for multicast, one that takes it); otherwise unusable
+// with why (no-network-interface, no-multicast-interface). what names the
+// output in that detail: "sACN multicast".
+struct NetworkListing
+{
+    std::string setting;
+    std::string driver;
+    std::string detail;
+    std::string what;
+    bool multicast = false;
+};
+OutputListing listedOnNetwork(const NetworkListing &listing, const std::vector<NetworkInterface> &interfaces);
 
 } // namespace dlportio

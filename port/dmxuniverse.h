@@ -4,6 +4,8 @@
 // the levels of a DMX universe, the options that a DMX setting takes after its
 // '?', and the registers that an output without a connector of its own keeps.
 
+#include "port/output.h"
+
 #include <array>
 #include <atomic>
 #include <optional>
@@ -66,32 +68,37 @@ struct SettingParts
 std::optional<SettingParts> splitSetting(const std::string &setting, const std::string &scheme);
 
 // How a DMX driver reads its settings: parse gives the setting, or what is
-// wrong with it in problem; claims, the table's check and the driver's open
-// add the form the setting takes.
+// wrong with it in problem's detail (its reason is bad-setting unless parse
+// names another); claims, the table's check and the driver's open add the
+// form the setting takes.
 template <typename Setting>
 struct DmxSettingReader
 {
     const char *scheme;  // "artnet:"
     const char *form;    // "artnet:HOST[:PORT][?universe=U&...]"
-    std::optional<Setting> (*parse)(const std::string &setting, std::string &problem);
+    std::optional<Setting> (*parse)(const std::string &setting, OutputProblem &problem);
 
     bool claims(const std::string &setting) const { return splitSetting(setting, scheme).has_value(); }
 
-    // Nothing, with what is wrong and the form in error, for a malformed setting.
-    std::optional<Setting> read(const std::string &setting, std::string &error) const
+    // Nothing, with what is wrong and the form in problem, for a malformed setting.
+    std::optional<Setting> read(const std::string &setting, OutputProblem &problem) const
     {
-        std::optional<Setting> parsed = parse(setting, error);
-        if (!parsed)
-            error += std::string(" (the form is ") + form + ")";
+        problem = OutputProblem{DLPORTIO_REASON_BAD_SETTING, {}};
+        std::optional<Setting> parsed = parse(setting, problem);
+        if (!parsed) {
+            problem.detail += std::string(" (the form is ") + form + ")";
+            problem.arguments.emplace_back(DLPORTIO_ARGUMENT_FORM, form);
+        }
         return parsed;
     }
 
-    // Empty for a well-formed setting.
-    std::string problem(const std::string &setting) const
+    // Nothing for a well-formed setting.
+    std::optional<OutputProblem> problem(const std::string &setting) const
     {
-        std::string error;
-        read(setting, error);
-        return error;
+        OutputProblem problem;
+        if (read(setting, problem))
+            return std::nullopt;
+        return problem;
     }
 };
 

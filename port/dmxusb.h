@@ -61,9 +61,10 @@ private:
     std::uint64_t dueNs = 0;
 };
 
-// The output of a dmxusb: setting on this line; the driver gives the device's
-// serial line and reports on standard error.
+// The output of a dmxusb: setting on this line, or null with why in problem
+// (a malformed setting); the driver gives the device's serial line and
+// reports on standard error.
 std::unique_ptr<Output> openDmxUsb(const std::string &setting, std::unique_ptr<DmxLine> line, Reporter report,
-                                   std::string &error);
+                                   OutputProblem &problem);
 
 } // namespace dlportio

@@ -3,12 +3,15 @@
 
 #include "port/dmxusb.h"
 #include "port/drivers.h"
+#include "port/hostsystem.h"
 #include "port/simport.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -240,21 +243,22 @@ struct DmxUsbSetting
     DmxMapping mapping;
 };
 
-std::optional<DmxUsbSetting> parse(const std::string &setting, std::string &problem)
+std::optional<DmxUsbSetting> parse(const std::string &setting, OutputProblem &problem)
 {
     const auto parts = splitSetting(setting, scheme);
     if (!parts) {
-        problem = "not a USB-DMX setting";
+        problem.detail = "not a USB-DMX setting";
         return std::nullopt;
     }
     if (parts->target.size() < 2 || parts->target[0] != '/') {
-        problem = "\"" + parts->target + "\" is not a device path such as /dev/ttyUSB0";
+        problem.detail = "\"" + parts->target + "\" is not a device path such as /dev/ttyUSB0";
         return std::nullopt;
     }
     DmxUsbSetting parsed;
     parsed.device = parts->target;
-    auto options = SettingOptions::parse(parts->query, problem);
-    if (!options || !options->takeMapping(parsed.mapping, problem) || !options->allTaken(problem))
+    std::string &wrong = problem.detail;
+    auto options = SettingOptions::parse(parts->query, wrong);
+    if (!options || !options->takeMapping(parsed.mapping, wrong) || !options->allTaken(wrong))
         return std::nullopt;
     return parsed;
 }
@@ -266,16 +270,16 @@ bool claims(const std::string &setting)
     return reader.claims(setting);
 }
 
-std::string problem(const std::string &setting)
+std::optional<OutputProblem> problem(const std::string &setting)
 {
     return reader.problem(setting);
 }
 
-std::unique_ptr<Output> open(const std::string &setting, std::string &error)
+std::unique_ptr<Output> open(const std::string &setting, OutputProblem &problem)
 {
     const auto parsed = splitSetting(setting, scheme);
     return openDmxUsb(setting, serialDmxLine(parsed ? parsed->target : std::string()), standardErrorReporter(),
-                      error);
+                      problem);
 }
 
 std::string readLine(const std::string &path)
@@ -290,11 +294,12 @@ std::string readLine(const std::string &path)
     return line.substr(0, line.find('\n'));
 }
 
-// The USB serial devices that the kernel's FTDI driver serves.
+// The USB serial devices that the kernel's FTDI driver serves, by name: ttyUSB0.
 std::vector<std::string> ftdiSerialDevices()
 {
     std::vector<std::string> devices;
-    DIR *ttys = opendir("/sys/class/tty");
+    const std::string ttyDirectory = sysDirectory() + "/class/tty/";
+    DIR *ttys = opendir(ttyDirectory.c_str());
     if (!ttys)
         return devices;
     while (const dirent *entry = readdir(ttys)) {
@@ -302,11 +307,11 @@ std::vector<std::string> ftdiSerialDevices()
         if (name.compare(0, 6, "ttyUSB") != 0)
             continue;
         char driver[256] = {};
-        const std::string link = "/sys/class/tty/" + name + "/device/driver";
+        const std::string link = ttyDirectory + name + "/device/driver";
         const ssize_t length = readlink(link.c_str(), driver, sizeof driver - 1);
         const std::string target(driver, length > 0 ? std::size_t(length) : 0);
         if (target.size() >= 8 && target.compare(target.size() - 8, 8, "ftdi_sio") == 0)
-            devices.push_back("/dev/" + name);
+            devices.push_back(name);
     }
     closedir(ttys);
     std::sort(devices.begin(), devices.end());
@@ -315,27 +320,36 @@ std::vector<std::string> ftdiSerialDevices()
 
 void list(std::vector<OutputListing> &outputs)
 {
-    const std::vector<std::string> devices = ftdiSerialDevices();
-    for (const std::string &device : devices) {
-        const std::string product = readLine("/sys/class/tty/" + device.substr(5) + "/device/../../product");
-        const bool usable = ::access(device.c_str(), R_OK | W_OK) == 0;
+    const std::vector<std::string> names = ftdiSerialDevices();
+    for (const std::string &name : names) {
+        const std::string device = devDirectory() + "/" + name;
+        const std::string product = readLine(sysDirectory() + "/class/tty/" + name + "/device/../../product");
         const std::string what = "FTDI USB serial interface" + (product.empty() ? "" : " \"" + product + "\"");
-        outputs.push_back({scheme + device, "dmxusb", usable,
-                           usable ? what + " for DMX"
-                                  : what + ": cannot be opened by this user (the group dialout: sudo adduser $USER "
-                                           "dialout, then log in again)"});
+        if (::access(device.c_str(), R_OK | W_OK) == 0) {
+            outputs.push_back({scheme + device, "dmxusb", true, what + " for DMX"});
+            continue;
+        }
+        outputs.push_back(unusableListing(
+            scheme + device, "dmxusb",
+            {DLPORTIO_REASON_NO_PERMISSION,
+             what + ": cannot be opened by this user (the group dialout: sudo adduser $USER dialout, then log "
+                    "in again)",
+             {{DLPORTIO_ARGUMENT_DEVICE, device},
+              {DLPORTIO_ARGUMENT_GROUP, "dialout"},
+              {DLPORTIO_ARGUMENT_SYSTEM_ERROR, std::strerror(errno)}}}));
     }
-    if (devices.empty())
-        outputs.push_back({std::string(scheme) + "/dev/ttyUSBn", "dmxusb", false,
-                           "no FTDI USB-DMX interface is plugged in"});
+    if (names.empty())
+        outputs.push_back(unusableListing(std::string(scheme) + "/dev/ttyUSBn", "dmxusb",
+                                          {DLPORTIO_REASON_NO_FTDI_INTERFACE,
+                                           "no FTDI USB-DMX interface is plugged in"}));
 }
 
 } // namespace
 
 std::unique_ptr<Output> openDmxUsb(const std::string &setting, std::unique_ptr<DmxLine> line, Reporter report,
-                                   std::string &error)
+                                   OutputProblem &problem)
 {
-    const auto parsed = reader.read(setting, error);
+    const auto parsed = reader.read(setting, problem);
     if (!parsed)
         return nullptr;
     return std::make_unique<DmxUsbOutput>(parsed->device, parsed->mapping, std::move(line), std::move(report));

@@ -38,16 +38,50 @@ const Driver *checkingDriverFor(const std::string &setting)
     return nullptr;
 }
 
-std::string settingForms()
+namespace {
+
+std::string formsJoined(const char *last)
 {
     std::string forms;
     const std::vector<Driver> &table = drivers();
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (i > 0)
-            forms += i + 1 == table.size() ? " or " : ", ";
+            forms += i + 1 == table.size() ? last : ", ";
         forms += table[i].form;
     }
     return forms;
+}
+
+} // namespace
+
+std::string settingForms()
+{
+    return formsJoined(" or ");
+}
+
+std::optional<OutputProblem> settingProblem(const std::string &setting)
+{
+    if (const Driver *driver = checkingDriverFor(setting))
+        return driver->problem(setting);
+    if (driverFor(setting))
+        return std::nullopt;
+    // form= is a list for any language: no "or" in it.
+    return OutputProblem{DLPORTIO_REASON_BAD_SETTING, "\"" + setting + "\" is none of " + settingForms(),
+                         {{DLPORTIO_ARGUMENT_FORM, formsJoined(", ")}}};
+}
+
+OutputListing unusableListing(const std::string &setting, const std::string &driver, const OutputProblem &problem)
+{
+    return {setting, driver, false, problem.detail, problem.reason, problem.arguments};
+}
+
+std::string OutputProblem::argument(const std::string &name) const
+{
+    for (const auto &[key, value] : arguments) {
+        if (key == name)
+            return value;
+    }
+    return {};
 }
 
 unsigned char NoOutput::read(unsigned long address)

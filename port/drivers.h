@@ -7,6 +7,7 @@
 #include "port/output.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ struct OutputListing
     bool usable = false;  // this user may open it now
     std::string detail;   // one line: what it is, or why it cannot be used and the fix
     std::string reason = {};  // when not usable: a reason code (dlportioinfo.h)
-    std::string holder = {};  // for "held-by": who holds it
+    ProblemArguments arguments = {};  // and its arguments
 };
+
+// An output that cannot be used now, listed with why.
+OutputListing unusableListing(const std::string &setting, const std::string &driver, const OutputProblem &problem);
 
 struct Driver
 {
@@ -30,15 +34,14 @@ struct Driver
     // Whether the setting names an output of this driver.
     bool (*claims)(const std::string &setting);
     // Opens the output the setting names. One that cannot be used comes back
-    // as an output whose problem() says why (with a reason code), or as null
-    // with a one-line reason in error.
-    std::unique_ptr<Output> (*open)(const std::string &setting, std::string &error);
+    // as an output whose problem() says why, or as null with why in problem.
+    std::unique_ptr<Output> (*open)(const std::string &setting, OutputProblem &problem);
     // Appends the outputs of this driver that exist now.
     void (*list)(std::vector<OutputListing> &outputs);
     // What is wrong with a setting that this driver claims, with the form it
-    // takes; empty when the setting is well formed. Null for a driver whose
-    // claim is check enough.
-    std::string (*problem)(const std::string &setting) = nullptr;
+    // takes in the detail and in form=; nothing when the setting is well
+    // formed. Null for a driver whose claim is check enough.
+    std::optional<OutputProblem> (*problem)(const std::string &setting) = nullptr;
 };
 
 // Every driver, in the order they are asked.
@@ -55,6 +58,11 @@ const Driver *checkingDriverFor(const std::string &setting);
 // "OUTPUT+OUTPUT, sim, sim:/path, ... or /dev/parportN": every driver's form,
 // for messages.
 std::string settingForms();
+
+// What is wrong with a setting: no driver takes it (bad-setting, with every
+// driver's form), or the driver that takes it finds it malformed; nothing for
+// a setting that a driver takes as it is.
+std::optional<OutputProblem> settingProblem(const std::string &setting);
 
 // The outputs of a setting that plays on several at once ("sim+artnet:..."),
 // in order; empty for any other setting. Each part must be a setting that a

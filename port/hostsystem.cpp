@@ -42,6 +42,11 @@ std::string procDirectory()
     return directoryFrom("DLPORTIO_TEST_PROC_DIR", "/proc");
 }
 
+std::string sysDirectory()
+{
+    return directoryFrom("DLPORTIO_TEST_SYS_DIR", "/sys");
+}
+
 bool readFirstLine(const std::string &path, std::string &line)
 {
     std::ifstream file(path);

@@ -13,12 +13,13 @@ bool processExists(pid_t pid);
 // "lumora (pid 4711)", or "pid 4711" when its name cannot be read.
 std::string describeProcess(pid_t pid);
 
-// /dev and /proc. The library's tests point them at directories of their own
-// through DLPORTIO_TEST_DEV_DIR and DLPORTIO_TEST_PROC_DIR (absolute paths),
-// so that ports that are missing, forbidden or held can be shown without the
-// hardware.
+// /dev, /proc and /sys. The library's tests point them at directories of
+// their own through DLPORTIO_TEST_DEV_DIR, DLPORTIO_TEST_PROC_DIR and
+// DLPORTIO_TEST_SYS_DIR (absolute paths), so that ports and interfaces that
+// are missing, forbidden or held can be shown without the hardware.
 std::string devDirectory();
 std::string procDirectory();
+std::string sysDirectory();
 
 // The first line of a small file, without its line break; nothing when it
 // cannot be read.

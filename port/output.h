@@ -8,19 +8,30 @@
 // never waits for its device. One that cannot reach it drops the write, and a
 // read answers as an empty port with no key pressed (unreachableRead).
 
+#include "port/dlportioinfo.h"
+
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dlportio {
 
+// A reason's arguments, by name (DLPORTIO_ARGUMENT_*), in the order given.
+using ProblemArguments = std::vector<std::pair<std::string, std::string>>;
+
 // Why an output cannot be used. The reason is a code that a program can turn
-// into a fix in its own language (the codes are listed in dlportioinfo.h); the
-// detail is one English line for people and for codes a program does not know.
+// into a fix in its own language, with the arguments that it fills in (the
+// codes and their arguments are listed in dlportioinfo.h); the detail is one
+// English line for people and for codes a program does not know.
 struct OutputProblem
 {
     std::string reason;
     std::string detail;
-    std::string holder;  // for "held-by": who holds the output, e.g. "lumora (pid 4711)"
+    ProblemArguments arguments = {};
+
+    // The named argument, or empty.
+    std::string argument(const std::string &name) const;
 };
 
 class Output
@@ -50,7 +61,7 @@ public:
     std::optional<OutputProblem> problem() const override { return why; }
 
 private:
-    OutputProblem why{"unusable", "no output", {}};
+    OutputProblem why{DLPORTIO_REASON_UNUSABLE, "no output"};
 };
 
 } // namespace dlportio

@@ -16,13 +16,12 @@ std::unique_ptr<Output> openSetting(const std::string &setting, std::string &dri
 {
     const Driver *driver = driverFor(setting);
     if (!driver)
-        return std::make_unique<NoOutput>(
-            OutputProblem{"unusable", "\"" + setting + "\" is none of " + settingForms(), {}});
+        return std::make_unique<NoOutput>(*settingProblem(setting));
     driverName = driver->name;
-    std::string error;
-    if (std::unique_ptr<Output> output = driver->open(setting, error))
+    OutputProblem problem;
+    if (std::unique_ptr<Output> output = driver->open(setting, problem))
         return output;
-    return std::make_unique<NoOutput>(OutputProblem{"unusable", error, {}});
+    return std::make_unique<NoOutput>(problem);
 }
 
 // The first real port there is that this process cannot use: the reason the
@@ -50,12 +49,18 @@ std::string flag(const std::string &key, bool value)
     return key + (value ? "=1\n" : "=0\n");
 }
 
+std::string argumentLines(const std::string &prefix, const ProblemArguments &arguments)
+{
+    std::string text;
+    for (const auto &[name, value] : arguments)
+        text += line(prefix + name, value);
+    return text;
+}
+
 std::string problemLines(const std::string &prefix, const OutputProblem &problem)
 {
-    std::string text = line(prefix + "reason", problem.reason) + line(prefix + "detail", problem.detail);
-    if (!problem.holder.empty())
-        text += line(prefix + "holder", problem.holder);
-    return text;
+    return line(prefix + "reason", problem.reason) + line(prefix + "detail", problem.detail)
+        + argumentLines(prefix, problem.arguments);
 }
 
 const char *sourceName(ChoiceSource source)
@@ -153,6 +158,10 @@ std::string describeState(const OutputChoice &chosen)
     text += flag("fallback", chosen.fallbackFrom.has_value());
     if (chosen.fallbackFrom && chosen.fallbackProblem)
         text += line("fallback-from", *chosen.fallbackFrom) + problemLines("fallback-", *chosen.fallbackProblem);
+    if (choice.environmentProblem)
+        text += problemLines("environment-", *choice.environmentProblem);
+    if (choice.storedProblem)
+        text += problemLines("stored-", *choice.storedProblem);
     return text;
 }
 
@@ -171,7 +180,7 @@ std::string describeOutputs(const OutputChoice *chosen)
                 output.detail = chosen->setting + ", played by this program";
             output.usable = true;
             output.reason.clear();
-            output.holder.clear();
+            output.arguments.clear();
             playingListed = true;
         }
     }
@@ -185,10 +194,8 @@ std::string describeOutputs(const OutputChoice *chosen)
         text += line("setting", output.setting) + line("driver", output.driver) + flag("usable", output.usable)
             + flag("playing", playing && output.setting == chosen->setting);
         if (!output.usable)
-            text += line("reason", output.reason.empty() ? "unusable" : output.reason);
-        text += line("detail", output.detail);
-        if (!output.holder.empty())
-            text += line("holder", output.holder);
+            text += line("reason", output.reason.empty() ? DLPORTIO_REASON_UNUSABLE : output.reason);
+        text += line("detail", output.detail) + argumentLines("", output.arguments);
     }
     return text;
 }

@@ -42,7 +42,7 @@ bool isAbsoluteDirectory(const char *path)
 std::string invalidSettingWarning(const std::string &source, const std::string &value)
 {
     if (const Driver *driver = checkingDriverFor(value))
-        return "DLPortIO: " + source + " gives \"" + value + "\": " + driver->problem(value) + "; ignoring it";
+        return "DLPortIO: " + source + " gives \"" + value + "\": " + driver->problem(value)->detail + "; ignoring it";
     return "DLPortIO: " + source + " gives \"" + value + "\", which is none of " + settingForms()
         + "; ignoring it";
 }
@@ -68,7 +68,7 @@ std::string withSimulatedPathsResolved(const std::string &text, const std::strin
 std::optional<PortSetting> parsePortSetting(const std::string &text, const std::string &defaultSimPath)
 {
     if (const Driver *driver = checkingDriverFor(text)) {
-        if (!driver->problem(text).empty())
+        if (driver->problem(text))
             return std::nullopt;
         return PortSetting{PortSetting::Kind::Other, withSimulatedPathsResolved(text, defaultSimPath)};
     }
@@ -134,6 +134,7 @@ PortChoice choosePort(const ChoiceInputs &inputs)
             return choice;
         }
         choice.warnings.push_back(invalidSettingWarning("DLPORTIO_PORT", value));
+        choice.environmentProblem = settingProblem(value);
     }
 
     if (inputs.configText) {
@@ -145,6 +146,7 @@ PortChoice choosePort(const ChoiceInputs &inputs)
                 return choice;
             }
             choice.warnings.push_back(invalidSettingWarning(inputs.configPath, *value));
+            choice.storedProblem = settingProblem(*value);
         }
     }
 

@@ -4,6 +4,8 @@
 // in port/simport.h. The decision itself is a pure function, so that it can be
 // checked without touching the environment or /dev.
 
+#include "port/output.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +54,9 @@ struct PortChoice
     std::optional<std::string> environmentValue;  // DLPORTIO_PORT, when set and not empty
     std::string configPath;
     std::optional<std::string> stored;            // the configuration file's port=, if any
+    // Why DLPORTIO_PORT, or the stored setting, was passed over.
+    std::optional<OutputProblem> environmentProblem;
+    std::optional<OutputProblem> storedProblem;
 };
 
 struct ChoiceInputs

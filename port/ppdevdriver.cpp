@@ -26,9 +26,11 @@ namespace dlportio {
 
 namespace {
 
+// The fixes as any program's user can make them: the library names no menu of
+// a program (Lumora names its installer itself, in its own language).
+const char *const portGroup = "lp";
 const char *const groupFix = "membership of the group lp (sudo adduser $USER lp, then log in again)";
 const char *const moduleFix = "the ppdev kernel module (sudo modprobe ppdev)";
-const char *const installerHint = "or use «Установить драйвер» in Lumora's File menu";
 
 // N of /dev/parportN (any directory), or -1.
 int portNumber(const std::string &device)
@@ -57,27 +59,28 @@ bool kernelHasPort(int number)
 OutputProblem problemOpening(const std::string &device, int error)
 {
     const std::string cause = std::strerror(error);
+    const ProblemArguments arguments{{DLPORTIO_ARGUMENT_DEVICE, device}, {DLPORTIO_ARGUMENT_SYSTEM_ERROR, cause}};
     if (error == EACCES || error == EPERM)
-        return {"no-permission",
-                "cannot open parallel port " + device + " (" + cause + "): it needs " + groupFix + ", "
-                    + installerHint,
-                {}};
+        return {DLPORTIO_REASON_NO_PERMISSION,
+                "cannot open parallel port " + device + " (" + cause + "): it needs " + groupFix,
+                {{DLPORTIO_ARGUMENT_DEVICE, device},
+                 {DLPORTIO_ARGUMENT_GROUP, portGroup},
+                 {DLPORTIO_ARGUMENT_SYSTEM_ERROR, cause}}};
     if (error == ENXIO || error == ENODEV || (error == ENOENT && kernelHasPort(portNumber(device))))
-        return {"no-ppdev-module",
-                "cannot open parallel port " + device + " (" + cause + "): it needs " + moduleFix + ", "
-                    + installerHint,
-                {}};
+        return {DLPORTIO_REASON_NO_PPDEV_MODULE,
+                "cannot open parallel port " + device + " (" + cause + "): it needs " + moduleFix, arguments};
     if (error == ENOENT)
-        return {"not-found",
+        return {DLPORTIO_REASON_NOT_FOUND,
                 "no parallel port " + device + " (" + cause + "); a real port needs " + moduleFix + " and "
                     + groupFix,
-                {}};
-    return {"unusable", "cannot open parallel port " + device + ": " + cause, {}};
+                {{DLPORTIO_ARGUMENT_DEVICE, device}}};
+    return {DLPORTIO_REASON_CANNOT_OPEN, "cannot open parallel port " + device + ": " + cause, arguments};
 }
 
 OutputProblem heldProblem(const std::string &device, const std::string &holder)
 {
-    return {"held-by", "parallel port " + device + " is held by " + holder + "; close that first", holder};
+    return {DLPORTIO_REASON_HELD_BY, "parallel port " + device + " is held by " + holder + "; close that first",
+            {{DLPORTIO_ARGUMENT_DEVICE, device}, {DLPORTIO_ARGUMENT_HOLDER, holder}}};
 }
 
 // Who holds the flock on the device node, from the kernel's table of locks:
@@ -132,9 +135,9 @@ PpdevPort::PpdevPort(const std::string &device) : device(device)
     }
     openProblem = lookForHolder(device, fd, LOCK_EX);
     if (!openProblem && ioctl(fd, PPCLAIM) != 0) {
-        const int error = errno;
-        openProblem = OutputProblem{"unusable",
-                                    "cannot claim parallel port " + device + ": " + std::strerror(error), {}};
+        const std::string cause = std::strerror(errno);
+        openProblem = OutputProblem{DLPORTIO_REASON_CANNOT_CLAIM, "cannot claim parallel port " + device + ": " + cause,
+                                    {{DLPORTIO_ARGUMENT_DEVICE, device}, {DLPORTIO_ARGUMENT_SYSTEM_ERROR, cause}}};
     }
     if (openProblem) {
         ::close(fd);
@@ -248,7 +251,7 @@ bool claims(const std::string &setting)
 
 // A device that cannot be opened or claimed still gives an output, which
 // reads as an empty port and says why through problem().
-std::unique_ptr<Output> open(const std::string &setting, std::string &)
+std::unique_ptr<Output> open(const std::string &setting, OutputProblem &)
 {
     return std::make_unique<PpdevOutput>(setting);
 }
@@ -256,13 +259,10 @@ std::unique_ptr<Output> open(const std::string &setting, std::string &)
 void list(std::vector<OutputListing> &outputs)
 {
     for (const ParallelPortLook &look : lookAtParallelPorts()) {
-        OutputListing listing{look.device, "ppdev", !look.problem, "parallel port " + look.device};
-        if (look.problem) {
-            listing.reason = look.problem->reason;
-            listing.detail = look.problem->detail;
-            listing.holder = look.problem->holder;
-        }
-        outputs.push_back(std::move(listing));
+        if (look.problem)
+            outputs.push_back(unusableListing(look.device, "ppdev", *look.problem));
+        else
+            outputs.push_back({look.device, "ppdev", true, "parallel port " + look.device});
     }
 }
 

@@ -30,11 +30,11 @@ struct SacnSetting
     DmxMapping mapping;
 };
 
-std::optional<SacnSetting> parse(const std::string &setting, std::string &problem)
+std::optional<SacnSetting> parse(const std::string &setting, OutputProblem &problem)
 {
     const auto parts = splitSetting(setting, scheme);
     if (!parts) {
-        problem = "not an sACN setting";
+        problem.detail = "not an sACN setting";
         return std::nullopt;
     }
     SacnSetting parsed;
@@ -49,10 +49,11 @@ std::optional<SacnSetting> parse(const std::string &setting, std::string &proble
     if (!address)
         return std::nullopt;
     parsed.target = *address;
-    auto options = SettingOptions::parse(parts->query, problem);
-    if (!options || !options->take("universe", 1, lastUniverse, parsed.universe, problem)
-        || !options->take("priority", 0, 200, parsed.priority, problem)
-        || !options->takeMapping(parsed.mapping, problem) || !options->allTaken(problem))
+    std::string &wrong = problem.detail;
+    auto options = SettingOptions::parse(parts->query, wrong);
+    if (!options || !options->take("universe", 1, lastUniverse, parsed.universe, wrong)
+        || !options->take("priority", 0, 200, parsed.priority, wrong)
+        || !options->takeMapping(parsed.mapping, wrong) || !options->allTaken(wrong))
         return std::nullopt;
     if (parsed.multicast)
         parsed.target.address = sacnMulticastGroup(parsed.universe);
@@ -156,34 +157,36 @@ bool claims(const std::string &setting)
     return reader.claims(setting);
 }
 
-std::string problem(const std::string &setting)
+std::optional<OutputProblem> problem(const std::string &setting)
 {
     return reader.problem(setting);
 }
 
-std::unique_ptr<Output> open(const std::string &setting, std::string &error)
+std::unique_ptr<Output> open(const std::string &setting, OutputProblem &problem)
 {
-    return keptAliveUntilExit(openSacn(setting, monotonicClock(), standardErrorReporter(), error));
+    return keptAliveUntilExit(openSacn(setting, monotonicClock(), standardErrorReporter(), problem));
 }
 
 void list(std::vector<OutputListing> &outputs)
 {
-    bool multicast = false;
-    for (const NetworkInterface &interface : networkInterfaces())
-        multicast = multicast || interface.multicast;
-    outputs.push_back({std::string(scheme) + multicastHost, "sacn", multicast,
-                       multicast ? "sACN to the multicast group of universe 1, 239.255.0.1; ?universe=U for another"
-                                 : "sACN multicast: no network interface that takes multicast is up"});
-    outputs.push_back({std::string(scheme) + "HOST", "sacn", true,
-                       std::string("sACN to one receiver: HOST its IPv4 address; ") + reader.form});
+    const std::vector<NetworkInterface> interfaces = networkInterfaces();
+    outputs.push_back(
+        listedOnNetwork({std::string(scheme) + multicastHost, "sacn",
+                         "sACN to the multicast group of universe 1, 239.255.0.1; ?universe=U for another",
+                         "sACN multicast", true},
+                        interfaces));
+    outputs.push_back(listedOnNetwork({std::string(scheme) + "HOST", "sacn",
+                                       std::string("sACN to one receiver: HOST its IPv4 address; ") + reader.form,
+                                       "sACN"},
+                                      interfaces));
 }
 
 } // namespace
 
 std::unique_ptr<NetworkDmxOutput> openSacn(const std::string &setting, Clock clock, Reporter report,
-                                           std::string &error)
+                                           OutputProblem &problem)
 {
-    const auto parsed = reader.read(setting, error);
+    const auto parsed = reader.read(setting, problem);
     if (!parsed)
         return nullptr;
     const std::string name = "sACN universe " + std::to_string(parsed->universe) + " to "
@@ -191,7 +194,7 @@ std::unique_ptr<NetworkDmxOutput> openSacn(const std::string &setting, Clock clo
     auto datagrams = std::make_unique<E131Data>(installationCid(),
                                                 sacnSourceName(program_invocation_short_name, hostName()), *parsed);
     return NetworkDmxOutput::open(name, parsed->target, parsed->mapping, std::move(datagrams), std::move(clock),
-                                  std::move(report), error);
+                                  std::move(report), problem);
 }
 
 extern const Driver sacnDriver{"sacn", "sacn:HOST, sacn:multicast", claims, open, list, problem};

@@ -16,10 +16,10 @@ namespace {
 
 OutputProblem cutShort(const std::string &path)
 {
-    return {"file-shrunk",
+    return {DLPORTIO_REASON_FILE_SHRUNK,
             "the simulated-port file " + path + " was cut short under this program (truncated, or its file "
             "system is full); nothing reaches the port until the program is started again",
-            {}};
+            {{DLPORTIO_ARGUMENT_FILE, path}}};
 }
 
 class SimulatedOutput final : public Output
@@ -73,17 +73,18 @@ bool claims(const std::string &setting)
 
 OutputProblem playedElsewhere(const std::string &path, const std::string &holder)
 {
-    return {"held-by", "the simulated port " + path + " is played by " + holder + "; close that first", holder};
+    return {DLPORTIO_REASON_HELD_BY, "the simulated port " + path + " is played by " + holder + "; close that first",
+            {{DLPORTIO_ARGUMENT_FILE, path}, {DLPORTIO_ARGUMENT_HOLDER, holder}}};
 }
 
 // An output that cannot be used still comes back, saying why: the library
 // needs the reason as well as the words.
-std::unique_ptr<Output> open(const std::string &setting, std::string &)
+std::unique_ptr<Output> open(const std::string &setting, OutputProblem &)
 {
     const std::string path = parsePortSetting(setting, defaultFile())->path;
     SimPort::Opened opened = SimPort::open(path);
     if (!opened.port)
-        return std::make_unique<NoOutput>(OutputProblem{opened.reason, opened.error, {}});
+        return std::make_unique<NoOutput>(OutputProblem{opened.reason, opened.error, opened.arguments});
     std::string holder;
     if (!opened.port->claimWriter(holder))
         return std::make_unique<NoOutput>(playedElsewhere(path, holder));
@@ -93,15 +94,10 @@ std::unique_ptr<Output> open(const std::string &setting, std::string &)
 void list(std::vector<OutputListing> &outputs)
 {
     const std::string file = defaultFile();
-    OutputListing listing{"sim:" + file, "sim", true, "the simulated port in " + file};
-    if (const std::optional<std::string> holder = SimPort::playedBy(file)) {
-        const OutputProblem held = playedElsewhere(file, *holder);
-        listing.usable = false;
-        listing.reason = held.reason;
-        listing.detail = held.detail;
-        listing.holder = held.holder;
-    }
-    outputs.push_back(std::move(listing));
+    if (const std::optional<std::string> holder = SimPort::playedBy(file))
+        outputs.push_back(unusableListing("sim:" + file, "sim", playedElsewhere(file, *holder)));
+    else
+        outputs.push_back({"sim:" + file, "sim", true, "the simulated port in " + file});
 }
 
 } // namespace

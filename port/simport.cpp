@@ -152,44 +152,54 @@ std::string unsafeFileReason(const struct stat &info)
 SimPort::Opened SimPort::open(const std::string &path, Access access)
 {
     Opened result;
-    const auto fail = [&](const std::string &why, const char *reason = "unusable") {
+    // error: the system's error number behind it, if any.
+    const auto fail = [&](const std::string &why, const char *reason, int error = 0) {
         result.error = "simulated port " + path + ": " + why;
         result.reason = reason;
+        result.arguments = {{DLPORTIO_ARGUMENT_FILE, path}};
+        if (error != 0)
+            result.arguments.emplace_back(DLPORTIO_ARGUMENT_SYSTEM_ERROR, std::strerror(error));
         return std::move(result);
+    };
+    const auto failOnSystemError = [&](const std::string &what, int error,
+                                       const char *reason = DLPORTIO_REASON_CANNOT_OPEN) {
+        return fail(systemError(what, error), reason, error);
     };
     const bool mayCreate = access == Access::CreateIfMissing;
 
     const int rawFd = ::open(path.c_str(), O_RDWR | (mayCreate ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                              0600);
     if (rawFd < 0) {
-        if (errno == ELOOP)
-            return fail("is a symbolic link; refusing to follow it");
-        if (errno == ENOENT && !mayCreate) {
+        const int error = errno;
+        if (error == ELOOP)
+            return fail("is a symbolic link; refusing to follow it", DLPORTIO_REASON_UNSAFE_FILE);
+        if (error == ENOENT && !mayCreate) {
             result.missing = true;
-            return fail("no simulated port is there (is the program running?)", "not-found");
+            return fail("no simulated port is there (is the program running?)", DLPORTIO_REASON_NOT_FOUND);
         }
-        return fail(systemError("cannot open", errno));
+        return failOnSystemError("cannot open", error);
     }
     FileDescriptor fd(rawFd);
 
     struct stat info{};
     if (fstat(fd.get(), &info) != 0)
-        return fail(systemError("cannot examine", errno));
+        return failOnSystemError("cannot examine", errno);
     if (const std::string why = unsafeFileReason(info); !why.empty())
-        return fail(why + "; refusing to use it");
+        return fail(why + "; refusing to use it", DLPORTIO_REASON_UNSAFE_FILE);
 
     constexpr off_t fileSize = sizeof(Layout);
     FileLock lock(fd.get());
     // Looked at again under the lock: another process may have just created it.
     if (fstat(fd.get(), &info) != 0)
-        return fail(systemError("cannot examine", errno));
+        return failOnSystemError("cannot examine", errno);
     const bool isNew = info.st_size == 0;
     if (isNew && !mayCreate) {
         result.missing = true;
-        return fail("is empty: no simulated port is there (is the program running?)", "not-found");
+        return fail("is empty: no simulated port is there (is the program running?)", DLPORTIO_REASON_NOT_FOUND);
     }
     if (!isNew && info.st_size != fileSize)
-        return fail("is not a simulated-port file (wrong size); refusing to change it");
+        return fail("is not a simulated-port file (wrong size); refusing to change it",
+                    DLPORTIO_REASON_NOT_A_PORT_FILE);
     // Every page is backed before it is touched: a page that a full file
     // system cannot back would otherwise end the process with SIGBUS at its
     // first touch. A file made by an older library may still have holes.
@@ -201,14 +211,14 @@ SimPort::Opened SimPort::open(const std::string &path, Access access)
                 [[maybe_unused]] const int emptied = ftruncate(fd.get(), 0);
             }
             const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
-            return fail(systemError("cannot reserve its " + std::to_string(fileSize) + " bytes", error),
-                        full ? "no-space" : "unusable");
+            return failOnSystemError("cannot reserve its " + std::to_string(fileSize) + " bytes", error,
+                                     full ? DLPORTIO_REASON_NO_SPACE : DLPORTIO_REASON_CANNOT_OPEN);
         }
     }
 
     void *mapping = mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     if (mapping == MAP_FAILED)
-        return fail(systemError("cannot map", errno));
+        return failOnSystemError("cannot map", errno);
     auto *layout = static_cast<Layout *>(mapping);
     auto guard = std::make_unique<MappingGuard>(mapping, fileSize);
 
@@ -218,14 +228,15 @@ SimPort::Opened SimPort::open(const std::string &path, Access access)
         if (!isNew && layout->magic.load(std::memory_order_relaxed) != 0) {
             guard.reset();
             munmap(mapping, fileSize);
-            return fail("is not a simulated-port file of this version; refusing to change it");
+            return fail("is not a simulated-port file of this version; refusing to change it",
+                        DLPORTIO_REASON_NOT_A_PORT_FILE);
         }
         layout->initialise();
     }
     if (guard->lost()) {
         guard.reset();
         munmap(mapping, fileSize);
-        return fail("was cut short while it was being opened", "file-shrunk");
+        return fail("was cut short while it was being opened", DLPORTIO_REASON_FILE_SHRUNK);
     }
 
     result.port.reset(new SimPort(path, fd.release(), layout, std::move(guard)));

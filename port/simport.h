@@ -154,6 +154,8 @@
 // it at once do not both initialise it; a file of the full size whose magic is
 // still 0 is a creator that died half-way, and is initialised again.
 
+#include "port/output.h"
+
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -301,6 +303,7 @@ struct SimPort::Opened
     std::unique_ptr<SimPort> port;  // null when the port could not be used
     std::string error;              // why, one line, when port is null
     std::string reason;             // and its reason code (dlportioinfo.h)
+    ProblemArguments arguments;     // with the code's arguments
     bool missing = false;           // ExistingOnly found no simulated port there
     std::string device;             // the real device the setting chose, if any
     std::vector<std::string> warnings;  // settings passed over on the way, one line each

@@ -729,30 +729,6 @@
         <translation>Port unavailable: the DLPortIO library has neither %1 nor %2</translation>
     </message>
     <message>
-        <source>нет прав на устройство: добавьте пользователя в группу lp и войдите в систему снова (или «Файл → Установить драйвер»)</source>
-        <translation>no permission for the device: add the user to the group lp and log in again (or use “File → Install driver”)</translation>
-    </message>
-    <message>
-        <source>не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev» (или «Файл → Установить драйвер»)</source>
-        <translation>the ppdev kernel module is not loaded: run “sudo modprobe ppdev” (or use “File → Install driver”)</translation>
-    </message>
-    <message>
-        <source>его держит %1; закройте эту программу</source>
-        <translation>%1 holds it; close that program</translation>
-    </message>
-    <message>
-        <source>такого устройства нет</source>
-        <translation>there is no such device</translation>
-    </message>
-    <message>
-        <source>не хватает места для файла имитации порта</source>
-        <translation>there is no room for the simulated port’s file</translation>
-    </message>
-    <message>
-        <source>файл имитации порта укорочен (его обрезали, или файловая система переполнена)</source>
-        <translation>the simulated port’s file was cut short (truncated, or its file system is full)</translation>
-    </message>
-    <message>
         <source>Порт %1 недоступен: %2. Доступа к порту не будет до перезапуска программы.</source>
         <translation>Port %1 cannot be used: %2. There is no port access until the program is started again.</translation>
     </message>
@@ -1015,6 +991,89 @@
     <message>
         <source>Выбор %1 сохранён. Он заиграет при следующем запуске программы. Перезапустить программу сейчас?</source>
         <translation>The choice %1 is stored. It plays from the next start of the program. Restart the program now?</translation>
+    </message>
+    <message>
+        <source>Сохранённый выбор %1 не используется: %2 (файл %3)</source>
+        <translation>The stored choice %1 is not used: %2 (file %3)</translation>
+    </message>
+    <message>
+        <source>Переменная окружения DLPORTIO_PORT=%1 задана, но не используется: %2.</source>
+        <translation>The environment variable DLPORTIO_PORT=%1 is set but not used: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>PortProblem</name>
+    <message>
+        <source>нет прав на устройство: добавьте пользователя в группу %1 и войдите в систему снова</source>
+        <translation>no permission for the device: add the user to the group %1 and log in again</translation>
+    </message>
+    <message>
+        <source>не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev»</source>
+        <translation>the ppdev kernel module is not loaded: run “sudo modprobe ppdev”</translation>
+    </message>
+    <message>
+        <source>его держит %1; закройте эту программу</source>
+        <translation>%1 holds it; close that program</translation>
+    </message>
+    <message>
+        <source>такого устройства нет</source>
+        <translation>there is no such device</translation>
+    </message>
+    <message>
+        <source>не открывается: %1</source>
+        <translation>it does not open: %1</translation>
+    </message>
+    <message>
+        <source>система не отдаёт этот порт (это не параллельный порт, или его уже нет): %1</source>
+        <translation>the system does not hand over this port (it is no parallel port, or it is gone): %1</translation>
+    </message>
+    <message>
+        <source>файл %1 — ссылка, не обычный файл, чужой файл или файл, в который могут писать другие; программа его не трогает</source>
+        <translation>the file %1 is a link, not a regular file, another user’s file or one that others may write; the program leaves it alone</translation>
+    </message>
+    <message>
+        <source>файл %1 — не файл имитации порта этой версии; программа его не трогает</source>
+        <translation>the file %1 is not a simulated port’s file of this version; the program leaves it alone</translation>
+    </message>
+    <message>
+        <source>не хватает места для файла имитации порта</source>
+        <translation>there is no room for the simulated port’s file</translation>
+    </message>
+    <message>
+        <source>файл имитации порта укорочен (его обрезали, или файловая система переполнена)</source>
+        <translation>the simulated port’s file was cut short (truncated, or its file system is full)</translation>
+    </message>
+    <message>
+        <source>настройка неверна; её вид: %1</source>
+        <translation>the setting is wrong; its form: %1</translation>
+    </message>
+    <message>
+        <source>«%1» — не адрес IPv4 (например, 10.0.0.50 или 2.255.255.255); имена здесь не годятся</source>
+        <translation>“%1” is not an IPv4 address (such as 10.0.0.50 or 2.255.255.255); names do not do here</translation>
+    </message>
+    <message>
+        <source>система не даёт сокет UDP: %1</source>
+        <translation>the system gives no UDP socket: %1</translation>
+    </message>
+    <message>
+        <source>не включён ни один сетевой интерфейс</source>
+        <translation>no network interface is up</translation>
+    </message>
+    <message>
+        <source>ни один включённый сетевой интерфейс не передаёт групповую рассылку (multicast)</source>
+        <translation>no network interface that is up takes multicast</translation>
+    </message>
+    <message>
+        <source>не подключён ни один интерфейс USB-DMX на микросхеме FTDI</source>
+        <translation>no FTDI-based USB-DMX interface is plugged in</translation>
+    </message>
+    <message>
+        <source>%1 (или «Файл → Установить драйвер…»)</source>
+        <translation>%1 (or use “File → Install driver…”)</translation>
+    </message>
+    <message>
+        <source>доступ к параллельному порту настраивает «Файл → Установить драйвер…»</source>
+        <translation>“File → Install driver…” sets up access to the parallel port</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
 #include "ui/portdialog.h"
 
-#include "ui/portstatusnote.h"
+#include "ui/portproblemtext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,7 +124,7 @@ QString PortDialog::outputText(const PortOutput &output, bool playing)
         what = tr("%1: параллельный порт").arg(output.setting);
     else if (output.driver == QLatin1String("sim"))
         what = tr("%1: имитация порта, файл %2").arg(output.setting, simulatedPortFile(output.setting));
-    else if (output.detail.isEmpty())
+    else if (output.detail.isEmpty() || !output.usable)  // then the detail says why, below
         what = tr("%1: выход драйвера %2").arg(output.setting, output.driver);
     else
         what = tr("%1: выход драйвера %2 (%3)").arg(output.setting, output.driver, output.detail);
@@ -156,14 +156,21 @@ void PortDialog::showStoredChoice()
     environmentLabel->setVisible(state && (state->environmentOverrides || state->environment));
     if (!state)
         return;
-    if (state->stored)
+    if (state->stored && state->storedProblem)
+        storedLabel->setText(tr("Сохранённый выбор %1 не используется: %2 (файл %3)")
+                                 .arg(*state->stored, portProblemFix(*state->storedProblem), state->configFile));
+    else if (state->stored)
         storedLabel->setText(tr("Сохранённый выбор: %1 (файл %2)").arg(*state->stored, state->configFile));
     else
         storedLabel->setText(tr("Выбор не сохранён: драйвер выбирает выход сам (файл %1)").arg(state->configFile));
     const QString environment = state->environment.value_or(state->setting);
-    environmentLabel->setText(tr("Задана переменная окружения DLPORTIO_PORT=%1: пока она задана, играет её выход, "
-                                 "а не сохранённый выбор.")
-                                  .arg(environment));
+    if (state->environmentProblem)
+        environmentLabel->setText(tr("Переменная окружения DLPORTIO_PORT=%1 задана, но не используется: %2.")
+                                      .arg(environment, portProblemFix(*state->environmentProblem)));
+    else
+        environmentLabel->setText(tr("Задана переменная окружения DLPORTIO_PORT=%1: пока она задана, играет её "
+                                     "выход, а не сохранённый выбор.")
+                                      .arg(environment));
 }
 
 void PortDialog::showOutputs()
@@ -226,6 +233,7 @@ void PortDialog::storeChoice()
     // file holds now.
     if (state) {
         state->stored = setting;
+        state->storedProblem.reset();  // the library took it as well formed
         showStoredChoice();
     }
     resultLabel->setText(state && state->environmentOverrides

@@ -2,6 +2,7 @@
 
 #include "engine/lptport.h"
 #include "engine/portlibraryinfo.h"
+#include "ui/portproblemtext.h"
 
 #include <QCoreApplication>
 
@@ -26,29 +27,6 @@ QString portStatusNote(PortLibraryStatus status, const QString &libraryError)
             .arg(QStringLiteral("DlPortReadPortUchar"), QStringLiteral("DlPortWritePortUchar"));
     }
     return {};
-}
-
-QString portProblemFix(const PortProblem &problem)
-{
-    if (problem.reason == QLatin1String("no-permission"))
-        return QCoreApplication::translate("MainWindow",
-                                           "нет прав на устройство: добавьте пользователя в группу lp и войдите в "
-                                           "систему снова (или «Файл → Установить драйвер»)");
-    if (problem.reason == QLatin1String("no-ppdev-module"))
-        return QCoreApplication::translate("MainWindow",
-                                           "не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev» "
-                                           "(или «Файл → Установить драйвер»)");
-    if (problem.reason == QLatin1String("held-by"))
-        return QCoreApplication::translate("MainWindow", "его держит %1; закройте эту программу").arg(problem.holder);
-    if (problem.reason == QLatin1String("not-found"))
-        return QCoreApplication::translate("MainWindow", "такого устройства нет");
-    if (problem.reason == QLatin1String("no-space"))
-        return QCoreApplication::translate("MainWindow", "не хватает места для файла имитации порта");
-    if (problem.reason == QLatin1String("file-shrunk"))
-        return QCoreApplication::translate("MainWindow",
-                                           "файл имитации порта укорочен (его обрезали, или файловая система "
-                                           "переполнена)");
-    return problem.detail;
 }
 
 QString portStateNote(const PortLibraryState &state)

@@ -4,7 +4,6 @@
 
 enum class PortLibraryStatus;
 struct PortLibraryState;
-struct PortProblem;
 
 // The status-bar note for a port that cannot be used (library missing, or
 // which of its two functions is missing); empty when the port is ready.
@@ -15,7 +14,3 @@ QString portStatusNote(PortLibraryStatus status, const QString &libraryError);
 // or the real port could not be used and the simulated one plays; empty while
 // the chosen output plays.
 QString portStateNote(const PortLibraryState &state);
-
-// What the operator can do about a problem, in the window's language; the
-// library's own English line for a reason this program does not know.
-QString portProblemFix(const PortProblem &problem);

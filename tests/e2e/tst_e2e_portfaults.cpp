@@ -1,13 +1,16 @@
-// The built program when its simulated port goes wrong: the port's file cut
-// short under it, a second copy of the program wanting the same port. It
-// plays on or goes on without port access, and closes cleanly either way.
+// The built program when its port goes wrong: the simulated port's file cut
+// short under it, a second copy of the program wanting the same port, a real
+// port that its driver installer would set up. It plays on or goes on without
+// port access, says so in the operator's language, and closes cleanly.
 
 #include "tests/e2e/lumorarun.h"
 #include "tests/e2e/showcheck.h"
+#include "tests/support/fakesystem.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <unistd.h>
@@ -65,6 +68,70 @@ private slots:
         QCOMPARE(second.terminate(), QString());
         QCOMPARE(first.terminate(), QString());
         QVERIFY2(closing.elapsed() < 10000, qPrintable(QString("closing took %1 ms").arg(closing.elapsed())));
+    }
+
+    void installerNamedOnceInTheProgramsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");  // stored under Language, "" for none
+        QTest::addColumn<QString>("locale");    // LANG
+        QTest::addColumn<QString>("line");      // the program's own line on standard error
+
+        const QString russian = QStringLiteral("Lumora: доступ к параллельному порту настраивает «Файл → Установить "
+                                               "драйвер…»");
+        const QString english = QStringLiteral("Lumora: “File → Install driver…” sets up access to the parallel port");
+        QTest::newRow("English chosen, Russian locale") << "en" << "ru_RU.UTF-8" << english;
+        QTest::newRow("Russian chosen, English locale") << "ru" << "en_US.UTF-8" << russian;
+        QTest::newRow("nothing chosen, English locale") << "" << "en_US.UTF-8" << english;
+        QTest::newRow("nothing chosen, C locale") << "" << "C" << russian;
+    }
+
+    // The kernel knows a parallel port that has no node (ppdev is not loaded):
+    // the library says what is wrong and the fix by hand, in English, for any
+    // program; Lumora adds its menu entry that makes the fix, once, in its own
+    // language. Neither says what the other said.
+    void installerNamedOnceInTheProgramsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, locale);
+        QFETCH(QString, line);
+
+        FakeSystem system;
+        QVERIFY(system.make());
+        QVERIFY(system.addKernelPort(QString()));
+        LumoraRun run;
+        QCOMPARE(run.setUpError(), QString());
+        if (!language.isEmpty())
+            QVERIFY(run.prepareSettings({{QStringLiteral("Language"), language}}));
+        const QProcessEnvironment fake = system.environment();
+        for (const char *name : {"DLPORTIO_TEST_DEV_DIR", "DLPORTIO_TEST_PROC_DIR", "DLPORTIO_TEST_SYS_DIR"})
+            run.setEnvironment(QString::fromLatin1(name), fake.value(QString::fromLatin1(name)));
+        // The library's own choice (an empty DLPORTIO_PORT counts as unset).
+        run.setEnvironment(QStringLiteral("DLPORTIO_PORT"), QString());
+        run.setEnvironment(QStringLiteral("LANG"), locale);
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            run.setEnvironment(QString::fromLatin1(name), QString());
+        run.captureErrors();
+        QCOMPARE(run.start(), QString());
+
+        const auto lines = [&run](const QString &prefix) {
+            return QString::fromUtf8(run.errorOutput()).split('\n').filter(QRegularExpression('^' + prefix));
+        };
+        QVERIFY2(LumoraRun::waitUntil([&] { return !lines("Lumora: ").isEmpty(); }, 10000),
+                 run.errorOutput().constData());
+        QCOMPARE(run.terminate(), QString());
+
+        QCOMPARE(lines("Lumora: "), QStringList{line});
+        const QStringList library = lines("DLPortIO: ");
+        QCOMPARE(library.size(), 1);
+        for (const QString &word : {QString("/parport0"), QString("sudo modprobe ppdev"),
+                                    QString("Playing the simulated port")})
+            QVERIFY2(library.first().contains(word), qPrintable(library.first()));
+        // Each fact once: the fix by hand in the library's line, the menu
+        // entry in the program's.
+        const QString said = lines("(DLPortIO|Lumora): ").join('\n');
+        QCOMPARE(said.count("modprobe"), 1);
+        QCOMPARE(said.count(QRegularExpression("Install driver|Установить драйвер")), 1);
+        QCOMPARE(said.contains(QRegularExpression("[\\x{0400}-\\x{04FF}]")), line.contains("Файл"));
     }
 };
 

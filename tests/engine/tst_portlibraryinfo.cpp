@@ -63,22 +63,37 @@ void TestPortLibraryInfo::parsesTheState_data()
     QTest::addColumn<std::optional<PortProblem>>("problem");
     QTest::addColumn<QString>("fallbackFrom");  // "" for none
     QTest::addColumn<std::optional<PortProblem>>("fallbackProblem");
+    QTest::addColumn<std::optional<PortProblem>>("environmentProblem");
+    QTest::addColumn<std::optional<PortProblem>>("storedProblem");
 
     const std::optional<PortProblem> none;
     QTest::newRow("plays") << "setting=/dev/parport0\ndriver=ppdev\nusable=1\nfallback=0\n" << "/dev/parport0"
-                           << none << "" << none;
+                           << none << "" << none << none << none;
     QTest::newRow("held, keys it does not know skipped")
         << "setting=/dev/parport0\nnew-key=x\nusable=0\nreason=held-by\ndetail=held by lp0\nholder=lp0\n"
-        << "/dev/parport0" << std::optional<PortProblem>(PortProblem{"held-by", "held by lp0", "lp0"}) << ""
-        << none;
+           "device=/dev/parport0\nshoe-size=44\n"
+        << "/dev/parport0"
+        << std::optional<PortProblem>(
+               PortProblem{"held-by", "held by lp0", {{"holder", "lp0"}, {"device", "/dev/parport0"}}})
+        << "" << none << none << none;
     QTest::newRow("fell back, a value with '=' in it")
         << "setting=sim:/run/a=b.sim\nusable=1\nfallback=1\nfallback-from=/dev/parport0\n"
-           "fallback-reason=no-permission\nfallback-detail=join lp\n"
+           "fallback-reason=no-permission\nfallback-detail=join lp\nfallback-group=lp\n"
+           "fallback-system-error=Permission denied\n"
         << "sim:/run/a=b.sim" << none << "/dev/parport0"
-        << std::optional<PortProblem>(PortProblem{"no-permission", "join lp", ""});
+        << std::optional<PortProblem>(
+               PortProblem{"no-permission", "join lp", {{"group", "lp"}, {"system-error", "Permission denied"}}})
+        << none << none;
     QTest::newRow("not usable without a reason") << "setting=x\nusable=0\n" << "x"
-                                                << std::optional<PortProblem>(PortProblem{"unusable", "", ""}) << ""
-                                                << none;
+                                                << std::optional<PortProblem>(PortProblem{"unusable", ""}) << ""
+                                                << none << none << none;
+    QTest::newRow("settings passed over, each with its own arguments")
+        << "setting=sim:/s.sim\nusable=1\nenvironment=artnet:node\nenvironment-overrides=0\n"
+           "environment-reason=not-ipv4\nenvironment-detail=not IPv4\nenvironment-address=node\n"
+           "stored=lpt1\nstored-reason=bad-setting\nstored-detail=none of them\nstored-form=sim, /dev/parportN\n"
+        << "sim:/s.sim" << none << "" << none
+        << std::optional<PortProblem>(PortProblem{"not-ipv4", "not IPv4", {{"address", "node"}}})
+        << std::optional<PortProblem>(PortProblem{"bad-setting", "none of them", {{"form", "sim, /dev/parportN"}}});
 }
 
 void TestPortLibraryInfo::parsesTheState()
@@ -88,28 +103,34 @@ void TestPortLibraryInfo::parsesTheState()
     QFETCH(std::optional<PortProblem>, problem);
     QFETCH(QString, fallbackFrom);
     QFETCH(std::optional<PortProblem>, fallbackProblem);
+    QFETCH(std::optional<PortProblem>, environmentProblem);
+    QFETCH(std::optional<PortProblem>, storedProblem);
 
     const PortLibraryState state = PortLibraryInfo::parseState(text);
     QCOMPARE(state.setting, setting);
     QCOMPARE(state.problem, problem);
     QCOMPARE(state.fallbackFrom.value_or(QString()), fallbackFrom);
     QCOMPARE(state.fallbackProblem, fallbackProblem);
+    QCOMPARE(state.environmentProblem, environmentProblem);
+    QCOMPARE(state.storedProblem, storedProblem);
 }
 
 void TestPortLibraryInfo::parsesTheOutputs()
 {
     const QList<PortOutput> outputs = PortLibraryInfo::parseOutputs(
         "setting=sim:/run/DLPortIO.sim\ndriver=sim\nusable=1\nplaying=1\ndetail=the simulated port\n\n"
-        "setting=/dev/parport0\ndriver=ppdev\nusable=0\nplaying=0\nreason=no-permission\ndetail=join lp\n\n"
+        "setting=/dev/parport0\ndriver=ppdev\nusable=0\nplaying=0\nreason=no-permission\ndetail=join lp\n"
+        "group=lp\n\n"
         "setting=artnet:10.0.0.7\ndriver=artnet\nusable=0\ndetail=no route\n");
     QCOMPARE(outputs.size(), 3);
     QCOMPARE(outputs[0].setting, QString("sim:/run/DLPortIO.sim"));
     QVERIFY(outputs[0].usable && outputs[0].playing && !outputs[0].problem);
     QCOMPARE(outputs[0].detail, QString("the simulated port"));
     QCOMPARE(outputs[1].driver, QString("ppdev"));
-    QCOMPARE(outputs[1].problem, std::optional<PortProblem>(PortProblem{"no-permission", "join lp", ""}));
+    QCOMPARE(outputs[1].problem,
+             std::optional<PortProblem>(PortProblem{"no-permission", "join lp", {{"group", "lp"}}}));
     // A kind this program has never heard of still shows, with the library's words.
-    QCOMPARE(outputs[2].problem, std::optional<PortProblem>(PortProblem{"unusable", "no route", ""}));
+    QCOMPARE(outputs[2].problem, std::optional<PortProblem>(PortProblem{"unusable", "no route"}));
 }
 
 void TestPortLibraryInfo::ourLibraryThroughTheProgram()
@@ -165,6 +186,8 @@ void TestPortLibraryInfo::ourLibraryThroughTheProgram()
                                    [&](const PortOutput &output) { return output.setting == system.node(); });
     QVERIFY(node != outputs->end() && node->problem);
     QCOMPARE(node->problem->reason, QString("no-permission"));
+    QCOMPARE(node->problem->arguments.value("device"), system.node());
+    QCOMPARE(node->problem->arguments.value("group"), QString("lp"));
 
     // Stored for the next start, which DLPORTIO_PORT still overrides.
     const std::optional<PortChoiceStored> done = info.store(QStringLiteral("/dev/parport3"));

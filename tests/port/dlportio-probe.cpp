@@ -11,6 +11,8 @@
 //     state                DlPortDescribeState, each line printed as "state:<line>"
 //     list                 DlPortListOutputs, each line printed as "list:<line>"
 //     store=<setting>      DlPortStoreChoice, printed as "store=<result>:<message>"
+//     files=<n>            at most n open files from now on (RLIMIT_NOFILE),
+//                          printed as "files=<n>": a system out of them
 //
 // Exit status: 0 done, 1 the library or a function could not be loaded, 2 bad
 // arguments.
@@ -21,6 +23,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using ReadFunction = unsigned char (*)(unsigned long);
@@ -114,6 +117,11 @@ int main(int argc, char **argv)
             char message[512];
             const int result = store(op + 6, message, sizeof message);
             std::printf("store=%d:%s\n", result, message);
+        } else if (std::strncmp(op, "files=", 6) == 0 && parseNumber(op + 6, value)) {
+            const rlimit limit{rlim_t(value), rlim_t(value)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                return usage(op);
+            std::printf("files=%lu\n", value);
         } else if (std::strcmp(op, "clock") == 0) {
             std::printf("clock=%lld\n", monotonicMs());
         } else if (op[0] == 's' && parseNumber(op + 1, value)) {

@@ -41,10 +41,10 @@ struct OutputRig
     template <typename Opener>
     auto open(Opener opener, const QString &setting)
     {
-        std::string error;
-        auto output = opener(setting.toStdString(), fakeClock(time), recorder(reports), error);
+        dlportio::OutputProblem problem;
+        auto output = opener(setting.toStdString(), fakeClock(time), recorder(reports), problem);
         if (!output)
-            qWarning("%s", error.c_str());
+            qWarning("%s", problem.detail.c_str());
         return output;
     }
 };

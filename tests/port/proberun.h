@@ -5,6 +5,8 @@
 
 #include "tests/support/filepermissions.h"
 
+#include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 
@@ -23,6 +25,35 @@ struct ProbeRun
                 return line.mid(prefix.size());
         }
         return QStringLiteral("<none>");
+    }
+
+    // The lines the probe printed behind "list:", one key -> value block per
+    // output.
+    QList<QMap<QString, QString>> listed() const
+    {
+        QList<QMap<QString, QString>> blocks{{}};
+        for (const QString &line : out) {
+            if (!line.startsWith(QLatin1String("list:")))
+                continue;
+            const QString field = line.mid(5);
+            if (field.isEmpty()) {
+                blocks.append(QMap<QString, QString>());
+                continue;
+            }
+            const int equals = field.indexOf(QLatin1Char('='));
+            blocks.last().insert(field.left(equals), field.mid(equals + 1));
+        }
+        return blocks;
+    }
+
+    // The listed output with this setting; an empty block when none.
+    QMap<QString, QString> listedOutput(const QString &setting) const
+    {
+        for (const QMap<QString, QString> &block : listed()) {
+            if (block.value(QStringLiteral("setting")) == setting)
+                return block;
+        }
+        return {};
     }
 };
 

@@ -196,9 +196,9 @@ void ArtNetTest::libraryThreadKeepsTheStreamAlive()
     const dlportio::Driver *driver = dlportio::driverFor(setting);
     QVERIFY(driver);
     QCOMPARE(QString(driver->name), QString("artnet"));
-    std::string error;
-    std::unique_ptr<dlportio::Output> output = driver->open(setting, error);
-    QVERIFY2(output, error.c_str());
+    dlportio::OutputProblem problem;
+    std::unique_ptr<dlportio::Output> output = driver->open(setting, problem);
+    QVERIFY2(output, problem.detail.c_str());
 
     output->write(888, 0x3C);
     const QByteArray first = receiver.next();

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 using dlportio::FrontPanelKey;
 
 namespace {
@@ -80,10 +83,11 @@ void CombinedTest::writesReachEveryOutputKeysComeFromTheFirstWithKeys()
     const dlportio::Driver *driver = dlportio::driverFor(text);
     QVERIFY(driver);
     QCOMPARE(QString(driver->name), QString("combined"));
-    QCOMPARE(QString::fromStdString(driver->problem(text)), QString());
-    std::string error;
-    std::unique_ptr<dlportio::Output> output = driver->open(text, error);
-    QVERIFY2(output, error.c_str());
+    const std::optional<dlportio::OutputProblem> wrong = driver->problem(text);
+    QVERIFY2(!wrong, wrong ? wrong->detail.c_str() : "");
+    dlportio::OutputProblem problem;
+    std::unique_ptr<dlportio::Output> output = driver->open(text, problem);
+    QVERIFY2(output, problem.detail.c_str());
 
     sim->setStatus(dlportio::statusWithKeyHeld(FrontPanelKey::Sync));
     const int status = output->read(889);
@@ -116,9 +120,9 @@ void CombinedTest::anOutputThatCannotPlayIsLeftOut()
     UdpReceiver a;
     UdpReceiver b;
     const std::string playsOn = filledIn("sim:/proc/lumora-none/port.sim+artnet:%A", simFile, a, b).toStdString();
-    std::string error;
-    std::unique_ptr<dlportio::Output> output = dlportio::driverFor(playsOn)->open(playsOn, error);
-    QVERIFY2(output, error.c_str());
+    dlportio::OutputProblem openProblem;
+    std::unique_ptr<dlportio::Output> output = dlportio::driverFor(playsOn)->open(playsOn, openProblem);
+    QVERIFY2(output, openProblem.detail.c_str());
     QVERIFY(!output->problem());
     QVERIFY(!output->hasInputs());
     QCOMPARE(int(output->read(889)), 127);
@@ -126,11 +130,15 @@ void CombinedTest::anOutputThatCannotPlayIsLeftOut()
     QCOMPARE(a.next().mid(18), lampSlots(0x81, 8));
 
     const std::string nonePlays = "sim:/proc/lumora-none/a.sim+sim:/proc/lumora-none/b.sim";
-    output = dlportio::driverFor(nonePlays)->open(nonePlays, error);
+    output = dlportio::driverFor(nonePlays)->open(nonePlays, openProblem);
     QVERIFY(output);
     const std::optional<dlportio::OutputProblem> problem = output->problem();
     QVERIFY(problem);
     QVERIFY2(QString::fromStdString(problem->detail).contains("/proc/lumora-none/a.sim"), problem->detail.c_str());
+    // The reason and its arguments are the first part's too.
+    QCOMPARE(problem->reason, std::string(DLPORTIO_REASON_CANNOT_OPEN));
+    QCOMPARE(problem->argument(DLPORTIO_ARGUMENT_FILE), std::string("/proc/lumora-none/a.sim"));
+    QCOMPARE(problem->argument(DLPORTIO_ARGUMENT_SYSTEM_ERROR), std::string(std::strerror(ENOENT)));
 }
 
 void CombinedTest::combinedSettingThroughTheLibrary()

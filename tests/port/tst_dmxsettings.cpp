@@ -91,45 +91,60 @@ void DmxSettingsTest::malformedSettingSaysWhatAndTheFormThenNextSource_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("what");  // the words that say what is wrong
     QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("reason");   // the code a program words it by
+    QTest::addColumn<QString>("address");  // not-ipv4's argument, "" for none
 
     const QString artnet = "artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]";
     const QString sacn = "sacn:HOST|multicast[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]";
     const QString dmxusb = "dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]";
 
-    QTest::newRow("no host") << "artnet:" << "\"\" is not an IPv4 address" << artnet;
-    QTest::newRow("octet over 255") << "artnet:10.0.0.500" << "\"10.0.0.500\" is not an IPv4 address" << artnet;
-    QTest::newRow("a name is not looked up") << "artnet:node.local" << "\"node.local\" is not an IPv4" << artnet;
-    QTest::newRow("port 0") << "artnet:10.0.0.1:0" << "UDP port must be a whole number from 1 to 65535" << artnet;
-    QTest::newRow("port too big") << "artnet:10.0.0.1:65536" << "from 1 to 65535, not \"65536\"" << artnet;
+    const QString bad = "bad-setting";
+    const QString notIpv4 = "not-ipv4";
+    QTest::newRow("no host") << "artnet:" << "\"\" is not an IPv4 address" << artnet << notIpv4 << "";
+    QTest::newRow("octet over 255") << "artnet:10.0.0.500" << "\"10.0.0.500\" is not an IPv4 address" << artnet
+                                    << notIpv4 << "10.0.0.500";
+    QTest::newRow("a name is not looked up") << "artnet:node.local" << "\"node.local\" is not an IPv4" << artnet
+                                             << notIpv4 << "node.local";
+    QTest::newRow("port 0") << "artnet:10.0.0.1:0" << "UDP port must be a whole number from 1 to 65535" << artnet
+                            << bad << "";
+    QTest::newRow("port too big") << "artnet:10.0.0.1:65536" << "from 1 to 65535, not \"65536\"" << artnet << bad
+                                  << "";
     QTest::newRow("artnet universe over 15 bits") << "artnet:10.0.0.1?universe=32768"
-                                                  << "universe must be a whole number from 0 to 32767" << artnet;
-    QTest::newRow("negative universe") << "artnet:10.0.0.1?universe=-1" << "not \"-1\"" << artnet;
+                                                  << "universe must be a whole number from 0 to 32767" << artnet
+                                                  << bad << "";
+    QTest::newRow("negative universe") << "artnet:10.0.0.1?universe=-1" << "not \"-1\"" << artnet << bad << "";
     QTest::newRow("channel 506") << "artnet:10.0.0.1?channel=506" << "channel must be a whole number from 1 to 505"
-                                 << artnet;
-    QTest::newRow("channel 0") << "artnet:10.0.0.1?channel=0" << "from 1 to 505, not \"0\"" << artnet;
+                                 << artnet << bad << "";
+    QTest::newRow("channel 0") << "artnet:10.0.0.1?channel=0" << "from 1 to 505, not \"0\"" << artnet << bad << "";
     QTest::newRow("indicators past 512") << "artnet:10.0.0.1?indicators=1&channel=502"
-                                         << "from 1 to 501, not \"502\" (with indicators=1" << artnet;
-    QTest::newRow("level 0") << "artnet:10.0.0.1?level=0" << "level must be a whole number from 1 to 255" << artnet;
-    QTest::newRow("level 256") << "artnet:10.0.0.1?level=256" << "not \"256\"" << artnet;
+                                         << "from 1 to 501, not \"502\" (with indicators=1" << artnet << bad << "";
+    QTest::newRow("level 0") << "artnet:10.0.0.1?level=0" << "level must be a whole number from 1 to 255" << artnet
+                             << bad << "";
+    QTest::newRow("level 256") << "artnet:10.0.0.1?level=256" << "not \"256\"" << artnet << bad << "";
     QTest::newRow("indicators 2") << "artnet:10.0.0.1?indicators=2" << "indicators must be a whole number from 0 to 1"
-                                  << artnet;
-    QTest::newRow("priority is sACN's") << "artnet:10.0.0.1?priority=100" << "unknown option \"priority\"" << artnet;
-    QTest::newRow("option twice") << "artnet:10.0.0.1?universe=1&universe=2" << "universe is given twice" << artnet;
+                                  << artnet << bad << "";
+    QTest::newRow("priority is sACN's") << "artnet:10.0.0.1?priority=100" << "unknown option \"priority\"" << artnet
+                                        << bad << "";
+    QTest::newRow("option twice") << "artnet:10.0.0.1?universe=1&universe=2" << "universe is given twice" << artnet
+                                  << bad << "";
     QTest::newRow("option without value") << "artnet:10.0.0.1?universe" << "\"universe\" is not an option of the form"
-                                          << artnet;
-    QTest::newRow("empty option") << "artnet:10.0.0.1?universe=1&" << "\"\" is not an option" << artnet;
+                                          << artnet << bad << "";
+    QTest::newRow("empty option") << "artnet:10.0.0.1?universe=1&" << "\"\" is not an option" << artnet << bad << "";
     QTest::newRow("sacn universe 0") << "sacn:10.0.0.1?universe=0" << "universe must be a whole number from 1 to 63999"
-                                     << sacn;
-    QTest::newRow("sacn universe 64000") << "sacn:multicast?universe=64000" << "not \"64000\"" << sacn;
+                                     << sacn << bad << "";
+    QTest::newRow("sacn universe 64000") << "sacn:multicast?universe=64000" << "not \"64000\"" << sacn << bad << "";
     QTest::newRow("sacn priority 201") << "sacn:multicast?priority=201" << "priority must be a whole number from 0 to 200"
-                                       << sacn;
-    QTest::newRow("multicast misspelt") << "sacn:multicasting" << "\"multicasting\" is not an IPv4 address" << sacn;
-    QTest::newRow("dmxusb relative path") << "dmxusb:ttyUSB0" << "\"ttyUSB0\" is not a device path" << dmxusb;
-    QTest::newRow("dmxusb has no universe") << "dmxusb:/dev/ttyUSB0?universe=1" << "unknown option \"universe\"" << dmxusb;
+                                       << sacn << bad << "";
+    QTest::newRow("multicast misspelt") << "sacn:multicasting" << "\"multicasting\" is not an IPv4 address" << sacn
+                                        << notIpv4 << "multicasting";
+    QTest::newRow("dmxusb relative path") << "dmxusb:ttyUSB0" << "\"ttyUSB0\" is not a device path" << dmxusb << bad
+                                          << "";
+    QTest::newRow("dmxusb has no universe") << "dmxusb:/dev/ttyUSB0?universe=1" << "unknown option \"universe\""
+                                            << dmxusb << bad << "";
     QTest::newRow("a bad part of a combination") << "sim+artnet:1.2.3" << "in artnet:1.2.3: \"1.2.3\" is not an IPv4"
-                                                 << artnet;
+                                                 << artnet << notIpv4 << "1.2.3";
     QTest::newRow("the same output twice") << "sim+sim" << "the output sim is given twice"
-                                           << "OUTPUT+OUTPUT[+...], each output once";
+                                           << "OUTPUT+OUTPUT[+...], each output once" << bad << "";
 }
 
 void DmxSettingsTest::malformedSettingSaysWhatAndTheFormThenNextSource()
@@ -137,6 +152,8 @@ void DmxSettingsTest::malformedSettingSaysWhatAndTheFormThenNextSource()
     QFETCH(QString, setting);
     QFETCH(QString, what);
     QFETCH(QString, form);
+    QFETCH(QString, reason);
+    QFETCH(QString, address);
 
     QVERIFY(!dlportio::parsePortSetting(setting.toStdString(), defaultSim));
 
@@ -149,6 +166,15 @@ void DmxSettingsTest::malformedSettingSaysWhatAndTheFormThenNextSource()
     QVERIFY2(warning.contains("(the form is " + form + ")"), qPrintable(warning));
     QVERIFY2(warning.endsWith("; ignoring it"), qPrintable(warning));
     QVERIFY(!warning.contains('\n'));
+
+    // And for a program: the code, with the form and the address as arguments.
+    QVERIFY(choice.environmentProblem);
+    const dlportio::OutputProblem &problem = *choice.environmentProblem;
+    QCOMPARE(QString::fromStdString(problem.reason), reason);
+    const QString formArgument = QString::fromStdString(problem.argument(DLPORTIO_ARGUMENT_FORM));
+    QVERIFY2(!formArgument.isEmpty() && form.startsWith(formArgument), qPrintable(formArgument));
+    QCOMPARE(QString::fromStdString(problem.argument(DLPORTIO_ARGUMENT_ADDRESS)), address);
+    QVERIFY(!choice.storedProblem);
 }
 
 void DmxSettingsTest::malformedSettingInTheConfigFile()
@@ -161,6 +187,9 @@ void DmxSettingsTest::malformedSettingInTheConfigFile()
     QVERIFY2(warning.contains("/home/u/.config/DLPortIO/port.conf gives \"sacn:multicast?universe=70000\""),
              qPrintable(warning));
     QVERIFY2(warning.contains("universe must be a whole number from 1 to 63999"), qPrintable(warning));
+    QVERIFY(choice.storedProblem);
+    QCOMPARE(choice.storedProblem->reason, std::string(DLPORTIO_REASON_BAD_SETTING));
+    QVERIFY(!choice.environmentProblem);
 }
 
 QTEST_GUILESS_MAIN(DmxSettingsTest)

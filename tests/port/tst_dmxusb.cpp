@@ -327,13 +327,13 @@ void DmxUsbTest::framesOnAPseudoTerminal()
     PseudoTerminal pty;
     QVERIFY(!pty.terminal.isEmpty());
     auto reports = std::make_shared<QStringList>();
-    std::string error;
+    dlportio::OutputProblem problem;
     // Level 10 is a newline byte and 13 a carriage return: a line that is not
     // raw would change them.
     const std::string setting = "dmxusb:" + pty.terminal.toStdString() + "?channel=3&level=10";
     std::unique_ptr<dlportio::Output> output =
-        dlportio::openDmxUsb(setting, dlportio::serialDmxLine(pty.terminal.toStdString()), recorder(reports), error);
-    QVERIFY2(output, error.c_str());
+        dlportio::openDmxUsb(setting, dlportio::serialDmxLine(pty.terminal.toStdString()), recorder(reports), problem);
+    QVERIFY2(output, problem.detail.c_str());
     QCOMPARE(output->read(889), 127);
     QCOMPARE(output->hasInputs(), false);
 
@@ -371,10 +371,10 @@ void DmxUsbTest::framesOnAPseudoTerminal()
 void DmxUsbTest::notASerialLineIsSaidOnce()
 {
     auto reports = std::make_shared<QStringList>();
-    std::string error;
+    dlportio::OutputProblem problem;
     std::unique_ptr<dlportio::Output> output =
-        dlportio::openDmxUsb("dmxusb:/dev/null", dlportio::serialDmxLine("/dev/null"), recorder(reports), error);
-    QVERIFY2(output, error.c_str());
+        dlportio::openDmxUsb("dmxusb:/dev/null", dlportio::serialDmxLine("/dev/null"), recorder(reports), problem);
+    QVERIFY2(output, problem.detail.c_str());
     QTRY_COMPARE_WITH_TIMEOUT(reports->size(), 1, 3000);
     QVERIFY2(reports->first().contains("/dev/null: it is not a serial line"), qPrintable(reports->first()));
     output->write(888, 1);  // stored; the engine never waits

@@ -1,17 +1,21 @@
 // libDLPortIO.so on a simulated port that goes wrong under it: a second
 // program that wants to play the same port, a file cut short while it plays,
-// a file system too small to hold the port's file. Each ends in a message,
-// never in interleaved shows or in a process killed by SIGBUS.
+// a file system too small to hold the port's file, a file it must not touch.
+// Each ends in a message and a reason code, never in interleaved shows or in a
+// process killed by SIGBUS. And the network outputs on a system that cannot
+// send: no socket to be had, no network interface up.
 
 #include "port/simport.h"
 #include "tests/port/proberun.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +75,11 @@ private slots:
     void fileCutShortUnderAPlayer();
     void fileSystemTooSmallForThePort_data();
     void fileSystemTooSmallForThePort();
+    void fileThatIsNoPortOfOurs_data();
+    void fileThatIsNoPortOfOurs();
+    void noSocketForANetworkOutput();
+    void networkOutputsWithoutAnInterface_data();
+    void networkOutputsWithoutAnInterface();
 };
 
 void LibraryFaultsTest::secondPlayerOfASimulatedPortIsRefused()
@@ -95,6 +104,7 @@ void LibraryFaultsTest::secondPlayerOfASimulatedPortIsRefused()
     QCOMPARE(second.out.mid(1, 2), QStringList({"r888=255", "r889=127"}));
     QCOMPARE(second.state("reason"), QString("held-by"));
     QCOMPARE(second.state("holder"), firstName);
+    QCOMPARE(second.state("file"), simFile);
     QCOMPARE(second.errors.size(), 1);
     QVERIFY2(second.errors.first().contains(simFile) && second.errors.first().contains(firstName),
              qPrintable(second.errors.first()));
@@ -146,6 +156,7 @@ void LibraryFaultsTest::fileCutShortUnderAPlayer()
     QVERIFY(run.out.contains("r889=127"));
     QCOMPARE(run.state("usable"), QString("0"));
     QCOMPARE(run.state("reason"), QString("file-shrunk"));
+    QCOMPARE(run.state("file"), simFile);
     QCOMPARE(run.errors.size(), 1);
     QVERIFY2(run.errors.first().contains(simFile) && run.errors.first().contains("cut short"),
              qPrintable(run.errors.first()));
@@ -160,7 +171,9 @@ void LibraryFaultsTest::fileSystemTooSmallForThePort_data()
     QTest::newRow("the library makes the port's file")
         << QString("DLPORTIO_PORT=sim:$1/port.sim \"%1\" \"%2\" w888=5 r888 r889 state")
                .arg(DLPORTIO_PROBE, DLPORTIO_LIBRARY)
-        << 0 << "r888=255|r889=127|state:reason=no-space|cannot reserve|No space left on device";
+        << 0
+        << "r888=255|r889=127|state:reason=no-space|state:file=$1/port.sim|state:system-error=No space left on device"
+           "|cannot reserve";
     QTest::newRow("lumora-port show on a file made with holes")
         << QString("truncate -s 98352 $1/port.sim && \"%1\" show --port sim:$1/port.sim").arg(LUMORA_PORT_TOOL)
         << 1 << "cannot reserve|No space left on device";
@@ -191,8 +204,135 @@ void LibraryFaultsTest::fileSystemTooSmallForThePort()
                         "other than root, are needed): " + output));
     QVERIFY2(run.exitCode() == exitCode, qPrintable(QString("exit %1 (a SIGBUS is 135): %2")
                                                         .arg(run.exitCode()).arg(output)));
-    for (const QString &part : expected.split('|'))
-        QVERIFY2(output.contains(part), qPrintable(part + " not in: " + output));
+    for (QString part : expected.split('|'))
+        QVERIFY2(output.contains(part.replace("$1", dir.path())), qPrintable(part + " not in: " + output));
+}
+
+void LibraryFaultsTest::fileThatIsNoPortOfOurs_data()
+{
+    QTest::addColumn<QString>("file");    // what is at the port's path: link, shared, short, foreign, or nothing
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("systemError");  // "" for none
+    QTest::addColumn<QString>("words");   // in the line on standard error
+
+    QTest::newRow("a symbolic link") << "link" << "unsafe-file" << "" << "is a symbolic link";
+    QTest::newRow("writable by others") << "shared" << "unsafe-file" << "" << "writable by other users";
+    QTest::newRow("the wrong size") << "short" << "not-a-port-file" << "" << "wrong size";
+    QTest::newRow("another version's file") << "foreign" << "not-a-port-file" << "" << "of this version";
+    QTest::newRow("in a directory that is not there")
+        << "nothing" << "cannot-open" << "No such file or directory" << "cannot open";
+}
+
+// The library leaves a file alone that it did not make, and says why.
+void LibraryFaultsTest::fileThatIsNoPortOfOurs()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, systemError);
+    QFETCH(QString, words);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A port's file as the library makes it, for its size.
+    const QString made = dir.filePath("made.sim");
+    QVERIFY(dlportio::SimPort::open(made.toStdString()).port);
+    const qint64 portSize = QFileInfo(made).size();
+    QVERIFY(portSize > 4096);
+
+    QString simFile = dir.filePath("port.sim");
+    QFile port(simFile);
+    if (file == "link") {
+        QVERIFY(QFile::link(made, simFile));
+    } else if (file == "nothing") {
+        simFile = dir.filePath("not-there/port.sim");
+    } else {
+        const QByteArray bytes = file == "foreign" ? QByteArray(portSize, '\x5a') : QByteArray("lamps");
+        QVERIFY(port.open(QIODevice::WriteOnly) && port.write(bytes) == bytes.size());
+        port.close();
+        QCOMPARE(chmod(QFile::encodeName(simFile).constData(), file == "shared" ? 0666 : 0600), 0);
+    }
+    QByteArray before;
+    if (port.open(QIODevice::ReadOnly)) {
+        before = port.readAll();
+        port.close();
+    }
+
+    const ProbeRun run = runProbe(environmentFor(simFile), {"w888=1", "r888", "state"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("r888=255"));
+    QCOMPARE(run.state("usable"), QString("0"));
+    QCOMPARE(run.state("reason"), reason);
+    QCOMPARE(run.state("file"), simFile);
+    QCOMPARE(run.state("system-error"), systemError.isEmpty() ? QString("<none>") : systemError);
+    QCOMPARE(run.errors.size(), 1);
+    QVERIFY2(run.errors.first().contains(simFile) && run.errors.first().contains(words),
+             qPrintable(run.errors.first()));
+    // Nothing was written into it, nor through the link.
+    if (port.open(QIODevice::ReadOnly))
+        QCOMPARE(port.readAll(), before);
+}
+
+// A system out of open files gives no socket: the output says so and plays
+// nothing.
+void LibraryFaultsTest::noSocketForANetworkOutput()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DLPORTIO_PORT", "artnet:127.0.0.1:9");
+    const ProbeRun run = runProbe(environment, {"files=3", "w888=1", "state"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.state("usable"), QString("0"));
+    QCOMPARE(run.state("reason"), QString("no-socket"));
+    QCOMPARE(run.state("system-error"), QString("Too many open files"));
+    QCOMPARE(run.errors.size(), 1);
+    QVERIFY2(run.errors.first().contains("no UDP socket: Too many open files"), qPrintable(run.errors.first()));
+}
+
+void LibraryFaultsTest::networkOutputsWithoutAnInterface_data()
+{
+    QTest::addColumn<bool>("loopbackUp");
+    QTest::addColumn<QStringList>("listed");  // setting usable reason
+
+    QTest::newRow("no interface up")
+        << false
+        << QStringList{"artnet:HOST 0 no-network-interface", "sacn:multicast 0 no-network-interface",
+                       "sacn:HOST 0 no-network-interface"};
+    QTest::newRow("loopback up: no interface takes multicast")
+        << true
+        << QStringList{"artnet:HOST 1 <none>", "sacn:multicast 0 no-multicast-interface", "sacn:HOST 1 <none>"};
+}
+
+// In a network namespace of its own, where only the loopback interface is,
+// down until the test brings it up.
+void LibraryFaultsTest::networkOutputsWithoutAnInterface()
+{
+    QFETCH(bool, loopbackUp);
+    QFETCH(QStringList, listed);
+
+    QStringList unshare{"--net"};
+    if (geteuid() != 0)
+        unshare = QStringList{"--user", "--map-root-user"} + unshare;
+    QProcess process;
+    process.start("unshare",
+                  unshare + QStringList{"sh", "-c",
+                                        QString(loopbackUp ? "ip link set lo up || exit 99; " : "")
+                                            + "exec \"$1\" \"$2\" list",
+                                        "sh", DLPORTIO_PROBE, DLPORTIO_LIBRARY});
+    QVERIFY2(process.waitForFinished(20000), "the run did not end");
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(QString("exit %1; a network namespace of its own (unshare from util-linux, ip from "
+                                "iproute2, and user namespaces for a user other than root) is needed: %2")
+                            .arg(process.exitCode())
+                            .arg(errors)));
+    ProbeRun run;
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &expected : listed) {
+        const QStringList parts = expected.split(' ');
+        const QMap<QString, QString> output = run.listedOutput(parts[0]);
+        QVERIFY2(!output.isEmpty(), qPrintable(run.out.join('\n')));
+        QCOMPARE(parts[0] + ' ' + output.value("usable") + ' ' + output.value("reason", "<none>"), expected);
+        QVERIFY(!output.value("detail").isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(LibraryFaultsTest)

@@ -1,9 +1,10 @@
 // What libDLPortIO.so tells a program: the output it plays and why, a real
-// port it could not use, the outputs there are, and a choice stored for the
-// next start. Real ports are played by a /dev and a /proc of the test's own
-// (DLPORTIO_TEST_DEV_DIR, DLPORTIO_TEST_PROC_DIR): a node this user may not
-// open, a port the kernel has without a node (no ppdev), a port the printer
-// driver holds.
+// port it could not use, a setting it passed over, the outputs there are and
+// why some cannot be used, and a choice stored for the next start. Real ports
+// and USB-DMX interfaces are played by a /dev, /proc and /sys of the test's
+// own (DLPORTIO_TEST_DEV_DIR, DLPORTIO_TEST_PROC_DIR, DLPORTIO_TEST_SYS_DIR):
+// a node this user may not open, a port the kernel has without a node (no
+// ppdev), a port the printer driver holds.
 
 #include "tests/port/proberun.h"
 #include "tests/support/fakesystem.h"
@@ -33,6 +34,21 @@ QStringList reads(const QStringList &out)
     return found;
 }
 
+// "key=value" expectations, with %N for parport0's node and %D for the
+// test's /dev.
+QStringList filledIn(QStringList lines, const FakeSystem &system)
+{
+    for (QString &line : lines)
+        line.replace("%N", system.node()).replace("%D", system.dir.filePath("dev"));
+    return lines;
+}
+
+// The forms a setting may take, as the library lists them in form=.
+const QString everyForm = "OUTPUT+OUTPUT, sim, sim:/path, artnet:HOST, sacn:HOST, sacn:multicast, "
+                          "dmxusb:/dev/ttyUSBn, /dev/parportN";
+const QString artNetForm = "artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]";
+const QString sacnForm = "sacn:HOST|multicast[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]";
+
 } // namespace
 
 class LibraryStateTest : public QObject
@@ -42,7 +58,11 @@ class LibraryStateTest : public QObject
 private slots:
     void realPortThatCannotBePlayed_data();
     void realPortThatCannotBePlayed();
+    void passedOverSettingSaysWhy_data();
+    void passedOverSettingSaysWhy();
     void listsEveryOutput();
+    void listingSaysWhyWithTheArguments_data();
+    void listingSaysWhyWithTheArguments();
     void storedChoiceIsTheNextStartsChoice_data();
     void storedChoiceIsTheNextStartsChoice();
     void textsFollowSnprintf();
@@ -50,34 +70,43 @@ private slots:
 
 void LibraryStateTest::realPortThatCannotBePlayed_data()
 {
-    QTest::addColumn<QString>("node");       // none, forbidden or regular
+    QTest::addColumn<QString>("node");       // none, forbidden, regular or directory
     QTest::addColumn<bool>("kernelPort");    // /proc/sys/dev/parport/parport0 exists
     QTest::addColumn<QString>("active");     // its active device, "" for none
     QTest::addColumn<bool>("byVariable");    // DLPORTIO_PORT names the node
     QTest::addColumn<QString>("reason");     // "" when nothing is wrong
+    QTest::addColumn<QStringList>("arguments");  // the reason's, as key=value; %N: the node
     QTest::addColumn<bool>("fallback");
     QTest::addColumn<QStringList>("stderrWords");  // %N: the node; empty: nothing on stderr
 
     QTest::newRow("not in group lp: the simulated port plays, and says why")
-        << "forbidden" << true << "" << false << "no-permission" << true
-        << QStringList{"%N", "group lp", "«Установить драйвер»", "Playing the simulated port"};
+        << "forbidden" << true << "" << false << "no-permission"
+        << QStringList{"device=%N", "group=lp", "system-error=Permission denied"} << true
+        << QStringList{"%N", "group lp", "sudo adduser $USER lp", "Playing the simulated port"};
     QTest::newRow("ppdev not loaded: the simulated port plays, and says why")
-        << "none" << true << "" << false << "no-ppdev-module" << true
+        << "none" << true << "" << false << "no-ppdev-module"
+        << QStringList{"device=%N", "system-error=No such file or directory"} << true
         << QStringList{"%N", "modprobe ppdev", "Playing the simulated port"};
     QTest::newRow("held by the printer driver: the simulated port plays, and says who")
-        << "regular" << true << "lp0" << false << "held-by" << true
+        << "regular" << true << "lp0" << false << "held-by" << QStringList{"device=%N", "holder=lp0"} << true
         << QStringList{"%N", "held by lp0", "Playing the simulated port"};
     QTest::newRow("a node that is no port: the claim fails, the simulated port plays")
-        << "regular" << false << "" << false << "unusable" << true
+        << "regular" << false << "" << false << "cannot-claim"
+        << QStringList{"device=%N", "system-error=Inappropriate ioctl for device"} << true
         << QStringList{"cannot claim", "%N", "Playing the simulated port"};
+    QTest::newRow("a node that does not open: the simulated port plays")
+        << "directory" << false << "" << false << "cannot-open"
+        << QStringList{"device=%N", "system-error=Is a directory"} << true
+        << QStringList{"cannot open", "%N", "Is a directory", "Playing the simulated port"};
     QTest::newRow("held, named by the variable: refused at once, no port access")
-        << "regular" << true << "lp0" << true << "held-by" << false
+        << "regular" << true << "lp0" << true << "held-by" << QStringList{"device=%N", "holder=lp0"} << false
         << QStringList{"%N", "held by lp0", "until the program is started again"};
     QTest::newRow("forbidden, named by the variable: no port access")
-        << "forbidden" << true << "" << true << "no-permission" << false
+        << "forbidden" << true << "" << true << "no-permission"
+        << QStringList{"device=%N", "group=lp", "system-error=Permission denied"} << false
         << QStringList{"%N", "group lp", "until the program is started again"};
     QTest::newRow("no parallel port at all: the simulated port, nothing said")
-        << "none" << false << "" << false << "" << false << QStringList{};
+        << "none" << false << "" << false << "" << QStringList{} << false << QStringList{};
 }
 
 void LibraryStateTest::realPortThatCannotBePlayed()
@@ -87,6 +116,7 @@ void LibraryStateTest::realPortThatCannotBePlayed()
     QFETCH(QString, active);
     QFETCH(bool, byVariable);
     QFETCH(QString, reason);
+    QFETCH(QStringList, arguments);
     QFETCH(bool, fallback);
     QFETCH(QStringList, stderrWords);
 
@@ -111,6 +141,10 @@ void LibraryStateTest::realPortThatCannotBePlayed()
         word.replace("%N", system.node());
         QVERIFY2(run.errors.first().contains(word), qPrintable(run.errors.first()));
     }
+    // Any program may load the library: its line names no program's menu
+    // (Lumora names its own, in its own language).
+    QVERIFY2(!run.errors.join('\n').contains("menu") && !run.errors.join('\n').contains(QString("«")),
+             qPrintable(run.errors.join('\n')));
 
     // What a program learns of it.
     QCOMPARE(run.state("usable"), QString(playsSimulated ? "1" : "0"));
@@ -124,8 +158,71 @@ void LibraryStateTest::realPortThatCannotBePlayed()
         QCOMPARE(run.state("setting"), system.node());
         QCOMPARE(run.state("reason"), reason);
     }
+    // The reason's arguments, beside it.
+    for (const QString &argument : filledIn(arguments, system)) {
+        const QString key = (fallback ? "fallback-" : "") + argument.section('=', 0, 0);
+        QCOMPARE(key + '=' + run.state(key), (fallback ? "fallback-" : "") + argument);
+    }
     if (reason == "held-by")
         QCOMPARE(run.state(fallback ? "fallback-holder" : "holder"), active);
+}
+
+void LibraryStateTest::passedOverSettingSaysWhy_data()
+{
+    QTest::addColumn<QString>("variable");  // DLPORTIO_PORT, "" unset
+    QTest::addColumn<QString>("config");    // the configuration file, "" none
+    QTest::addColumn<QString>("passedOver");  // environment or stored
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("DLPORTIO_PORT names a host, not an address")
+        << "artnet:node.local" << "" << "environment" << "not-ipv4"
+        << QStringList{"address=node.local", "form=" + artNetForm};
+    QTest::newRow("DLPORTIO_PORT that no driver takes")
+        << "lpt1" << "port=sim:%D/../stored.sim\n" << "environment" << "bad-setting"
+        << QStringList{"form=" + everyForm};
+    QTest::newRow("a stored universe out of range")
+        << "" << "port=sacn:multicast?universe=70000\n" << "stored" << "bad-setting"
+        << QStringList{"form=" + sacnForm};
+    QTest::newRow("a stored combination with a bad part")
+        << "" << "port=sim+artnet:1.2.3\n" << "stored" << "not-ipv4"
+        << QStringList{"address=1.2.3", "form=" + artNetForm};
+}
+
+// The setting that the library passed over is named with why, beside the
+// output it plays instead.
+void LibraryStateTest::passedOverSettingSaysWhy()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, config);
+    QFETCH(QString, passedOver);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, arguments);
+
+    FakeSystem system;
+    QVERIFY(system.make());
+    QProcessEnvironment environment = system.environment();
+    if (!variable.isEmpty())
+        environment.insert("DLPORTIO_PORT", variable);
+    if (!config.isEmpty()) {
+        QVERIFY(QDir(system.dir.path()).mkpath("config/DLPortIO"));
+        QFile file(system.configFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config.replace("%D", system.dir.filePath("dev")).toUtf8());
+    }
+
+    const ProbeRun run = runProbe(environment, {"state"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.state("usable"), QString("1"));
+    QCOMPARE(run.state(passedOver + "-reason"), reason);
+    QVERIFY(!run.state(passedOver + "-detail").isEmpty());
+    QVERIFY(run.state(passedOver + "-detail") != "<none>");
+    for (const QString &argument : arguments) {
+        const QString key = passedOver + '-' + argument.section('=', 0, 0);
+        QCOMPARE(key + '=' + run.state(key), passedOver + '-' + argument);
+    }
+    const QString other = passedOver == "environment" ? "stored" : "environment";
+    QCOMPARE(run.state(other + "-reason"), QString("<none>"));
 }
 
 void LibraryStateTest::listsEveryOutput()
@@ -190,6 +287,67 @@ void LibraryStateTest::listsEveryOutput()
         QCOMPARE(outputs[1].reason, QString("no-permission"));
         QCOMPARE(outputs[2].setting, port2);
         QCOMPARE(outputs[2].reason, QString("no-ppdev-module"));
+    }
+}
+
+void LibraryStateTest::listingSaysWhyWithTheArguments_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("setting");  // the output's, %N and %D as in the arguments
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("a parallel port this user may not open")
+        << "forbidden node" << "%N" << "no-permission"
+        << QStringList{"device=%N", "group=lp", "system-error=Permission denied"};
+    QTest::newRow("a parallel port without ppdev")
+        << "kernel port only" << "%N" << "no-ppdev-module" << QStringList{"device=%N"};
+    QTest::newRow("a parallel port the printer driver holds")
+        << "held node" << "%N" << "held-by" << QStringList{"device=%N", "holder=lp0"};
+    QTest::newRow("a parallel port node that does not open")
+        << "directory node" << "%N" << "cannot-open" << QStringList{"device=%N", "system-error=Is a directory"};
+    QTest::newRow("no FTDI interface plugged in")
+        << "nothing" << "dmxusb:/dev/ttyUSBn" << "no-ftdi-interface" << QStringList{};
+    QTest::newRow("an FTDI interface this user may not open")
+        << "forbidden FTDI interface" << "dmxusb:%D/ttyUSB0" << "no-permission"
+        << QStringList{"device=%D/ttyUSB0", "group=dialout", "system-error=Permission denied"};
+}
+
+// Each output that cannot be used is listed with its reason and the reason's
+// arguments, beside the English line.
+void LibraryStateTest::listingSaysWhyWithTheArguments()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, setting);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, arguments);
+
+    FakeSystem system;
+    QVERIFY(system.make());
+    if (fixture == "forbidden node")
+        QVERIFY(system.addNode("forbidden"));
+    else if (fixture == "kernel port only")
+        QVERIFY(system.addKernelPort(""));
+    else if (fixture == "held node")
+        QVERIFY(system.addNode("regular") && system.addKernelPort("lp0"));
+    else if (fixture == "directory node")
+        QVERIFY(system.addNode("directory"));
+    else if (fixture == "forbidden FTDI interface")
+        QVERIFY(system.addFtdiInterface("ttyUSB0", true));
+    else
+        QCOMPARE(fixture, QString("nothing"));
+
+    const ProbeRun run = runProbe(system.environment(), {"list"});
+    QCOMPARE(run.exitCode, 0);
+    setting = filledIn({setting}, system).first();
+    const QMap<QString, QString> found = run.listedOutput(setting);
+    QVERIFY2(!found.isEmpty(), qPrintable(run.out.join('\n')));
+    QCOMPARE(found.value("usable"), QString("0"));
+    QCOMPARE(found.value("reason"), reason);
+    QVERIFY(!found.value("detail").isEmpty());
+    for (const QString &argument : filledIn(arguments, system)) {
+        const QString key = argument.section('=', 0, 0);
+        QCOMPARE(key + '=' + found.value(key, "<none>"), argument);
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// A test's own /dev, /proc, configuration and runtime directories for the
-// driver library (DLPORTIO_TEST_DEV_DIR, DLPORTIO_TEST_PROC_DIR,
-// XDG_CONFIG_HOME, XDG_RUNTIME_DIR): real ports that are missing, forbidden or
-// held, without the hardware.
+// A test's own /dev, /proc, /sys, configuration and runtime directories for
+// the driver library (DLPORTIO_TEST_DEV_DIR, DLPORTIO_TEST_PROC_DIR,
+// DLPORTIO_TEST_SYS_DIR, XDG_CONFIG_HOME, XDG_RUNTIME_DIR): real ports and
+// USB-DMX interfaces that are missing, forbidden or held, without the hardware.
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@ struct FakeSystem
 
     bool make()
     {
-        for (const char *sub : {"dev", "proc", "config", "runtime"}) {
+        for (const char *sub : {"dev", "proc", "sys/class/tty", "config", "runtime"}) {
             if (!QDir(dir.path()).mkpath(QString::fromLatin1(sub)))
                 return false;
         }
@@ -31,11 +31,13 @@ struct FakeSystem
 
     // parport0's node: "forbidden", one this user may not open (see
     // filepermissions.h for root); "regular", one that opens but is no
-    // parallel port; "none".
+    // parallel port; "directory", one that does not open at all; "none".
     bool addNode(const QString &kind)
     {
         if (kind == QLatin1String("none"))
             return true;
+        if (kind == QLatin1String("directory"))
+            return QDir(dir.path()).mkpath(QStringLiteral("dev/parport0"));
         QFile file(node());
         if (!file.open(QIODevice::WriteOnly))
             return false;
@@ -53,6 +55,24 @@ struct FakeSystem
         return file.open(QIODevice::WriteOnly) && file.write(holder + '\n') > 0;
     }
 
+    // An FTDI USB serial interface that the kernel's ftdi_sio serves, as
+    // name (ttyUSB0), with a node this user may open or not.
+    bool addFtdiInterface(const QString &name, bool forbidden)
+    {
+        const QString device = QStringLiteral("sys/class/tty/") + name + QStringLiteral("/device");
+        if (!QDir(dir.path()).mkpath(device))
+            return false;
+        if (!QFile::link(QStringLiteral("../../../../bus/usb-serial/drivers/ftdi_sio"),
+                         dir.filePath(device + QStringLiteral("/driver"))))
+            return false;
+        const QString node = dir.filePath(QStringLiteral("dev/") + name);
+        QFile file(node);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.close();
+        return chmod(QFile::encodeName(node).constData(), forbidden ? 0 : 0600) == 0;
+    }
+
     // The system environment without DLPORTIO_PORT, pointed at these directories.
     QProcessEnvironment environment() const
     {
@@ -60,6 +80,7 @@ struct FakeSystem
         environment.remove(QStringLiteral("DLPORTIO_PORT"));
         environment.insert(QStringLiteral("DLPORTIO_TEST_DEV_DIR"), dir.filePath(QStringLiteral("dev")));
         environment.insert(QStringLiteral("DLPORTIO_TEST_PROC_DIR"), dir.filePath(QStringLiteral("proc")));
+        environment.insert(QStringLiteral("DLPORTIO_TEST_SYS_DIR"), dir.filePath(QStringLiteral("sys")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
         return environment;
@@ -69,8 +90,8 @@ struct FakeSystem
     void enter() const
     {
         const QProcessEnvironment wanted = environment();
-        for (const char *name : {"DLPORTIO_TEST_DEV_DIR", "DLPORTIO_TEST_PROC_DIR", "XDG_CONFIG_HOME",
-                                 "XDG_RUNTIME_DIR"})
+        for (const char *name : {"DLPORTIO_TEST_DEV_DIR", "DLPORTIO_TEST_PROC_DIR", "DLPORTIO_TEST_SYS_DIR",
+                                 "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             qputenv(name, wanted.value(QString::fromLatin1(name)).toUtf8());
         qunsetenv("DLPORTIO_PORT");
     }

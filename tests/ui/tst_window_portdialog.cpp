@@ -5,6 +5,7 @@
 
 #include "engine/portlibraryinfo.h"
 #include "engine/sharedstate.h"
+#include "port/dlportioinfo.h"
 #include "tests/ui/visibletexts.h"
 #include "tests/ui/windowtestsupport.h"
 #include "ui/mainwindow.h"
@@ -58,6 +59,36 @@ PortLibraryInfo fullLibrary() { return PortLibraryInfo(describeState, listOutput
 
 const QByteArray playingSim = "setting=sim:/run/user/1000/DLPortIO.sim\ndriver=sim\nsource=automatic\n"
                               "config-file=/home/u/.config/DLPortIO/port.conf\nusable=1\n";
+// An unusable output for each reason code the library has, with the code's
+// arguments and an English detail line that a Russian window must not show.
+QByteArray everyKnownReason()
+{
+    const QList<QPair<const char *, QByteArray>> reasons{
+        {DLPORTIO_REASON_NO_PERMISSION, "device=/dev/parport5\ngroup=lp\nsystem-error=Permission denied"},
+        {DLPORTIO_REASON_NO_PPDEV_MODULE, "device=/dev/parport5"},
+        {DLPORTIO_REASON_HELD_BY, "device=/dev/parport5\nholder=cups (pid 812)"},
+        {DLPORTIO_REASON_NOT_FOUND, "device=/dev/parport5"},
+        {DLPORTIO_REASON_CANNOT_OPEN, "device=/dev/parport5\nsystem-error=Is a directory"},
+        {DLPORTIO_REASON_CANNOT_CLAIM, "device=/dev/parport5\nsystem-error=Inappropriate ioctl for device"},
+        {DLPORTIO_REASON_UNSAFE_FILE, "file=/run/x.sim"},
+        {DLPORTIO_REASON_NOT_A_PORT_FILE, "file=/run/x.sim"},
+        {DLPORTIO_REASON_NO_SPACE, "file=/run/x.sim\nsystem-error=No space left on device"},
+        {DLPORTIO_REASON_FILE_SHRUNK, "file=/run/x.sim"},
+        {DLPORTIO_REASON_BAD_SETTING, "form=sacn:HOST"},
+        {DLPORTIO_REASON_NOT_IPV4, "address=10.0.0.500\nform=artnet:HOST"},
+        {DLPORTIO_REASON_NO_SOCKET, "system-error=Too many open files"},
+        {DLPORTIO_REASON_NO_NETWORK_INTERFACE, ""},
+        {DLPORTIO_REASON_NO_MULTICAST_INTERFACE, ""},
+        {DLPORTIO_REASON_NO_FTDI_INTERFACE, ""},
+    };
+    QByteArray outputs;
+    for (const auto &[reason, arguments] : reasons) {
+        outputs += "setting=out:" + QByteArray(reason) + "\ndriver=" + QByteArray(reason) + "\nusable=0\nreason="
+            + reason + "\ndetail=the library's English line\n" + arguments + "\n\n";
+    }
+    return outputs;
+}
+
 const QByteArray twoOutputs = "setting=/dev/parport0\ndriver=ppdev\nusable=1\ndetail=parallel port\n\n"
                               "setting=sim:/run/user/1000/DLPortIO.sim\ndriver=sim\nusable=1\n"
                               "detail=the simulated port in /run/user/1000/DLPortIO.sim\n";
@@ -92,6 +123,9 @@ private slots:
     void marksThePlayingOutput();
     void saysThatTheEnvironmentWins();
     void showsTheStoredChoice();
+    void saysWhyASettingIsPassedOver_data();
+    void saysWhyASettingIsPassedOver();
+    void russianHasNoEnglishOfTheLibrary();
     void storesTheChoice_data();
     void storesTheChoice();
     void twoFunctionLibrary();
@@ -124,16 +158,17 @@ void WindowPortDialogTest::showsEachOutput_data()
     QTest::addColumn<QString>("shown");
 
     const QString lpFix = QStringLiteral("нельзя использовать: нет прав на устройство: добавьте пользователя в группу "
-                                         "lp и войдите в систему снова (или «Файл → Установить драйвер»)");
+                                         "lp и войдите в систему снова (или «Файл → Установить драйвер…»)");
     QTest::newRow("usable real port") << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=1\ndetail=parallel port")
                                       << QStringLiteral("/dev/parport0: параллельный порт\nможно использовать");
     QTest::newRow("no permission")
-        << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=no-permission\ndetail=join lp")
+        << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=no-permission\ndetail=join lp\n"
+                      "device=/dev/parport0\ngroup=lp")
         << QStringLiteral("/dev/parport0: параллельный порт\n") + lpFix;
     QTest::newRow("no ppdev")
         << QByteArray("setting=/dev/parport1\ndriver=ppdev\nusable=0\nreason=no-ppdev-module\ndetail=modprobe")
         << QStringLiteral("/dev/parport1: параллельный порт\nнельзя использовать: не загружен модуль ядра ppdev: "
-                          "выполните «sudo modprobe ppdev» (или «Файл → Установить драйвер»)");
+                          "выполните «sudo modprobe ppdev» (или «Файл → Установить драйвер…»)");
     QTest::newRow("held")
         << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=held-by\nholder=cups (pid 812)\ndetail=x")
         << QStringLiteral("/dev/parport0: параллельный порт\nнельзя использовать: его держит cups (pid 812); "
@@ -164,10 +199,24 @@ void WindowPortDialogTest::showsEachOutput_data()
                           "можно использовать");
     QTest::newRow("unknown driver, no detail") << QByteArray("setting=dmx:usb0\ndriver=usbdmx\nusable=1")
                                                << QStringLiteral("dmx:usb0: выход драйвера usbdmx\nможно использовать");
-    QTest::newRow("unknown driver, unusable")
+    QTest::newRow("unknown driver, unusable for an unknown reason: its words once")
         << QByteArray("setting=sacn:1\ndriver=sacn\nusable=0\nreason=no-network\ndetail=no network interface is up")
-        << QStringLiteral("sacn:1: выход драйвера sacn (no network interface is up)\nнельзя использовать: "
-                          "no network interface is up");
+        << QStringLiteral("sacn:1: выход драйвера sacn\nнельзя использовать: no network interface is up");
+    QTest::newRow("no FTDI interface plugged in")
+        << QByteArray("setting=dmxusb:/dev/ttyUSBn\ndriver=dmxusb\nusable=0\nreason=no-ftdi-interface\n"
+                      "detail=no FTDI USB-DMX interface is plugged in")
+        << QStringLiteral("dmxusb:/dev/ttyUSBn: выход драйвера dmxusb\nнельзя использовать: не подключён ни один "
+                          "интерфейс USB-DMX на микросхеме FTDI");
+    QTest::newRow("an FTDI interface without the group dialout")
+        << QByteArray("setting=dmxusb:/dev/ttyUSB0\ndriver=dmxusb\nusable=0\nreason=no-permission\n"
+                      "detail=cannot be opened by this user\ndevice=/dev/ttyUSB0\ngroup=dialout")
+        << QStringLiteral("dmxusb:/dev/ttyUSB0: выход драйвера dmxusb\nнельзя использовать: нет прав на устройство: "
+                          "добавьте пользователя в группу dialout и войдите в систему снова");
+    QTest::newRow("sACN multicast without an interface that takes it")
+        << QByteArray("setting=sacn:multicast\ndriver=sacn\nusable=0\nreason=no-multicast-interface\n"
+                      "detail=sACN multicast: no network interface that takes multicast is up")
+        << QStringLiteral("sacn:multicast: выход драйвера sacn\nнельзя использовать: ни один включённый сетевой "
+                          "интерфейс не передаёт групповую рассылку (multicast)");
 }
 
 // Each output is one entry, never dropped, whatever its driver.
@@ -257,6 +306,69 @@ void WindowPortDialogTest::showsTheStoredChoice()
     PortDialog dialog(fullLibrary());
     QCOMPARE(part<QLabel>(&dialog, "storedLabel")->text(),
              QStringLiteral("Сохранённый выбор: /dev/parport0 (файл /home/u/.config/DLPortIO/port.conf)"));
+}
+
+void WindowPortDialogTest::saysWhyASettingIsPassedOver_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QString>("stored");       // the stored choice's label
+    QTest::addColumn<QString>("environment");  // the variable's label, "" hidden
+
+    const QByteArray plays = "setting=sim:/run/s.sim\ndriver=sim\nconfig-file=/c/port.conf\nusable=1\n";
+    QTest::newRow("the variable names a host")
+        << plays + "environment=artnet:node.local\nenvironment-overrides=0\nenvironment-reason=not-ipv4\n"
+                   "environment-detail=\"node.local\" is not an IPv4 address\nenvironment-address=node.local\n"
+        << QStringLiteral("Выбор не сохранён: драйвер выбирает выход сам (файл /c/port.conf)")
+        << QStringLiteral("Переменная окружения DLPORTIO_PORT=artnet:node.local задана, но не используется: "
+                          "«node.local» — не адрес IPv4 (например, 10.0.0.50 или 2.255.255.255); имена здесь не "
+                          "годятся.");
+    QTest::newRow("the stored choice is malformed")
+        << plays + "stored=sacn:multicast?universe=70000\nstored-reason=bad-setting\n"
+                   "stored-detail=universe must be a whole number from 1 to 63999\nstored-form=sacn:HOST|multicast\n"
+        << QStringLiteral("Сохранённый выбор sacn:multicast?universe=70000 не используется: настройка неверна; её "
+                          "вид: sacn:HOST|multicast (файл /c/port.conf)")
+        << QString();
+    QTest::newRow("both taken as they are")
+        << plays + "stored=sim:/x.sim\nenvironment=sim:/run/s.sim\nenvironment-overrides=1\n"
+        << QStringLiteral("Сохранённый выбор: sim:/x.sim (файл /c/port.conf)")
+        << QStringLiteral("Задана переменная окружения DLPORTIO_PORT=sim:/run/s.sim: пока она задана, играет её "
+                          "выход, а не сохранённый выбор.");
+}
+
+// A variable or a stored choice that the library passed over does not play:
+// the dialog says so, and why, instead of claiming it plays.
+void WindowPortDialogTest::saysWhyASettingIsPassedOver()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QString, stored);
+    QFETCH(QString, environment);
+    fake.state = state;
+    fake.outputs = twoOutputs;
+
+    PortDialog dialog(fullLibrary());
+    QCOMPARE(part<QLabel>(&dialog, "storedLabel")->text(), stored);
+    QCOMPARE(part<QLabel>(&dialog, "environmentLabel")->isHidden(), environment.isEmpty());
+    if (!environment.isEmpty())
+        QCOMPARE(part<QLabel>(&dialog, "environmentLabel")->text(), environment);
+
+    // A choice stored now is one the library took: no longer passed over.
+    part<QLineEdit>(&dialog, "settingEdit")->setText(QStringLiteral("sim:/y.sim"));
+    QTest::mouseClick(part<QPushButton>(&dialog, "storeButton"), Qt::LeftButton);
+    QCOMPARE(part<QLabel>(&dialog, "storedLabel")->text(),
+             QStringLiteral("Сохранённый выбор: sim:/y.sim (файл /c/port.conf)"));
+}
+
+// Whatever the library cannot use, the Russian dialog says why in Russian.
+void WindowPortDialogTest::russianHasNoEnglishOfTheLibrary()
+{
+    fake.outputs = everyKnownReason();
+    PortDialog dialog(fullLibrary());
+    const QStringList items = itemTexts(&dialog);
+    QCOMPARE(items.size(), 16);
+    for (const QString &item : items) {
+        QVERIFY2(!item.contains(QStringLiteral("English line")), qPrintable(item));
+        QVERIFY2(item.contains(QStringLiteral("нельзя использовать: ")), qPrintable(item));
+    }
 }
 
 void WindowPortDialogTest::storesTheChoice_data()
@@ -443,12 +555,10 @@ void WindowPortDialogTest::englishHasNoRussianLeft()
 {
     fake.state = "setting=/dev/parport0\ndriver=ppdev\nconfig-file=/c/port.conf\nstored=sim:/x.sim\n"
                  "environment=/dev/parport0\nenvironment-overrides=1\nusable=1\n";
-    QByteArray outputs = "setting=/dev/parport0\ndriver=ppdev\nusable=1\nplaying=1\n\n"
-                         "setting=sim:/x.sim\ndriver=sim\nusable=1\n\n"
-                         "setting=artnet:1\ndriver=artnet\nusable=1\ndetail=Art-Net node\n";
-    for (const char *reason : {"no-permission", "no-ppdev-module", "held-by", "not-found", "no-space", "file-shrunk"})
-        outputs += "\nsetting=/dev/parport5\ndriver=ppdev\nusable=0\nholder=cups\nreason=" + QByteArray(reason) + "\n";
-    fake.outputs = outputs;
+    fake.outputs = "setting=/dev/parport0\ndriver=ppdev\nusable=1\nplaying=1\n\n"
+                   "setting=sim:/x.sim\ndriver=sim\nusable=1\n\n"
+                   "setting=artnet:1\ndriver=artnet\nusable=1\ndetail=Art-Net node\n\n"
+        + everyKnownReason();
     fake.storeResult = -1;
     fake.storeMessage = "no driver takes the setting";
 
@@ -464,7 +574,7 @@ void WindowPortDialogTest::englishHasNoRussianLeft()
 
     QCOMPARE(cyrillicEntries(visibleTexts(dialog)), QStringList());
     const QStringList items = itemTexts(dialog);
-    QCOMPARE(items.size(), 9);
+    QCOMPARE(items.size(), 19);
     QCOMPARE(items.filter(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))), QStringList());
     QCOMPARE(items.first(), QStringLiteral("▶ /dev/parport0: parallel port, playing now\ncan be used"));
     QCOMPARE(part<QLabel>(dialog, "resultLabel")->text(),

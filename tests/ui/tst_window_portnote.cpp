@@ -9,7 +9,9 @@
 #include "tests/support/fakesystem.h"
 #include "tests/support/filepermissions.h"
 #include "tests/ui/windowtestsupport.h"
+#include "ui/language.h"
 #include "ui/mainwindow.h"
+#include "ui/portproblemtext.h"
 #include "ui/portstatusnote.h"
 #include "ui/portstatuswatch.h"
 
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +55,32 @@ PortLibraryState fellBack(const QString &from, const PortProblem &problem)
     state.fallbackFrom = from;
     state.fallbackProblem = problem;
     return state;
+}
+
+// "key=value" lines as a problem's arguments.
+QMap<QString, QString> argumentsOf(const QStringList &lines)
+{
+    QMap<QString, QString> arguments;
+    for (const QString &line : lines)
+        arguments.insert(line.section('=', 0, 0), line.section('=', 1));
+    return arguments;
+}
+
+// The Latin words of a text once the arguments' values are taken out, but for
+// the names that stay as they are in Russian (commands, groups, standards).
+QStringList latinWordsBesides(QString text, const QMap<QString, QString> &arguments)
+{
+    for (const QString &value : arguments)
+        text.remove(value);
+    const QStringList kept{"lp", "ppdev", "sudo", "modprobe", "IPv4", "UDP", "USB-DMX", "FTDI", "multicast"};
+    QStringList words;
+    QRegularExpressionMatchIterator found = QRegularExpression("[A-Za-z][A-Za-z0-9-]*").globalMatch(text);
+    while (found.hasNext()) {
+        const QString word = found.next().captured();
+        if (!kept.contains(word))
+            words << word;
+    }
+    return words;
 }
 
 QString noteOf(const MainWindow &window)
@@ -125,6 +154,10 @@ private slots:
     void initTestCase();
     void noteSaysWhatTheLibrarySays_data();
     void noteSaysWhatTheLibrarySays();
+    void eachReasonWordedInEitherLanguage_data();
+    void eachReasonWordedInEitherLanguage();
+    void installerNoteWhenTheInstallerFixesIt_data();
+    void installerNoteWhenTheInstallerFixesIt();
     void noteFollowsThePort();
     void noteFollowsTheLanguage();
     void libraryThatCannotSayLeavesNoNote();
@@ -150,29 +183,35 @@ void WindowPortNoteTest::noteSaysWhatTheLibrarySays_data()
 
     QTest::newRow("plays") << playing("/dev/parport0") << QString();
     QTest::newRow("fell back: not in group lp")
-        << fellBack("/dev/parport0", {"no-permission", "cannot open", {}})
+        << fellBack("/dev/parport0", {"no-permission", "cannot open", {{"group", "lp"}}})
         << "Настоящий порт /dev/parport0 недоступен: нет прав на устройство: добавьте пользователя в группу lp и "
-           "войдите в систему снова (или «Файл → Установить драйвер»). Играет имитация порта "
+           "войдите в систему снова (или «Файл → Установить драйвер…»). Играет имитация порта "
            "(sim:/run/user/1000/DLPortIO.sim).";
     QTest::newRow("fell back: no ppdev")
-        << fellBack("/dev/parport1", {"no-ppdev-module", "load ppdev", {}})
+        << fellBack("/dev/parport1", {"no-ppdev-module", "load ppdev"})
         << "Настоящий порт /dev/parport1 недоступен: не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev» "
-           "(или «Файл → Установить драйвер»). Играет имитация порта (sim:/run/user/1000/DLPortIO.sim).";
+           "(или «Файл → Установить драйвер…»). Играет имитация порта (sim:/run/user/1000/DLPortIO.sim).";
     QTest::newRow("held by another")
-        << withProblem("/dev/parport0", {"held-by", "held by lumora (pid 42)", "lumora (pid 42)"})
+        << withProblem("/dev/parport0", {"held-by", "held by lumora (pid 42)", {{"holder", "lumora (pid 42)"}}})
         << "Порт /dev/parport0 недоступен: его держит lumora (pid 42); закройте эту программу. " + restart;
-    QTest::newRow("no such device") << withProblem("/dev/parport7", {"not-found", "no parallel port", {}})
+    QTest::newRow("no such device") << withProblem("/dev/parport7", {"not-found", "no parallel port"})
                                     << "Порт /dev/parport7 недоступен: такого устройства нет. " + restart;
     QTest::newRow("no room for the file")
-        << withProblem("sim:/run/x.sim", {"no-space", "cannot reserve", {}})
+        << withProblem("sim:/run/x.sim", {"no-space", "cannot reserve"})
         << "Порт sim:/run/x.sim недоступен: не хватает места для файла имитации порта. " + restart;
     QTest::newRow("file cut short")
-        << withProblem("sim:/run/x.sim", {"file-shrunk", "cut short", {}})
+        << withProblem("sim:/run/x.sim", {"file-shrunk", "cut short"})
         << "Порт sim:/run/x.sim недоступен: файл имитации порта укорочен (его обрезали, или файловая система "
            "переполнена). " + restart;
+    QTest::newRow("a network output without a socket")
+        << withProblem("artnet:10.0.0.7", {"no-socket", "no UDP socket", {{"system-error", "Too many open files"}}})
+        << "Порт artnet:10.0.0.7 недоступен: система не даёт сокет UDP: Too many open files. " + restart;
     QTest::newRow("a reason this program does not know: the library's words")
-        << withProblem("artnet:10.0.0.7", {"no-route", "no route to 10.0.0.7", {}})
+        << withProblem("artnet:10.0.0.7", {"no-route", "no route to 10.0.0.7"})
         << "Порт artnet:10.0.0.7 недоступен: no route to 10.0.0.7. " + restart;
+    QTest::newRow("a known reason without its argument: the library's words")
+        << withProblem("/dev/parport0", {"held-by", "held by somebody"})
+        << "Порт /dev/parport0 недоступен: held by somebody. " + restart;
 }
 
 void WindowPortNoteTest::noteSaysWhatTheLibrarySays()
@@ -180,6 +219,136 @@ void WindowPortNoteTest::noteSaysWhatTheLibrarySays()
     QFETCH(PortLibraryState, state);
     QFETCH(QString, note);
     QCOMPARE(portStateNote(state), note);
+}
+
+void WindowPortNoteTest::eachReasonWordedInEitherLanguage_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("arguments");  // key=value
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+
+    const QString installer = QStringLiteral(" (или «Файл → Установить драйвер…»)");
+    const QString installerEnglish = QStringLiteral(" (or use “File → Install driver…”)");
+    QTest::newRow("no-permission, the installer's group")
+        << "no-permission" << QStringList{"device=/dev/parport0", "group=lp", "system-error=Permission denied"}
+        << "нет прав на устройство: добавьте пользователя в группу lp и войдите в систему снова" + installer
+        << "no permission for the device: add the user to the group lp and log in again" + installerEnglish;
+    QTest::newRow("no-permission, another group")
+        << "no-permission" << QStringList{"device=/dev/ttyUSB0", "group=dialout"}
+        << "нет прав на устройство: добавьте пользователя в группу dialout и войдите в систему снова"
+        << "no permission for the device: add the user to the group dialout and log in again";
+    QTest::newRow("no-ppdev-module")
+        << "no-ppdev-module" << QStringList{"device=/dev/parport0"}
+        << "не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev»" + installer
+        << "the ppdev kernel module is not loaded: run “sudo modprobe ppdev”" + installerEnglish;
+    QTest::newRow("held-by") << "held-by" << QStringList{"device=/dev/parport0", "holder=cups (pid 812)"}
+                             << "его держит cups (pid 812); закройте эту программу"
+                             << "cups (pid 812) holds it; close that program";
+    QTest::newRow("not-found") << "not-found" << QStringList{"device=/dev/parport3"} << "такого устройства нет"
+                               << "there is no such device";
+    QTest::newRow("cannot-open") << "cannot-open" << QStringList{"device=/dev/parport0", "system-error=Is a directory"}
+                                 << "не открывается: Is a directory" << "it does not open: Is a directory";
+    QTest::newRow("cannot-claim")
+        << "cannot-claim" << QStringList{"device=/dev/parport0", "system-error=Inappropriate ioctl for device"}
+        << "система не отдаёт этот порт (это не параллельный порт, или его уже нет): Inappropriate ioctl for device"
+        << "the system does not hand over this port (it is no parallel port, or it is gone): Inappropriate ioctl "
+           "for device";
+    QTest::newRow("unsafe-file")
+        << "unsafe-file" << QStringList{"file=/run/x.sim"}
+        << "файл /run/x.sim — ссылка, не обычный файл, чужой файл или файл, в который могут писать другие; программа "
+           "его не трогает"
+        << "the file /run/x.sim is a link, not a regular file, another user’s file or one that others may write; the "
+           "program leaves it alone";
+    QTest::newRow("not-a-port-file")
+        << "not-a-port-file" << QStringList{"file=/run/x.sim"}
+        << "файл /run/x.sim — не файл имитации порта этой версии; программа его не трогает"
+        << "the file /run/x.sim is not a simulated port’s file of this version; the program leaves it alone";
+    QTest::newRow("no-space") << "no-space" << QStringList{"file=/run/x.sim", "system-error=No space left on device"}
+                              << "не хватает места для файла имитации порта"
+                              << "there is no room for the simulated port’s file";
+    QTest::newRow("file-shrunk") << "file-shrunk" << QStringList{"file=/run/x.sim"}
+                                 << "файл имитации порта укорочен (его обрезали, или файловая система переполнена)"
+                                 << "the simulated port’s file was cut short (truncated, or its file system is full)";
+    QTest::newRow("bad-setting")
+        << "bad-setting" << QStringList{"form=artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]"}
+        << "настройка неверна; её вид: artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]"
+        << "the setting is wrong; its form: artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]";
+    QTest::newRow("not-ipv4")
+        << "not-ipv4" << QStringList{"address=node.local", "form=artnet:HOST"}
+        << "«node.local» — не адрес IPv4 (например, 10.0.0.50 или 2.255.255.255); имена здесь не годятся"
+        << "“node.local” is not an IPv4 address (such as 10.0.0.50 or 2.255.255.255); names do not do here";
+    QTest::newRow("no-socket") << "no-socket" << QStringList{"system-error=Too many open files"}
+                               << "система не даёт сокет UDP: Too many open files"
+                               << "the system gives no UDP socket: Too many open files";
+    QTest::newRow("no-network-interface") << "no-network-interface" << QStringList{}
+                                          << "не включён ни один сетевой интерфейс" << "no network interface is up";
+    QTest::newRow("no-multicast-interface")
+        << "no-multicast-interface" << QStringList{}
+        << "ни один включённый сетевой интерфейс не передаёт групповую рассылку (multicast)"
+        << "no network interface that is up takes multicast";
+    QTest::newRow("no-ftdi-interface") << "no-ftdi-interface" << QStringList{}
+                                       << "не подключён ни один интерфейс USB-DMX на микросхеме FTDI"
+                                       << "no FTDI-based USB-DMX interface is plugged in";
+}
+
+// The one table of codes that the note and the port dialog both use: each
+// code in the window's language, never the library's English line.
+void WindowPortNoteTest::eachReasonWordedInEitherLanguage()
+{
+    QFETCH(QString, reason);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+
+    const QString detail = QStringLiteral("the library's English line");
+    const PortProblem problem{reason, detail, argumentsOf(arguments)};
+    const QString worded = portProblemFix(problem);
+    QCOMPARE(worded, russian);
+    QCOMPARE(latinWordsBesides(worded, problem.arguments), QStringList());
+    QCOMPARE(portStateNote(withProblem(QStringLiteral("/dev/parport0"), problem)).contains(detail), false);
+
+    LanguageSwitch language;
+    QVERIFY(language.apply(Language::English));
+    const QString inEnglish = portProblemFix(problem);
+    QVERIFY(language.apply(Language::Russian));
+    QCOMPARE(inEnglish, english);
+    QCOMPARE(portProblemFix(problem), russian);
+}
+
+void WindowPortNoteTest::installerNoteWhenTheInstallerFixesIt_data()
+{
+    QTest::addColumn<PortLibraryState>("state");
+    QTest::addColumn<QString>("russian");  // "" for no note
+    QTest::addColumn<QString>("english");
+
+    const QString russian = QStringLiteral("доступ к параллельному порту настраивает «Файл → Установить драйвер…»");
+    const QString english = QStringLiteral("“File → Install driver…” sets up access to the parallel port");
+    QTest::newRow("fell back: not in group lp")
+        << fellBack("/dev/parport0", {"no-permission", "cannot open", {{"group", "lp"}}}) << russian << english;
+    QTest::newRow("the chosen port without ppdev")
+        << withProblem("/dev/parport0", {"no-ppdev-module", "load ppdev"}) << russian << english;
+    QTest::newRow("plays") << playing("/dev/parport0") << QString() << QString();
+    QTest::newRow("held: the installer cannot help")
+        << withProblem("/dev/parport0", {"held-by", "held", {{"holder", "lp0"}}}) << QString() << QString();
+    QTest::newRow("USB-DMX in the group dialout: not the installer's")
+        << withProblem("dmxusb:/dev/ttyUSB0", {"no-permission", "dialout", {{"group", "dialout"}}}) << QString()
+        << QString();
+}
+
+// The program's own line on standard error, beside the library's.
+void WindowPortNoteTest::installerNoteWhenTheInstallerFixesIt()
+{
+    QFETCH(PortLibraryState, state);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+
+    QCOMPARE(installerNote(state), russian);
+    LanguageSwitch language;
+    QVERIFY(language.apply(Language::English));
+    const QString inEnglish = installerNote(state);
+    QVERIFY(language.apply(Language::Russian));
+    QCOMPARE(inEnglish, english);
 }
 
 void WindowPortNoteTest::noteFollowsThePort()
@@ -199,7 +368,7 @@ void WindowPortNoteTest::noteFollowsThePort()
 
     // The file is cut short while the program runs: the next look says so,
     // for good, and the watch rests since nothing brings the port back.
-    state.problem = PortProblem{"file-shrunk", "cut short", {}};
+    state.problem = PortProblem{"file-shrunk", "cut short"};
     watch->check();
     QCOMPARE(noteOf(*window), portStateNote(state));
     QVERIFY(!noteOf(*window).isEmpty());
@@ -210,7 +379,7 @@ void WindowPortNoteTest::noteFollowsThePort()
 void WindowPortNoteTest::noteFollowsTheLanguage()
 {
     auto window = buildWindow();
-    const PortLibraryState state = fellBack("/dev/parport0", {"held-by", "held by lp0", "lp0"});
+    const PortLibraryState state = fellBack("/dev/parport0", {"held-by", "held by lp0", {{"holder", "lp0"}}});
     window->followPortLibrary([&] { return std::optional<PortLibraryState>(state); });
     const QString russian = noteOf(*window);
     QCOMPARE(russian, portStateNote(state));
@@ -245,15 +414,17 @@ void WindowPortNoteTest::realPortNotReachable()
     run.start(system.environment(), 1500);
     QVERIFY(run.finish());
     const QString expected = "Настоящий порт " + node + " недоступен: нет прав на устройство: добавьте пользователя "
-        "в группу lp и войдите в систему снова (или «Файл → Установить драйвер»). Играет имитация порта (sim:"
+        "в группу lp и войдите в систему снова (или «Файл → Установить драйвер…»). Играет имитация порта (sim:"
         + system.defaultSimFile() + ").";
     QCOMPARE(run.notes.last(), expected);
-    // And the library's own line on standard error, naming the device and the fix.
+    // And the library's own line on standard error, naming the device and the
+    // fix by hand, but no menu: the library does not know this program's.
     const QStringList library = run.errors.split('\n').filter("DLPortIO:");
     QCOMPARE(library.size(), 1);
-    for (const QString &word : {node, QString("group lp"), QString("«Установить драйвер»"),
-                                QString("Playing the simulated port")})
+    for (const QString &word : {node, QString("group lp"), QString("Playing the simulated port")})
         QVERIFY2(library.first().contains(word), qPrintable(library.first()));
+    QVERIFY2(!library.first().contains("Установить") && !library.first().contains("menu"),
+             qPrintable(library.first()));
 }
 
 void WindowPortNoteTest::simulatedPortPlayedByAnother()
