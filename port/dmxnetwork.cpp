@@ -29,9 +29,39 @@ std::string NetworkTarget::text() const
     return std::string(buffer) + ":" + std::to_string(port);
 }
 
+namespace {
+
+// "[::1]", "[fe80::1%eth0]:6454", "2001:db8::1": an IPv6 address, bracketed
+// or not, with or without a zone. Told apart before the port is looked for,
+// since its colons would read as one.
+std::optional<std::string> ipv6Literal(const std::string &text)
+{
+    std::string address = text;
+    if (!text.empty() && text[0] == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos)
+            return std::nullopt;
+        address = text.substr(1, close - 1);
+    } else if (std::count(text.begin(), text.end(), ':') < 2) {
+        return std::nullopt;  // HOST:PORT at most
+    }
+    address = address.substr(0, address.find('%'));
+    in6_addr inet6{};
+    if (inet_pton(AF_INET6, address.c_str(), &inet6) != 1)
+        return std::nullopt;
+    return text[0] == '[' ? text.substr(0, text.find(']') + 1) : text;
+}
+
+} // namespace
+
 std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
                                                 std::string &problem)
 {
+    if (const auto ipv6 = ipv6Literal(text)) {
+        problem = "\"" + *ipv6 + "\" is an IPv6 address; Art-Net and sACN go to IPv4 addresses only, such as "
+                  "10.0.0.50 or 2.255.255.255";
+        return std::nullopt;
+    }
     NetworkTarget target;
     target.port = defaultPort;
     std::string host = text;

@@ -29,7 +29,7 @@ struct NetworkTarget
 
 // "HOST[:PORT]" with HOST an IPv4 address such as 10.0.0.50 or 2.255.255.255.
 // Names are not looked up: that could keep the first port access waiting on
-// a name server.
+// a name server. An IPv6 address is refused as one, bracketed or not.
 std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
                                                 std::string &problem);
 

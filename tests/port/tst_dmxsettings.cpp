@@ -124,6 +124,17 @@ void DmxSettingsTest::malformedSettingSaysWhatAndTheFormThenNextSource_data()
     QTest::newRow("sacn priority 201") << "sacn:multicast?priority=201" << "priority must be a whole number from 0 to 200"
                                        << sacn;
     QTest::newRow("multicast misspelt") << "sacn:multicasting" << "\"multicasting\" is not an IPv4 address" << sacn;
+    const QString ipv6 = "is an IPv6 address; Art-Net and sACN go to IPv4 addresses only";
+    QTest::newRow("artnet IPv6 in brackets") << "artnet:[::1]" << "\"[::1]\" " + ipv6 << artnet;
+    QTest::newRow("artnet IPv6 in brackets with a port") << "artnet:[2001:db8::7]:6454"
+                                                         << "\"[2001:db8::7]\" " + ipv6 << artnet;
+    QTest::newRow("artnet IPv6 with a zone") << "artnet:[fe80::1%eth0]:6454?universe=3"
+                                             << "\"[fe80::1%eth0]\" " + ipv6 << artnet;
+    QTest::newRow("sacn IPv6 without brackets") << "sacn:::1" << "\"::1\" " + ipv6 << sacn;
+    QTest::newRow("sacn IPv6 with options") << "sacn:2001:db8::1?universe=2" << "\"2001:db8::1\" " + ipv6 << sacn;
+    QTest::newRow("sacn IPv4-mapped IPv6") << "sacn:[::ffff:10.0.0.1]" << "\"[::ffff:10.0.0.1]\" " + ipv6 << sacn;
+    QTest::newRow("two colons that are no IPv6") << "artnet:10.0.0.1:80:90"
+                                                 << "from 1 to 65535, not \"80:90\"" << artnet;
     QTest::newRow("dmxusb relative path") << "dmxusb:ttyUSB0" << "\"ttyUSB0\" is not a device path" << dmxusb;
     QTest::newRow("dmxusb has no universe") << "dmxusb:/dev/ttyUSB0?universe=1" << "unknown option \"universe\"" << dmxusb;
     QTest::newRow("a bad part of a combination") << "sim+artnet:1.2.3" << "in artnet:1.2.3: \"1.2.3\" is not an IPv4"
