@@ -70,6 +70,8 @@ private slots:
     void listenEndsAfterItsSeconds();
     void badArgumentsExitWithUsage_data();
     void badArgumentsExitWithUsage();
+    void universesAtTheEndsAreTaken_data();
+    void universesAtTheEndsAreTaken();
     void helpDocumentsTheSettings();
 
 private:
@@ -217,8 +219,21 @@ void OutputCommandsTest::badArgumentsExitWithUsage_data()
 
     QTest::newRow("dmx alone") << QStringList{"dmx"} << "dmx wants --listen artnet or --listen sacn";
     QTest::newRow("unknown protocol") << QStringList{"dmx", "--listen", "dmx512"} << "--listen wants artnet or sacn";
-    QTest::newRow("universe too big") << QStringList{"dmx", "--listen", "sacn", "--universe", "64000"}
-                                      << "--universe wants a universe from 0 to 63999";
+    const QString artNetUniverses = "--universe wants an Art-Net universe (its Port-Address) from 0 to 32767";
+    const QString sacnUniverses = "--universe wants an sACN universe from 1 to 63999";
+    QTest::newRow("sacn universe too big") << QStringList{"dmx", "--listen", "sacn", "--universe", "64000"}
+                                           << sacnUniverses;
+    QTest::newRow("sacn universe 0") << QStringList{"dmx", "--listen", "sacn", "--universe", "0"} << sacnUniverses;
+    QTest::newRow("artnet universe 40000") << QStringList{"dmx", "--listen", "artnet", "--universe", "40000"}
+                                           << artNetUniverses;
+    QTest::newRow("artnet universe 32768") << QStringList{"dmx", "--listen", "artnet", "--universe", "32768"}
+                                           << artNetUniverses;
+    QTest::newRow("artnet universe before the protocol")
+        << QStringList{"dmx", "--universe", "40000", "--listen", "artnet"} << artNetUniverses;
+    QTest::newRow("universe not a number") << QStringList{"dmx", "--listen", "sacn", "--universe", "one"}
+                                           << sacnUniverses;
+    QTest::newRow("negative universe") << QStringList{"dmx", "--listen", "artnet", "--universe", "-1"}
+                                       << artNetUniverses;
     QTest::newRow("udp port 0") << QStringList{"dmx", "--listen", "artnet", "--udp-port", "0"}
                                 << "--udp-port wants a UDP port from 1 to 65535";
     QTest::newRow("seconds without value") << QStringList{"dmx", "--listen", "artnet", "--seconds"}
@@ -238,6 +253,42 @@ void OutputCommandsTest::badArgumentsExitWithUsage()
     QVERIFY2(run.err.startsWith("lumora-port: " + what + "\n"), qPrintable(run.err));
     QVERIFY(run.err.contains("usage: lumora-port"));
     QCOMPARE(run.outLines(), QStringList());
+}
+
+void OutputCommandsTest::universesAtTheEndsAreTaken_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("universe");
+
+    QTest::newRow("artnet 0") << "artnet" << "0";
+    QTest::newRow("artnet 32767") << "artnet" << "32767";
+    QTest::newRow("sacn 1") << "sacn" << "1";
+    QTest::newRow("sacn 63999") << "sacn" << "63999";
+}
+
+void OutputCommandsTest::universesAtTheEndsAreTaken()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, universe);
+
+    // The test holds the UDP port (without SO_REUSEADDR), so that the tool,
+    // once it has taken its arguments, stops at its bind: before any
+    // multicast group is joined on this machine's network.
+    const int held = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    QCOMPARE(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    QCOMPARE(getsockname(held, reinterpret_cast<sockaddr *>(&address), &size), 0);
+    const QString port = QString::number(ntohs(address.sin_port));
+
+    const ToolRun run = runPortTool({"dmx", "--listen", protocol, "--universe", universe, "--udp-port", port,
+                                     "--seconds", "0.2"},
+                                    environment);
+    ::close(held);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("lumora-port: cannot listen on UDP port " + port + ":"), qPrintable(run.err));
 }
 
 void OutputCommandsTest::helpDocumentsTheSettings()
