@@ -4,6 +4,7 @@
 
 #include "port/dmxnetwork.h"
 #include "tests/port/dmxtestsupport.h"
+#include "tools/lumora-port/dmxreceiver.h"
 #include "tests/port/toolrun.h"
 #include "tests/port/udpreceiver.h"
 
@@ -66,6 +67,8 @@ private slots:
     void outputsFollowsTheChoice();
     void listenPrintsTheFirstSixteenLevels_data();
     void listenPrintsTheFirstSixteenLevels();
+    void sourceNameIsPrintedEscaped_data();
+    void sourceNameIsPrintedEscaped();
     void listenEndsOnInterrupt();
     void listenEndsAfterItsSeconds();
     void badArgumentsExitWithUsage_data();
@@ -191,6 +194,58 @@ void OutputCommandsTest::listenPrintsTheFirstSixteenLevels()
         for (const QString &end : ends)
             QVERIFY2(end.startsWith("sacn universe 5 ") && end.endsWith("\": stream terminated"), qPrintable(end));
     }
+}
+
+void OutputCommandsTest::sourceNameIsPrintedEscaped_data()
+{
+    QTest::addColumn<QByteArray>("name");   // the source name field as a sender fills it
+    QTest::addColumn<QByteArray>("shown");  // between the quotes of the printed line
+
+    QTest::newRow("plain ASCII") << QByteArray("Lumora on stage-pc") << QByteArray("Lumora on stage-pc");
+    QTest::newRow("UTF-8 letters stay") << QByteArray("Люмора на пульте") << QByteArray("Люмора на пульте");
+    QTest::newRow("a character of four bytes stays") << QByteArray("lamp \xf0\x9f\x92\xa1")
+                                                     << QByteArray("lamp \xf0\x9f\x92\xa1");
+    QTest::newRow("all 64 bytes, no terminating 0") << QByteArray(64, 'a') << QByteArray(64, 'a');
+    QTest::newRow("terminal title") << QByteArray("\x1b]0;owned\x07") << QByteArray("\\x1b]0;owned\\x07");
+    QTest::newRow("clear screen") << QByteArray("\x1b[2J\x1b[H") << QByteArray("\\x1b[2J\\x1b[H");
+    QTest::newRow("a forged line") << QByteArray("x\": 0 0\nsacn universe 1 seq 9 from 10.0.0.1 \"y")
+                                   << QByteArray("x\\\": 0 0\\nsacn universe 1 seq 9 from 10.0.0.1 \\\"y");
+    QTest::newRow("carriage return and tab") << QByteArray("a\rb\tc") << QByteArray("a\\rb\\tc");
+    QTest::newRow("a backslash is doubled") << QByteArray("C:\\show\\x1b") << QByteArray("C:\\\\show\\\\x1b");
+    QTest::newRow("DEL") << QByteArray("a\x7f") << QByteArray("a\\x7f");
+    QTest::newRow("C1 control CSI") << QByteArray("\xc2\x9b" "2J") << QByteArray("\\u{9b}2J");
+    QTest::newRow("right-to-left override") << QByteArray("abc\xe2\x80\xae" "fed") << QByteArray("abc\\u{202e}fed");
+    QTest::newRow("zero width space") << QByteArray("a\xe2\x80\x8b" "b") << QByteArray("a\\u{200b}b");
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("\xff\xfe") << QByteArray("\\xff\\xfe");
+    QTest::newRow("a sequence cut off") << QByteArray("ok\xe2\x82") << QByteArray("ok\\xe2\\x82");
+    QTest::newRow("a continuation byte alone") << QByteArray("a\x80z") << QByteArray("a\\x80z");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray("\\xc0\\xaf");
+    QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("\\xed\\xa0\\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray("\\xf4\\x90\\x80\\x80");
+}
+
+void OutputCommandsTest::sourceNameIsPrintedEscaped()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+
+    // A real data packet, its source name field (64 bytes at 44) filled as
+    // any sender on the network may fill it.
+    UdpReceiver receiver;
+    auto output = rig.open(dlportio::openSacn, "sacn:" + receiver.address() + "?universe=7");
+    QVERIFY(output);
+    output->write(888, 0x01);
+    QByteArray packet = receiver.next();
+    QCOMPARE(packet.size(), 638);
+    packet.replace(44, 64, name.leftJustified(64, '\0'));
+
+    const auto frame = parseDmxDatagram(DmxProtocol::Sacn, reinterpret_cast<const unsigned char *>(packet.constData()),
+                                        std::size_t(packet.size()));
+    QVERIFY(frame);
+    const QByteArray line = QByteArray::fromStdString(frameLine(DmxProtocol::Sacn, *frame, "10.1.2.3"));
+    const QByteArray expected = "sacn universe 7 seq " + QByteArray::number(byteAt(packet, 111))
+        + " priority 100 from 10.1.2.3 \"" + shown + "\": 255 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+    QCOMPARE(line, expected);
 }
 
 void OutputCommandsTest::listenEndsOnInterrupt()
