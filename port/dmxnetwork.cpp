@@ -218,7 +218,9 @@ NetworkDmxOutput::NetworkDmxOutput(int socket, const std::string &name, const Ne
       clock(std::move(clock)),
       socket(socket),
       datagrams(std::move(datagrams)),
-      fault(name, std::move(report), quietAfterFaultNs)
+      fault(name, report, quietAfterFaultNs),
+      refusals(name, report, quietAfterFaultNs, "nothing listens there, and the frames go on out for a receiver "
+               "that comes", "a receiver listens there now")
 {
 }
 
@@ -301,10 +303,28 @@ void NetworkDmxOutput::send(bool streamTerminated)
 
     unsigned char packet[maxDatagramSize];
     const std::size_t size = datagrams->build(registers.levels(mapping), streamTerminated, packet);
-    if (::send(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+    // A host where nothing listens answers a datagram with ICMP "port
+    // unreachable", and the kernel fails the socket's next send with it
+    // (ECONNREFUSED): that send has not gone out. It goes out again at once,
+    // the error taken, so that every frame is on the wire; the refusal is a
+    // fault of its own.
+    bool refused = false;
+    ssize_t sent = -1;
+    for (int attempt = 0; attempt < 3 && sent < 0; ++attempt) {
+        sent = ::send(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0 && errno != ECONNREFUSED)
+            break;
+        refused = refused || sent < 0;
+    }
+    if (sent < 0) {
         fault.failed(now, std::strerror(errno));
+        return;
+    }
+    fault.succeeded(now);
+    if (refused)
+        refusals.failed(now, std::strerror(ECONNREFUSED));
     else
-        fault.succeeded(now);
+        refusals.succeeded(now);
 }
 
 } // namespace dlportio

@@ -42,9 +42,10 @@
 // written. A network frame goes out from within the data write (a
 // non-blocking send) and again at least once a second while nothing changes;
 // sACN streams end with three Stream_Terminated packets at exit. A fault (a
-// network down, a host without a receiver, an unplugged interface) is said on
-// standard error once when it starts and once when it is over; sending
-// resumes by itself.
+// network down, an unplugged interface) is said on standard error once when
+// it starts and once when it is over; sending resumes by itself. A host where
+// nothing listens is said the same way, but its frames all go out: the
+// kernel's refusal of one fails the next send, which goes out again at once.
 // The first of these that gives a setting wins:
 //   1. the environment variable DLPORTIO_PORT (empty counts as unset);
 //   2. the configuration file $XDG_CONFIG_HOME/DLPortIO/port.conf (or
