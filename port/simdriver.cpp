@@ -83,7 +83,7 @@ std::unique_ptr<Output> open(const std::string &setting, std::string &)
     const std::string path = parsePortSetting(setting, defaultFile())->path;
     SimPort::Opened opened = SimPort::open(path);
     if (!opened.port)
-        return std::make_unique<NoOutput>(OutputProblem{opened.reason, opened.error, {}});
+        return std::make_unique<NoOutput>(OutputProblem{opened.reason, opened.error, opened.holder});
     std::string holder;
     if (!opened.port->claimWriter(holder))
         return std::make_unique<NoOutput>(playedElsewhere(path, holder));

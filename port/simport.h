@@ -153,7 +153,10 @@
 //
 // A new file is initialised under flock(LOCK_EX), so two processes that open
 // it at once do not both initialise it; a file of the full size whose magic is
-// still 0 is a creator that died half-way, and is initialised again.
+// still 0 is a creator that died half-way, and is initialised again. Every
+// opener takes that flock, and waits for it only as long as an initialisation
+// takes (a quarter of a second at most): a file that another process keeps
+// locked is refused at once, naming that process (reason held-by).
 
 #include <bitset>
 #include <cstdint>
@@ -302,6 +305,7 @@ struct SimPort::Opened
     std::unique_ptr<SimPort> port;  // null when the port could not be used
     std::string error;              // why, one line, when port is null
     std::string reason;             // and its reason code (dlportioinfo.h)
+    std::string holder;             // for "held-by": who keeps the file locked
     bool missing = false;           // ExistingOnly found no simulated port there
     std::string device;             // the real device the setting chose, if any
     std::vector<std::string> warnings;  // settings passed over on the way, one line each
