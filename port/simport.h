@@ -52,7 +52,9 @@
 //      ~/.config/DLPortIO/port.conf): lines "port=SETTING", blanks around the
 //      key and value allowed, '#' starts a comment line, and a '#' after a
 //      blank ends the line ("port = /dev/parport0  # my LPT1"); the last
-//      port= wins, other keys are ignored. DlPortStoreChoice writes it;
+//      port= wins, other keys are ignored. A file that is not a regular file
+//      (a FIFO, a directory) or cannot be read counts as none, said in one
+//      line. DlPortStoreChoice writes it (see configfile.h);
 //   3. automatic: the first parallel port (lowest N) that this process can
 //      open, lock and claim now;
 //   4. sim.
