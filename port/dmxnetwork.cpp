@@ -38,10 +38,10 @@ std::optional<std::string> ipv6Literal(const std::string &text)
 {
     std::string address = text;
     if (!text.empty() && text[0] == '[') {
-        const std::size_t close = text.find(']');
-        if (close == std::string::npos)
+        const std::size_t closing = text.find(']');
+        if (closing == std::string::npos)
             return std::nullopt;
-        address = text.substr(1, close - 1);
+        address = text.substr(1, closing - 1);
     } else if (std::count(text.begin(), text.end(), ':') < 2) {
         return std::nullopt;  // HOST:PORT at most
     }
@@ -308,13 +308,13 @@ void NetworkDmxOutput::send(bool streamTerminated)
     // (ECONNREFUSED): that send has not gone out. It goes out again at once,
     // the error taken, so that every frame is on the wire; the refusal is a
     // fault of its own.
+    const auto sendPacket = [&] { return ::send(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL); };
     bool refused = false;
-    ssize_t sent = -1;
-    for (int attempt = 0; attempt < 3 && sent < 0; ++attempt) {
-        sent = ::send(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent < 0 && errno != ECONNREFUSED)
-            break;
-        refused = refused || sent < 0;
+    ssize_t sent = sendPacket();
+    // Twice more at most: datagrams still on their way may each bring one.
+    for (int retry = 0; sent < 0 && errno == ECONNREFUSED && retry < 2; ++retry) {
+        refused = true;
+        sent = sendPacket();
     }
     if (sent < 0) {
         fault.failed(now, std::strerror(errno));
