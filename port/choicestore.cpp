@@ -1,5 +1,6 @@
 #include "port/choicestore.h"
 
+#include "port/configfile.h"
 #include "port/drivers.h"
 #include "port/hostsystem.h"
 #include "port/portchoice.h"
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,18 +28,10 @@ bool isPortLine(const std::string &line)
     return configuredPort(line).has_value();
 }
 
-// Every directory up to the file's, made private to the user where new.
-bool makeDirectories(const std::string &directory, std::string &error)
+std::string directoryOf(const std::string &path)
 {
-    for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-        const std::string part = directory.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = systemError("cannot make " + part, errno);
-            return false;
-        }
-        if (slash == std::string::npos)
-            return true;
-    }
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 } // namespace
@@ -60,45 +52,55 @@ bool storeChoice(const std::string &configPath, const std::string &setting, std:
         return refuse("\"" + setting + "\" would not read back the same from " + configPath
                       + " (blanks at its ends, a line break, or a '#' after a blank)");
 
+    // Read, changed and replaced by one writer at a time: the sACN output
+    // appends its CID line to the same file.
+    std::string error;
+    if (!makeDirectories(directoryOf(configPath), error))
+        return refuse(error);
+    const ConfigWriteLock lock(configPath);
+    if (!lock.held())
+        return refuse(lock.problem());
+
+    // A link (to a dotfiles folder, say) stays a link: the file it leads to
+    // is the one replaced.
+    const std::string target = linkTarget(configPath);
+    const ConfigText old = readConfigFile(target);
+    if (!old.problem.empty())
+        return refuse(target + " is " + old.problem);
+
     // Keep everything but the choice itself.
     std::string kept;
     bool replaced = false;
-    struct stat old{};
-    const bool existed = ::stat(configPath.c_str(), &old) == 0;
-    if (existed) {
-        std::ifstream file(configPath);
-        if (!file)
-            return refuse(systemError("cannot read " + configPath, errno));
-        std::string line;
-        while (std::getline(file, line)) {
-            if (isPortLine(line)) {
-                if (replaced)
-                    continue;  // the last port= line would win over ours
-                line = "port=" + setting;
-                replaced = true;
-            }
-            kept += line + "\n";
+    std::istringstream lines(old.text.value_or(""));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (isPortLine(line)) {
+            if (replaced)
+                continue;  // the last port= line would win over ours
+            line = "port=" + setting;
+            replaced = true;
         }
+        kept += line + "\n";
     }
     if (!replaced)
         kept += "port=" + setting + "\n";
 
-    const std::string directory = configPath.substr(0, configPath.find_last_of('/'));
-    std::string error;
-    if (!directory.empty() && !makeDirectories(directory, error))
+    const std::string directory = directoryOf(target);
+    if (!makeDirectories(directory, error))
         return refuse(error);
-    std::string temporary = configPath + ".XXXXXX";
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return refuse(systemError("cannot write in " + directory, errno));
-    const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+    struct stat oldStatus{};
+    const mode_t mode = old.text && ::stat(target.c_str(), &oldStatus) == 0 ? (oldStatus.st_mode & 07777) : 0644;
     const bool written = fchmod(fd, mode) == 0 && writeAll(fd, kept) && fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
-    if (!written || std::rename(temporary.c_str(), configPath.c_str()) != 0) {
-        const int error = written ? errno : writeError;
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int renameError = written ? errno : writeError;
         ::unlink(temporary.c_str());
-        return refuse(systemError("cannot write " + configPath, error));
+        return refuse(systemError("cannot write " + target, renameError));
     }
     // The rename itself is kept only once the directory is on disk.
     const int dirFd = ::open(directory.empty() ? "/" : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -107,7 +109,10 @@ bool storeChoice(const std::string &configPath, const std::string &setting, std:
         ::close(dirFd);
     }
 
-    message = "stored port=" + setting + " in " + configPath + "; it is used from the next start";
+    message = "stored port=" + setting + " in " + configPath;
+    if (target != configPath)
+        message += " (a link to " + target + ")";
+    message += "; it is used from the next start";
     const char *variable = std::getenv("DLPORTIO_PORT");
     if (variable && variable[0])
         message += std::string(", but DLPORTIO_PORT=") + variable + " is set and wins while it is";

@@ -29,9 +29,41 @@ std::string NetworkTarget::text() const
     return std::string(buffer) + ":" + std::to_string(port);
 }
 
+namespace {
+
+// "[::1]", "[fe80::1%eth0]:6454", "2001:db8::1": an IPv6 address, bracketed
+// or not, with or without a zone. Told apart before the port is looked for,
+// since its colons would read as one.
+std::optional<std::string> ipv6Literal(const std::string &text)
+{
+    std::string address = text;
+    if (!text.empty() && text[0] == '[') {
+        const std::size_t closing = text.find(']');
+        if (closing == std::string::npos)
+            return std::nullopt;
+        address = text.substr(1, closing - 1);
+    } else if (std::count(text.begin(), text.end(), ':') < 2) {
+        return std::nullopt;  // HOST:PORT at most
+    }
+    address = address.substr(0, address.find('%'));
+    in6_addr inet6{};
+    if (inet_pton(AF_INET6, address.c_str(), &inet6) != 1)
+        return std::nullopt;
+    return text[0] == '[' ? text.substr(0, text.find(']') + 1) : text;
+}
+
+} // namespace
+
 std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
                                                 OutputProblem &problem)
 {
+    if (const auto ipv6 = ipv6Literal(text)) {
+        problem.reason = DLPORTIO_REASON_NOT_IPV4;
+        problem.detail = "\"" + *ipv6 + "\" is an IPv6 address; Art-Net and sACN go to IPv4 addresses only, such "
+                         "as 10.0.0.50 or 2.255.255.255";
+        problem.arguments.emplace_back(DLPORTIO_ARGUMENT_ADDRESS, *ipv6);
+        return std::nullopt;
+    }
     NetworkTarget target;
     target.port = defaultPort;
     std::string host = text;
@@ -206,7 +238,9 @@ NetworkDmxOutput::NetworkDmxOutput(int socket, const std::string &name, const Ne
       clock(std::move(clock)),
       socket(socket),
       datagrams(std::move(datagrams)),
-      fault(name, std::move(report), quietAfterFaultNs)
+      fault(name, report, quietAfterFaultNs),
+      refusals(name, report, quietAfterFaultNs, "nothing listens there, and the frames go on out for a receiver "
+               "that comes", "a receiver listens there now")
 {
 }
 
@@ -289,10 +323,28 @@ void NetworkDmxOutput::send(bool streamTerminated)
 
     unsigned char packet[maxDatagramSize];
     const std::size_t size = datagrams->build(registers.levels(mapping), streamTerminated, packet);
-    if (::send(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+    // A host where nothing listens answers a datagram with ICMP "port
+    // unreachable", and the kernel fails the socket's next send with it
+    // (ECONNREFUSED): that send has not gone out. It goes out again at once,
+    // the error taken, so that every frame is on the wire; the refusal is a
+    // fault of its own.
+    const auto sendPacket = [&] { return ::send(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL); };
+    bool refused = false;
+    ssize_t sent = sendPacket();
+    // Twice more at most: datagrams still on their way may each bring one.
+    for (int retry = 0; sent < 0 && errno == ECONNREFUSED && retry < 2; ++retry) {
+        refused = true;
+        sent = sendPacket();
+    }
+    if (sent < 0) {
         fault.failed(now, std::strerror(errno));
+        return;
+    }
+    fault.succeeded(now);
+    if (refused)
+        refusals.failed(now, std::strerror(ECONNREFUSED));
     else
-        fault.succeeded(now);
+        refusals.succeeded(now);
 }
 
 } // namespace dlportio

@@ -30,8 +30,8 @@ struct NetworkTarget
 
 // "HOST[:PORT]" with HOST an IPv4 address such as 10.0.0.50 or 2.255.255.255.
 // Names are not looked up: that could keep the first port access waiting on
-// a name server.
-// A host that is no IPv4 address is a problem of its own (not-ipv4).
+// a name server. An IPv6 address is refused as one, bracketed or not; any
+// host that is no IPv4 address is a problem of its own (not-ipv4).
 std::optional<NetworkTarget> parseNetworkTarget(const std::string &text, std::uint16_t defaultPort,
                                                 OutputProblem &problem);
 
@@ -68,7 +68,8 @@ public:
     // one second with room for a late wake-up of the keep-alive thread, as
     // receivers expect (sACN ones drop a source after 2.5 s).
     static constexpr std::uint64_t repeatAfterNs = 800'000'000;
-    // A fault is over after this long without a failed send.
+    // A fault is over after this long without a failed send (or without a
+    // refusal, for a host where nothing listens).
     static constexpr std::uint64_t quietAfterFaultNs = 2'000'000'000;
 
     // name: for messages, e.g. "Art-Net to 10.0.0.50:6454". Null with why
@@ -113,7 +114,11 @@ private:
     bool keptAlive = false;
     std::uint64_t lastSendNs = 0;
     std::unique_ptr<DmxDatagrams> datagrams;
+    // Two faults, told apart: frames that do not go out (a network that is
+    // down), and a host that refuses them (nothing listens there), whose
+    // frames still go out for a receiver that comes.
     FaultReport fault;
+    FaultReport refusals;
 };
 
 // The output as the drivers hand it out: kept alive by the library's thread

@@ -17,8 +17,13 @@ Clock monotonicClock()
     return monotonicNowNs;
 }
 
-FaultReport::FaultReport(std::string what, Reporter report, std::uint64_t quietNs)
-    : what(std::move(what)), report(std::move(report)), quietNs(quietNs)
+FaultReport::FaultReport(std::string what, Reporter report, std::uint64_t quietNs, std::string whileFaulty,
+                         std::string whenOver)
+    : what(std::move(what)),
+      report(std::move(report)),
+      quietNs(quietNs),
+      whileFaulty(std::move(whileFaulty)),
+      whenOver(std::move(whenOver))
 {
 }
 
@@ -29,7 +34,7 @@ void FaultReport::failed(std::uint64_t nowNs, const std::string &reason)
         return;
     inFault = true;
     lastReason = reason;
-    report(what + ": " + reason + "; trying on, sending resumes by itself");
+    report(what + ": " + reason + "; " + whileFaulty);
 }
 
 void FaultReport::succeeded(std::uint64_t nowNs)
@@ -37,7 +42,7 @@ void FaultReport::succeeded(std::uint64_t nowNs)
     if (!inFault || nowNs - lastFailureNs < quietNs)
         return;
     inFault = false;
-    report(what + ": sending again (the fault \"" + lastReason + "\" is over)");
+    report(what + ": " + whenOver + " (the fault \"" + lastReason + "\" is over)");
 }
 
 } // namespace dlportio

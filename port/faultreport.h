@@ -24,9 +24,13 @@ class FaultReport
 public:
     // what: the output, as the messages name it ("Art-Net to 10.0.0.50:6454").
     // quietNs: how long sending must go without a failure before the fault
-    // counts as over. Errors that come back a send late (a refusal from a host
-    // without a receiver) make sends fail and succeed by turns.
-    FaultReport(std::string what, Reporter report, std::uint64_t quietNs);
+    // counts as over: some faults show only now and then (a host's refusals
+    // come a send late, and are rate-limited). The start line is
+    // "<what>: <reason>; <whileFaulty>", the end line "<what>: <whenOver>
+    // (the fault "<reason>" is over)".
+    FaultReport(std::string what, Reporter report, std::uint64_t quietNs,
+                std::string whileFaulty = "trying on, sending resumes by itself",
+                std::string whenOver = "sending again");
 
     void failed(std::uint64_t nowNs, const std::string &reason);
     void succeeded(std::uint64_t nowNs);
@@ -36,6 +40,8 @@ private:
     std::string what;
     Reporter report;
     std::uint64_t quietNs;
+    std::string whileFaulty;
+    std::string whenOver;
     bool inFault = false;
     std::uint64_t lastFailureNs = 0;
     std::string lastReason;

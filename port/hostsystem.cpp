@@ -1,9 +1,16 @@
 #include "port/hostsystem.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dlportio {
@@ -69,6 +76,43 @@ bool writeAll(int fd, const std::string &text)
         done += std::size_t(written);
     }
     return true;
+}
+
+// From the kernel's table of locks: "1: FLOCK  ADVISORY  WRITE 4711 00:05:136 0 EOF".
+std::string flockHolder(int fd)
+{
+    struct stat info{};
+    if (fstat(fd, &info) != 0)
+        return {};
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long>(info.st_ino));
+    std::ifstream locks(procDirectory() + "/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, lockedFile;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind == "->" || kind != "FLOCK")
+            continue;
+        if (fields >> mode >> access >> pid >> lockedFile && lockedFile == file && pid > 0)
+            return describeProcess(pid_t(pid));
+    }
+    return {};
+}
+
+bool lockExclusiveWithin(int fd, std::uint64_t waitNs)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitNs);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 } // namespace dlportio

@@ -1,10 +1,10 @@
 #include "port/portchoice.h"
 
+#include "port/configfile.h"
 #include "port/drivers.h"
 #include "port/ppdevdriver.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <unistd.h>
@@ -190,16 +190,6 @@ std::string defaultSimPath(const char *xdgRuntimeDir, unsigned uid)
 
 namespace {
 
-std::optional<std::string> readWholeFile(const std::string &path)
-{
-    std::ifstream file(path);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::optional<std::string> firstUsableParallelPort()
 {
     for (const ParallelPortLook &port : lookAtParallelPorts()) {
@@ -217,10 +207,15 @@ PortChoice choosePortFromEnvironment()
     if (const char *value = std::getenv("DLPORTIO_PORT"))
         inputs.environmentValue = value;
     inputs.configPath = configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    inputs.configText = readWholeFile(inputs.configPath);
+    const ConfigText config = readConfigFile(inputs.configPath);
+    inputs.configText = config.text;
     inputs.firstOpenableDevice = firstUsableParallelPort;
     inputs.defaultSimPath = defaultSimPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
-    return choosePort(inputs);
+    PortChoice choice = choosePort(inputs);
+    if (!config.problem.empty())
+        choice.warnings.insert(choice.warnings.begin(),
+                               "DLPortIO: " + inputs.configPath + " is " + config.problem + "; going on without it");
+    return choice;
 }
 
 } // namespace dlportio

@@ -79,6 +79,8 @@ std::string configFilePath(const char *xdgConfigHome, const char *home);
 std::string defaultSimPath(const char *xdgRuntimeDir, unsigned uid);
 
 // The choice from this process's environment, configuration file and /dev.
+// A configuration file that is not a regular file (a FIFO, say) or cannot be
+// read counts as none, with a warning.
 PortChoice choosePortFromEnvironment();
 
 } // namespace dlportio

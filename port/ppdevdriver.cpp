@@ -12,14 +12,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace dlportio {
@@ -81,30 +78,6 @@ OutputProblem heldProblem(const std::string &device, const std::string &holder)
 {
     return {DLPORTIO_REASON_HELD_BY, "parallel port " + device + " is held by " + holder + "; close that first",
             {{DLPORTIO_ARGUMENT_DEVICE, device}, {DLPORTIO_ARGUMENT_HOLDER, holder}}};
-}
-
-// Who holds the flock on the device node, from the kernel's table of locks:
-// "1: FLOCK  ADVISORY  WRITE 4711 00:05:136 0 EOF".
-std::string flockHolder(int fd)
-{
-    struct stat info{};
-    if (fstat(fd, &info) != 0)
-        return {};
-    char file[64];
-    std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(info.st_dev), minor(info.st_dev),
-                  static_cast<unsigned long>(info.st_ino));
-    std::ifstream locks(procDirectory() + "/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, lockedFile;
-        long pid = 0;
-        if (!(fields >> number >> kind) || kind == "->" || kind != "FLOCK")
-            continue;
-        if (fields >> mode >> access >> pid >> lockedFile && lockedFile == file && pid > 0)
-            return describeProcess(pid_t(pid));
-    }
-    return {};
 }
 
 // Whether somebody holds the port now: another user of this library (its lock

@@ -21,10 +21,11 @@ std::optional<SacnCid> parseCid(const std::string &text);
 
 // The CID kept in the library's configuration file (port.conf): the first
 // well-formed "sacn-cid=" line. When there is none, a new random one (a
-// version 4 UUID) is appended to the file, with a comment line above it, and
-// the file is read again, so that two processes starting at once agree on the
-// first line written. When the file cannot be written, the new CID serves
-// this process only, and report says so once.
+// version 4 UUID) is appended to the file (through a symbolic link), with a
+// comment line above it, under the writers' lock (configfile.h), so that two
+// processes starting at once, or a choice stored meanwhile, keep the one
+// CID. When the file cannot be read or written (not a regular file, say), the
+// new CID serves this process only, and report says so once.
 SacnCid keptCid(const std::string &configPath, const Reporter &report);
 
 // "<program> on <host>", at most 63 bytes of UTF-8, cut between characters.

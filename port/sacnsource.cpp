@@ -1,10 +1,11 @@
 #include "port/sacn.h"
 
+#include "port/configfile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -39,11 +40,11 @@ std::string trimmed(const std::string &text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::optional<SacnCid> cidInConfig(const std::string &path)
+std::optional<SacnCid> cidInConfig(const std::string &configText)
 {
-    std::ifstream file(path);
+    std::istringstream lines(configText);
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         line = trimmed(line);
         const auto equals = line.find('=');
         if (line.empty() || line[0] == '#' || equals == std::string::npos)
@@ -74,26 +75,11 @@ SacnCid randomCid()
     return cid;
 }
 
-// mkdir -p, new directories private as the XDG rules ask.
-bool makeDirectories(const std::string &directory)
-{
-    for (std::size_t slash = directory.find('/', 1); ; slash = directory.find('/', slash + 1)) {
-        const std::string part = directory.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
-// Appends the line in one write, so that lines of two processes never mix.
+// Appends the lines in one write, through a symbolic link to the file it
+// leads to; with the writers' lock held (configfile.h).
 bool appendCid(const std::string &path, const SacnCid &cid, std::string &reason)
 {
-    if (!makeDirectories(path.substr(0, path.rfind('/')))) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
@@ -102,8 +88,12 @@ bool appendCid(const std::string &path, const SacnCid &cid, std::string &reason)
                        + std::string(cidKey) + "=" + cidText(cid) + "\n";
     struct stat status{};
     char last = '\n';
-    if (fstat(fd, &status) == 0 && status.st_size > 0 && ::pread(fd, &last, 1, status.st_size - 1) == 1
-        && last != '\n')
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = "it is no longer a regular file";
+        ::close(fd);
+        return false;
+    }
+    if (status.st_size > 0 && ::pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n')
         text = "\n" + text;
     const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     if (!written)
@@ -152,17 +142,35 @@ std::optional<SacnCid> parseCid(const std::string &text)
 
 SacnCid keptCid(const std::string &configPath, const Reporter &report)
 {
-    if (auto cid = cidInConfig(configPath))
-        return *cid;
     const SacnCid made = randomCid();
-    std::string reason;
-    if (appendCid(configPath, made, reason)) {
-        if (auto cid = cidInConfig(configPath))
-            return *cid;
-        reason = "it cannot be read back";
-    }
-    report("cannot keep the sACN CID in " + configPath + ": " + reason
-           + "; receivers see a new source at each start");
+    const auto notKept = [&](const std::string &reason) {
+        report("cannot keep the sACN CID in " + configPath + ": " + reason
+               + "; receivers see a new source at each start");
+        return made;
+    };
+    // Read without the lock first: once the CID is there, every start after
+    // the first finds it so.
+    ConfigText config = readConfigFile(configPath);
+    if (!config.problem.empty())
+        return notKept("it is " + config.problem);
+    if (auto cid = cidInConfig(config.text.value_or("")))
+        return *cid;
+
+    // None yet: made under the writers' lock, unless another process made
+    // one in the meantime.
+    std::string error;
+    if (!makeDirectories(configPath.substr(0, configPath.rfind('/')), error))
+        return notKept(error);
+    const ConfigWriteLock lock(configPath);
+    if (!lock.held())
+        return notKept(lock.problem());
+    config = readConfigFile(configPath);
+    if (!config.problem.empty())
+        return notKept("it is " + config.problem);
+    if (auto cid = cidInConfig(config.text.value_or("")))
+        return *cid;
+    if (!appendCid(configPath, made, error))
+        return notKept(error);
     return made;
 }
 

@@ -100,21 +100,29 @@ std::uint64_t monotonicNowNs()
 
 namespace {
 
-// Holds an exclusive flock for as long as it lives.
+// Another opener holds the file's flock while it initialises the file, for
+// a millisecond or so: that is waited for. Somebody who keeps the file
+// locked longer is not: the file is refused, naming them, instead of the
+// start being held up.
+constexpr std::uint64_t initialisingOpenerWaitNs = 250'000'000;
+
+// Holds an exclusive flock for as long as it lives, if it could be had.
 class FileLock
 {
 public:
-    explicit FileLock(int fd) : fd(fd)
+    explicit FileLock(int fd) : fd(fd), locked(lockExclusiveWithin(fd, initialisingOpenerWaitNs)) {}
+    ~FileLock()
     {
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        if (locked)
+            flock(fd, LOCK_UN);
     }
-    ~FileLock() { flock(fd, LOCK_UN); }
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
+    bool held() const { return locked; }
 
 private:
     int fd;
+    bool locked;
 };
 
 class FileDescriptor
@@ -189,6 +197,14 @@ SimPort::Opened SimPort::open(const std::string &path, Access access)
 
     constexpr off_t fileSize = sizeof(Layout);
     FileLock lock(fd.get());
+    if (!lock.held()) {
+        std::string holder = flockHolder(fd.get());
+        if (holder.empty())
+            holder = "another program";
+        Opened held = fail("is held by " + holder + ", which keeps it locked; close that first", DLPORTIO_REASON_HELD_BY);
+        held.arguments.emplace_back(DLPORTIO_ARGUMENT_HOLDER, holder);
+        return held;
+    }
     // Looked at again under the lock: another process may have just created it.
     if (fstat(fd.get(), &info) != 0)
         return failOnSystemError("cannot examine", errno);

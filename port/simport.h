@@ -42,16 +42,19 @@
 // written. A network frame goes out from within the data write (a
 // non-blocking send) and again at least once a second while nothing changes;
 // sACN streams end with three Stream_Terminated packets at exit. A fault (a
-// network down, a host without a receiver, an unplugged interface) is said on
-// standard error once when it starts and once when it is over; sending
-// resumes by itself.
+// network down, an unplugged interface) is said on standard error once when
+// it starts and once when it is over; sending resumes by itself. A host where
+// nothing listens is said the same way, but its frames all go out: the
+// kernel's refusal of one fails the next send, which goes out again at once.
 // The first of these that gives a setting wins:
 //   1. the environment variable DLPORTIO_PORT (empty counts as unset);
 //   2. the configuration file $XDG_CONFIG_HOME/DLPortIO/port.conf (or
 //      ~/.config/DLPortIO/port.conf): lines "port=SETTING", blanks around the
 //      key and value allowed, '#' starts a comment line, and a '#' after a
 //      blank ends the line ("port = /dev/parport0  # my LPT1"); the last
-//      port= wins, other keys are ignored. DlPortStoreChoice writes it;
+//      port= wins, other keys are ignored. A file that is not a regular file
+//      (a FIFO, a directory) or cannot be read counts as none, said in one
+//      line. DlPortStoreChoice writes it (see configfile.h);
 //   3. automatic: the first parallel port (lowest N) that this process can
 //      open, lock and claim now;
 //   4. sim.
@@ -152,7 +155,10 @@
 //
 // A new file is initialised under flock(LOCK_EX), so two processes that open
 // it at once do not both initialise it; a file of the full size whose magic is
-// still 0 is a creator that died half-way, and is initialised again.
+// still 0 is a creator that died half-way, and is initialised again. Every
+// opener takes that flock, and waits for it only as long as an initialisation
+// takes (a quarter of a second at most): a file that another process keeps
+// locked is refused at once, naming that process (reason held-by).
 
 #include "port/output.h"
 

@@ -229,8 +229,7 @@ void ArtNetTest::hostWithoutReceiverIsReportedOnceUntilOver()
     auto output = open(QStringLiteral("artnet:127.0.0.1:%1").arg(port));
     QVERIFY(output);
 
-    // The refusal comes back a send late, so sends fail and succeed by turns:
-    // one line all the same.
+    // Each refusal comes back a send late: one line all the same.
     for (int i = 0; i < 40; ++i) {
         time->nowNs += msNs(10);
         output->write(888, i);
@@ -238,18 +237,20 @@ void ArtNetTest::hostWithoutReceiverIsReportedOnceUntilOver()
     QCOMPARE(reports->size(), 1);
     QVERIFY2(reports->first().contains("Art-Net universe 0 to 127.0.0.1:" + QString::number(port)),
              qPrintable(reports->first()));
-    QVERIFY2(reports->first().contains("refused"), qPrintable(reports->first()));
+    QVERIFY2(reports->first().contains("refused") && reports->first().contains("nothing listens there"),
+             qPrintable(reports->first()));
 
-    // A receiver comes: the frames reach it at once, and the fault is over
-    // after two seconds without a refusal.
+    // A receiver comes: the frames reach it at once, the first too, although
+    // it meets the refusal of the last send before; the fault is over after
+    // two seconds without a refusal.
     UdpReceiver receiver(port);
     QVERIFY(receiver.isBound());
     time->nowNs += msNs(10);
-    // The first may still meet the refusal of the last send before.
+    output->write(888, 0x54);
     output->write(888, 0x55);
-    output->write(888, 0x55);
-    const QList<QByteArray> reached = receiver.receive(2, 300);
-    QVERIFY(!reached.isEmpty());
+    const QList<QByteArray> reached = receiver.receive(2, 1000);
+    QCOMPARE(reached.size(), 2);
+    QCOMPARE(reached.first().mid(18), lampSlots(0x54, 8));
     QCOMPARE(reached.last().mid(18), lampSlots(0x55, 8));
     time->nowNs += msNs(1900);
     output->write(888, 0x56);
@@ -257,7 +258,7 @@ void ArtNetTest::hostWithoutReceiverIsReportedOnceUntilOver()
     time->nowNs += msNs(200);
     output->write(888, 0x57);
     QCOMPARE(reports->size(), 2);
-    QVERIFY2(reports->last().contains("sending again"), qPrintable(reports->last()));
+    QVERIFY2(reports->last().contains("a receiver listens there now"), qPrintable(reports->last()));
     for (int i = 0; i < 20; ++i) {
         time->nowNs += msNs(10);
         output->write(888, i);

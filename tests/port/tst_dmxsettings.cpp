@@ -137,6 +137,20 @@ void DmxSettingsTest::malformedSettingSaysWhatAndTheFormThenNextSource_data()
                                        << sacn << bad << "";
     QTest::newRow("multicast misspelt") << "sacn:multicasting" << "\"multicasting\" is not an IPv4 address" << sacn
                                         << notIpv4 << "multicasting";
+    const QString ipv6 = "is an IPv6 address; Art-Net and sACN go to IPv4 addresses only";
+    QTest::newRow("artnet IPv6 in brackets") << "artnet:[::1]" << "\"[::1]\" " + ipv6 << artnet << notIpv4 << "[::1]";
+    QTest::newRow("artnet IPv6 in brackets with a port") << "artnet:[2001:db8::7]:6454"
+                                                         << "\"[2001:db8::7]\" " + ipv6 << artnet << notIpv4
+                                                         << "[2001:db8::7]";
+    QTest::newRow("artnet IPv6 with a zone") << "artnet:[fe80::1%eth0]:6454?universe=3"
+                                             << "\"[fe80::1%eth0]\" " + ipv6 << artnet << notIpv4 << "[fe80::1%eth0]";
+    QTest::newRow("sacn IPv6 without brackets") << "sacn:::1" << "\"::1\" " + ipv6 << sacn << notIpv4 << "::1";
+    QTest::newRow("sacn IPv6 with options") << "sacn:2001:db8::1?universe=2" << "\"2001:db8::1\" " + ipv6 << sacn
+                                            << notIpv4 << "2001:db8::1";
+    QTest::newRow("sacn IPv4-mapped IPv6") << "sacn:[::ffff:10.0.0.1]" << "\"[::ffff:10.0.0.1]\" " + ipv6 << sacn
+                                           << notIpv4 << "[::ffff:10.0.0.1]";
+    QTest::newRow("two colons that are no IPv6") << "artnet:10.0.0.1:80:90" << "from 1 to 65535, not \"80:90\""
+                                                 << artnet << bad << "";
     QTest::newRow("dmxusb relative path") << "dmxusb:ttyUSB0" << "\"ttyUSB0\" is not a device path" << dmxusb << bad
                                           << "";
     QTest::newRow("dmxusb has no universe") << "dmxusb:/dev/ttyUSB0?universe=1" << "unknown option \"universe\""

@@ -2,7 +2,9 @@
 // that port cannot be used: a probe process per case, since the library
 // decides once per process.
 
-#include "tests/port/proberun.h"
+#include "tests/port/probeortool.h"
+#include "tests/port/udpreceiver.h"
+#include "tests/support/fakesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,8 @@ private slots:
     void portInAFreshProcess_data();
     void portInAFreshProcess();
     void defaultIsTheRuntimeDirectory();
+    void configurationThatIsNoRegularFile_data();
+    void configurationThatIsNoRegularFile();
 };
 
 void LibraryChoiceTest::portInAFreshProcess_data()
@@ -143,6 +147,77 @@ void LibraryChoiceTest::defaultIsTheRuntimeDirectory()
     QCOMPARE(stat(QFile::encodeName(defaultFile).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
     QCOMPARE(run.out.mid(2), QStringList({"r888=90", "r890=4", "r889=127"}));
+}
+
+void LibraryChoiceTest::configurationThatIsNoRegularFile_data()
+{
+    // %C stands for port.conf, %S for the default simulated port, %D for
+    // the test's directory, %P for a UDP port where the test receives.
+    QTest::addColumn<QString>("kind");           // what port.conf is: "fifo" or "directory"
+    QTest::addColumn<QString>("program");        // "probe" or "lumora-port"
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable");       // DLPORTIO_PORT, empty: unset
+    QTest::addColumn<QStringList>("errors");     // every line of standard error
+    QTest::addColumn<QStringList>("printed");    // lines that standard output must have
+
+    const QString fifoLine = "DLPortIO: %C is a FIFO, not a regular file; going on without it";
+    QTest::newRow("FIFO: the choice goes on without it")
+        << "fifo" << "probe" << QStringList{"w888=90", "r888", "state"} << "" << QStringList{fifoLine}
+        << QStringList{"r888=90", "state:setting=sim:%S", "state:source=automatic"};
+    QTest::newRow("FIFO: the sACN output keeps no CID in it")
+        << "fifo" << "probe" << QStringList{"w888=90", "r888"} << "sacn:127.0.0.1:%P"
+        << QStringList{fifoLine, "DLPortIO: cannot keep the sACN CID in %C: it is a FIFO, not a regular file; "
+                                 "receivers see a new source at each start"}
+        << QStringList{"w888=90", "r888=90"};
+    QTest::newRow("FIFO: no choice is stored in it")
+        << "fifo" << "probe" << QStringList{"store=sim:%D/chosen.sim"} << "" << QStringList{}
+        << QStringList{"store=-1:not stored: %C is a FIFO, not a regular file"};
+    QTest::newRow("FIFO: lumora-port outputs goes on without it")
+        << "fifo" << "lumora-port" << QStringList{"outputs"} << "" << QStringList{fifoLine}
+        << QStringList{"chosen: sim:%S (the default (no parallel port found))"};
+    QTest::newRow("directory: the choice goes on without it")
+        << "directory" << "probe" << QStringList{"w888=90", "r888", "state"} << ""
+        << QStringList{"DLPortIO: %C is a directory, not a regular file; going on without it"}
+        << QStringList{"r888=90", "state:source=automatic"};
+}
+
+void LibraryChoiceTest::configurationThatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, printed);
+
+    FakeSystem system;
+    QVERIFY(system.make());
+    QVERIFY(QDir(system.dir.path()).mkpath("config/DLPortIO"));
+    const QByteArray config = QFile::encodeName(system.configFile());
+    QCOMPARE(kind == "fifo" ? mkfifo(config.constData(), 0600) : mkdir(config.constData(), 0700), 0);
+    UdpReceiver receiver;
+    const auto filledIn = [&](QStringList lines) {
+        return lines.replaceInStrings("%C", system.configFile())
+            .replaceInStrings("%S", system.defaultSimFile())
+            .replaceInStrings("%D", system.dir.path())
+            .replaceInStrings("%P", QString::number(receiver.port()));
+    };
+    QProcessEnvironment environment = system.environment();
+    if (!variable.isEmpty())
+        environment.insert("DLPORTIO_PORT", filledIn({variable}).first());
+
+    // Each ends by itself well within its time: nothing waits for a writer
+    // to open the FIFO.
+    const ProbeRun run = runProbeOrTool(program, filledIn(arguments), environment, 5000);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errors, filledIn(errors));
+    for (const QString &line : filledIn(printed))
+        QVERIFY2(run.out.contains(line), qPrintable(line + " not in:\n" + run.out.join('\n')));
+
+    // Left as it was.
+    struct stat info{};
+    QCOMPARE(lstat(config.constData(), &info), 0);
+    QVERIFY(kind == "fifo" ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(LibraryChoiceTest)

@@ -6,7 +6,8 @@
 // send: no socket to be had, no network interface up.
 
 #include "port/simport.h"
-#include "tests/port/proberun.h"
+#include "tests/port/flockholder.h"
+#include "tests/port/probeortool.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,6 +72,8 @@ class LibraryFaultsTest : public QObject
 
 private slots:
     void secondPlayerOfASimulatedPortIsRefused();
+    void simulatedPortFileLockedByAnotherIsRefusedAtOnce_data();
+    void simulatedPortFileLockedByAnotherIsRefusedAtOnce();
     void fileCutShortUnderAPlayer_data();
     void fileCutShortUnderAPlayer();
     void fileSystemTooSmallForThePort_data();
@@ -124,6 +127,58 @@ void LibraryFaultsTest::secondPlayerOfASimulatedPortIsRefused()
     // Once the first has gone, the port is free for the next.
     const ProbeRun third = runProbe(environmentFor(simFile), {"w888=3", "r888"});
     QCOMPARE(third.out, QStringList({"w888=3", "r888=3"}));
+}
+
+void LibraryFaultsTest::simulatedPortFileLockedByAnotherIsRefusedAtOnce_data()
+{
+    // %F stands for the simulated port's file, %H for the holder.
+    QTest::addColumn<QString>("program");      // "probe" or "lumora-port"
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");        // its one line on standard error
+    QTest::addColumn<QStringList>("printed");  // lines that standard output must have
+
+    const QString refusal = "simulated port %F: is held by %H, which keeps it locked; close that first";
+    QTest::newRow("the library") << "probe" << QStringList{"w888=5", "r888", "r889", "state"} << 0
+                                 << "DLPortIO: " + refusal + ". No port access until the program is started again."
+                                 << QStringList{"r888=255", "r889=127", "state:usable=0", "state:reason=held-by",
+                                                "state:holder=%H"};
+    QTest::newRow("lumora-port show") << "lumora-port" << QStringList{"show", "--port", "sim:%F"} << 1
+                                      << "lumora-port: " + refusal << QStringList{};
+    QTest::newRow("lumora-port press") << "lumora-port" << QStringList{"press", "effect", "--port", "sim:%F"} << 1
+                                       << "lumora-port: " + refusal << QStringList{};
+}
+
+void LibraryFaultsTest::simulatedPortFileLockedByAnotherIsRefusedAtOnce()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QFETCH(QStringList, printed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString simFile = dir.filePath("port.sim");
+    QVERIFY(dlportio::SimPort::open(simFile.toStdString()).port);  // a port's file, made and let go
+    FlockHolder holder;
+    QVERIFY2(holder.start(simFile), "flock did not take the lock");
+    const QString holderName = QString("flock (pid %1)").arg(holder.process.processId());
+    const auto filledIn = [&](QStringList lines) {
+        return lines.replaceInStrings("%F", simFile).replaceInStrings("%H", holderName);
+    };
+
+    QElapsedTimer refusal;
+    refusal.start();
+    const ProbeRun run = runProbeOrTool(program, filledIn(arguments), environmentFor(simFile));
+    const qint64 refusedInMs = refusal.elapsed();
+
+    // Refused at once, not after the holder's 30 s, naming the holder.
+    QVERIFY2(refusedInMs < 2000, qPrintable(QString("took %1 ms").arg(refusedInMs)));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.errors, filledIn({error}));
+    for (const QString &line : filledIn(printed))
+        QVERIFY2(run.out.contains(line), qPrintable(line + " not in:\n" + run.out.join('\n')));
 }
 
 void LibraryFaultsTest::fileCutShortUnderAPlayer_data()
@@ -283,8 +338,10 @@ void LibraryFaultsTest::noSocketForANetworkOutput()
     QCOMPARE(run.state("usable"), QString("0"));
     QCOMPARE(run.state("reason"), QString("no-socket"));
     QCOMPARE(run.state("system-error"), QString("Too many open files"));
-    QCOMPARE(run.errors.size(), 1);
-    QVERIFY2(run.errors.first().contains("no UDP socket: Too many open files"), qPrintable(run.errors.first()));
+    // The library's configuration file could not be opened either, and says so first.
+    QCOMPARE(run.errors.size(), 2);
+    QVERIFY2(run.errors.first().contains("port.conf is unreadable (Too many open files)"), qPrintable(run.errors.first()));
+    QVERIFY2(run.errors.last().contains("no UDP socket: Too many open files"), qPrintable(run.errors.last()));
 }
 
 void LibraryFaultsTest::networkOutputsWithoutAnInterface_data()

@@ -6,7 +6,9 @@
 // a node this user may not open, a port the kernel has without a node (no
 // ppdev), a port the printer driver holds.
 
+#include "tests/port/flockholder.h"
 #include "tests/port/proberun.h"
+#include "tests/port/udpreceiver.h"
 #include "tests/support/fakesystem.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +68,11 @@ private slots:
     void listingSaysWhyWithTheArguments();
     void storedChoiceIsTheNextStartsChoice_data();
     void storedChoiceIsTheNextStartsChoice();
+    void storedThroughSymbolicLinks_data();
+    void storedThroughSymbolicLinks();
+    void storesAndSacnCidsRacingKeepBoth();
+    void writersLockHeldByAnotherIsNotWaitedFor_data();
+    void writersLockHeldByAnotherIsNotWaitedFor();
     void textsFollowSnprintf();
 };
 
@@ -440,6 +448,210 @@ void LibraryStateTest::storedChoiceIsTheNextStartsChoice()
     QCOMPARE(stat(QFile::encodeName(system.configFile()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(oldConfig.isEmpty() ? 0644 : 0600));
     QCOMPARE(QDir(dir + "/config/DLPortIO").entryList(QDir::Files), QStringList{"port.conf"});
+}
+
+void LibraryStateTest::storedThroughSymbolicLinks_data()
+{
+    // %D stands for the test's directory. port.conf is the first link.
+    QTest::addColumn<QStringList>("links");   // "name -> what it points to", names under %D
+    QTest::addColumn<QString>("target");      // the file they lead to, under %D
+    QTest::addColumn<QString>("before");      // its lines before; "<none>": not there yet
+
+    const QString mine = "# the hall\nport = /dev/parport1 # old\ncolour=red\n";
+    const QString portConf = "config/DLPortIO/port.conf -> ";
+    QTest::newRow("an absolute link to a dotfiles folder")
+        << QStringList{portConf + "%D/dotfiles/lumora.conf"} << "dotfiles/lumora.conf" << mine;
+    QTest::newRow("a relative link") << QStringList{portConf + "../../dotfiles/lumora.conf"}
+                                     << "dotfiles/lumora.conf" << mine;
+    QTest::newRow("a link to a link") << QStringList{portConf + "%D/dotfiles/current.conf",
+                                                     "dotfiles/current.conf -> lumora.conf"}
+                                      << "dotfiles/lumora.conf" << mine;
+    QTest::newRow("a link to a file not there yet")
+        << QStringList{portConf + "%D/dotfiles/lumora.conf"} << "dotfiles/lumora.conf" << "<none>";
+    QTest::newRow("a link into a folder not there yet")
+        << QStringList{portConf + "%D/dotfiles/new/lumora.conf"} << "dotfiles/new/lumora.conf" << "<none>";
+}
+
+void LibraryStateTest::storedThroughSymbolicLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, target);
+    QFETCH(QString, before);
+
+    FakeSystem system;
+    QVERIFY(system.make());
+    const QDir dir(system.dir.path());
+    QVERIFY(dir.mkpath("config/DLPortIO") && dir.mkpath("dotfiles"));
+    QVERIFY2(dir.canonicalPath() == dir.path(), "the test's messages name its folder as the library finds it");
+    const QString targetFile = dir.filePath(target);
+    if (before != "<none>") {
+        QFile file(targetFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before.toUtf8());
+        file.close();
+        QCOMPARE(chmod(QFile::encodeName(targetFile).constData(), 0600), 0);
+    }
+    QMap<QString, QString> linkTo;
+    for (const QString &link : links) {
+        const QStringList parts = link.split(" -> ");
+        linkTo[dir.filePath(parts[0])] = QString(parts[1]).replace("%D", dir.path());
+        QCOMPARE(symlink(QFile::encodeName(linkTo.last()).constData(), QFile::encodeName(linkTo.lastKey()).constData()),
+                 0);
+    }
+
+    const QString choice = "sim:" + dir.filePath("chosen.sim");
+    const ProbeRun storing = runProbe(system.environment(), {"store=" + choice});
+    QCOMPARE(storing.exitCode, 0);
+    QCOMPARE(storing.out, QStringList{"store=0:stored port=" + choice + " in " + system.configFile() + " (a link to "
+                                      + targetFile + "); it is used from the next start"});
+    // The links are as they were; the file they lead to has the choice and
+    // every other line, and keeps its mode.
+    for (auto link = linkTo.cbegin(); link != linkTo.cend(); ++link) {
+        char pointsTo[4096] = {};
+        QVERIFY2(readlink(QFile::encodeName(link.key()).constData(), pointsTo, sizeof pointsTo - 1) > 0,
+                 qPrintable(link.key() + " is no longer a link"));
+        QCOMPARE(QFile::decodeName(pointsTo), link.value());
+    }
+    QFile file(targetFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QStringList expected = before == "<none>" ? QStringList{} : before.split('\n', Qt::SkipEmptyParts);
+    const int portLine = expected.indexOf(QRegularExpression("^port\\s*=.*"));
+    if (portLine >= 0)
+        expected[portLine] = "port=" + choice;
+    else
+        expected << "port=" + choice;
+    QCOMPARE(lines, expected);
+    struct stat info{};
+    QCOMPARE(stat(QFile::encodeName(targetFile).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(before == "<none>" ? 0644 : 0600));
+    // Nothing left beside them: no temporary file, no lock.
+    QCOMPARE(QDir(dir.filePath("config/DLPortIO")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"port.conf"});
+    QStringList expectedFiles{QFileInfo(targetFile).fileName()};
+    if (links.size() > 1)
+        expectedFiles.prepend("current.conf");
+    QCOMPARE(QDir(QFileInfo(targetFile).path()).entryList(QDir::Files | QDir::System), expectedFiles);
+
+    // The next start takes it.
+    const ProbeRun next = runProbe(system.environment(), {"state"});
+    QCOMPARE(next.state("setting"), choice);
+    QCOMPARE(next.state("source"), QString("config-file"));
+}
+
+void LibraryStateTest::storesAndSacnCidsRacingKeepBoth()
+{
+    // Processes that start at once: sACN outputs that find no CID and make
+    // one, and stores of a choice. Whatever the order, the file ends with one
+    // choice and the one CID that every output sent.
+    constexpr int rounds = 4;
+    constexpr int eachKind = 6;
+    FakeSystem system;
+    QVERIFY(system.make());
+    UdpReceiver receiver;
+    QVERIFY(receiver.isBound());
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(system.configFile());
+        const int universe = 10 + round;
+        QStringList choices;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < eachKind; ++i) {
+            for (const bool sacn : {true, false}) {
+                QProcessEnvironment environment = system.environment();
+                QStringList accesses{"w888=1"};
+                if (sacn) {
+                    environment.insert("DLPORTIO_PORT",
+                                       QStringLiteral("sacn:%1?universe=%2").arg(receiver.address()).arg(universe));
+                } else {
+                    choices << "sim:" + system.dir.filePath(QStringLiteral("choice-%1.sim").arg(i));
+                    accesses = QStringList{"store=" + choices.last()};
+                }
+                auto process = std::make_unique<QProcess>();
+                process->setProcessEnvironment(environment);
+                process->start(DLPORTIO_PROBE, QStringList{DLPORTIO_LIBRARY} + accesses);
+                processes.push_back(std::move(process));
+            }
+        }
+        for (const auto &process : processes) {
+            QVERIFY(process->waitForFinished(20000));
+            QCOMPARE(process->exitCode(), 0);
+            const QByteArray out = process->readAllStandardOutput();
+            QVERIFY2(!out.startsWith("store=-1"), out.constData());
+            QCOMPARE(process->readAllStandardError(), QByteArray());
+        }
+
+        QFile file(system.configFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QStringList ports = text.split('\n').filter(QRegularExpression("^port="));
+        QCOMPARE(ports.size(), 1);
+        QVERIFY2(choices.contains(ports.first().mid(5)), qPrintable(text));
+        const QStringList cids = text.split('\n').filter(QRegularExpression("^sacn-cid="));
+        QVERIFY2(cids.size() == 1, qPrintable(text));
+        const QByteArray cid = QByteArray::fromHex(cids.first().mid(9).remove('-').toLatin1());
+
+        // Each output: its frame and three packets that end the stream.
+        const QList<QByteArray> packets = receiver.receive(4 * eachKind);
+        QCOMPARE(packets.size(), 4 * eachKind);
+        for (const QByteArray &packet : packets) {
+            QCOMPARE(byteAt(packet, 113) << 8 | byteAt(packet, 114), universe);
+            QCOMPARE(packet.mid(22, 16).toHex(), cid.toHex());
+        }
+    }
+}
+
+void LibraryStateTest::writersLockHeldByAnotherIsNotWaitedFor_data()
+{
+    // %C stands for port.conf, %H for the lock's holder, %P for a UDP port
+    // where the test receives.
+    QTest::addColumn<QString>("variable");  // DLPORTIO_PORT, empty: unset
+    QTest::addColumn<QStringList>("accesses");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("errors");
+
+    const QString held = "the lock %C.lock is held by %H for longer than a writer needs";
+    QTest::newRow("a store is refused") << "" << QStringList{"store=sim:/x.sim"}
+                                        << QStringList{"store=-1:not stored: " + held} << QStringList{};
+    QTest::newRow("an sACN output plays with a CID of its own")
+        << "sacn:127.0.0.1:%P" << QStringList{"w888=1"} << QStringList{"w888=1"}
+        << QStringList{"DLPortIO: cannot keep the sACN CID in %C: " + held
+                       + "; receivers see a new source at each start"};
+}
+
+void LibraryStateTest::writersLockHeldByAnotherIsNotWaitedFor()
+{
+    QFETCH(QString, variable);
+    QFETCH(QStringList, accesses);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, errors);
+
+    FakeSystem system;
+    QVERIFY(system.make());
+    QVERIFY(QDir(system.dir.path()).mkpath("config/DLPortIO"));
+    const QByteArray before = "port=sim:/before.sim\n";
+    QFile config(system.configFile());
+    QVERIFY(config.open(QIODevice::WriteOnly) && config.write(before) == before.size());
+    config.close();
+    FlockHolder holder;
+    QVERIFY2(holder.start(system.configFile() + ".lock"), "flock did not take the lock");
+    UdpReceiver receiver;
+    const auto filledIn = [&](QStringList lines) {
+        return lines.replaceInStrings("%C", system.configFile())
+            .replaceInStrings("%H", QString("flock (pid %1)").arg(holder.process.processId()))
+            .replaceInStrings("%P", QString::number(receiver.port()));
+    };
+    QProcessEnvironment environment = system.environment();
+    environment.remove("DLPORTIO_TEST_PROC_DIR");  // the holder is named from the kernel's table of locks
+    if (!variable.isEmpty())
+        environment.insert("DLPORTIO_PORT", filledIn({variable}).first());
+
+    // The writer gives up after a few seconds, not after the holder's 30.
+    const ProbeRun run = runProbe(environment, accesses, 10000);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, filledIn(printed));
+    QCOMPARE(run.errors, filledIn(errors));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), before);
 }
 
 void LibraryStateTest::textsFollowSnprintf()

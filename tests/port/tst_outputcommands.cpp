@@ -4,6 +4,7 @@
 
 #include "port/dmxnetwork.h"
 #include "tests/port/dmxtestsupport.h"
+#include "tools/lumora-port/dmxreceiver.h"
 #include "tests/port/toolrun.h"
 #include "tests/port/udpreceiver.h"
 #include "tests/support/privatenetwork.h"
@@ -67,10 +68,14 @@ private slots:
     void outputsFollowsTheChoice();
     void listenPrintsTheFirstSixteenLevels_data();
     void listenPrintsTheFirstSixteenLevels();
+    void sourceNameIsPrintedEscaped_data();
+    void sourceNameIsPrintedEscaped();
     void listenEndsOnInterrupt();
     void listenEndsAfterItsSeconds();
     void badArgumentsExitWithUsage_data();
     void badArgumentsExitWithUsage();
+    void universesAtTheEndsAreTaken_data();
+    void universesAtTheEndsAreTaken();
     void helpDocumentsTheSettings();
 
 private:
@@ -196,6 +201,58 @@ void OutputCommandsTest::listenPrintsTheFirstSixteenLevels()
     }
 }
 
+void OutputCommandsTest::sourceNameIsPrintedEscaped_data()
+{
+    QTest::addColumn<QByteArray>("name");   // the source name field as a sender fills it
+    QTest::addColumn<QByteArray>("shown");  // between the quotes of the printed line
+
+    QTest::newRow("plain ASCII") << QByteArray("Lumora on stage-pc") << QByteArray("Lumora on stage-pc");
+    QTest::newRow("UTF-8 letters stay") << QByteArray("Люмора на пульте") << QByteArray("Люмора на пульте");
+    QTest::newRow("a character of four bytes stays") << QByteArray("lamp \xf0\x9f\x92\xa1")
+                                                     << QByteArray("lamp \xf0\x9f\x92\xa1");
+    QTest::newRow("all 64 bytes, no terminating 0") << QByteArray(64, 'a') << QByteArray(64, 'a');
+    QTest::newRow("terminal title") << QByteArray("\x1b]0;owned\x07") << QByteArray("\\x1b]0;owned\\x07");
+    QTest::newRow("clear screen") << QByteArray("\x1b[2J\x1b[H") << QByteArray("\\x1b[2J\\x1b[H");
+    QTest::newRow("a forged line") << QByteArray("x\": 0 0\nsacn universe 1 seq 9 from 10.0.0.1 \"y")
+                                   << QByteArray("x\\\": 0 0\\nsacn universe 1 seq 9 from 10.0.0.1 \\\"y");
+    QTest::newRow("carriage return and tab") << QByteArray("a\rb\tc") << QByteArray("a\\rb\\tc");
+    QTest::newRow("a backslash is doubled") << QByteArray("C:\\show\\x1b") << QByteArray("C:\\\\show\\\\x1b");
+    QTest::newRow("DEL") << QByteArray("a\x7f") << QByteArray("a\\x7f");
+    QTest::newRow("C1 control CSI") << QByteArray("\xc2\x9b" "2J") << QByteArray("\\u{9b}2J");
+    QTest::newRow("right-to-left override") << QByteArray("abc\xe2\x80\xae" "fed") << QByteArray("abc\\u{202e}fed");
+    QTest::newRow("zero width space") << QByteArray("a\xe2\x80\x8b" "b") << QByteArray("a\\u{200b}b");
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("\xff\xfe") << QByteArray("\\xff\\xfe");
+    QTest::newRow("a sequence cut off") << QByteArray("ok\xe2\x82") << QByteArray("ok\\xe2\\x82");
+    QTest::newRow("a continuation byte alone") << QByteArray("a\x80z") << QByteArray("a\\x80z");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray("\\xc0\\xaf");
+    QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80") << QByteArray("\\xed\\xa0\\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray("\\xf4\\x90\\x80\\x80");
+}
+
+void OutputCommandsTest::sourceNameIsPrintedEscaped()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
+
+    // A real data packet, its source name field (64 bytes at 44) filled as
+    // any sender on the network may fill it.
+    UdpReceiver receiver;
+    auto output = rig.open(dlportio::openSacn, "sacn:" + receiver.address() + "?universe=7");
+    QVERIFY(output);
+    output->write(888, 0x01);
+    QByteArray packet = receiver.next();
+    QCOMPARE(packet.size(), 638);
+    packet.replace(44, 64, name.leftJustified(64, '\0'));
+
+    const auto frame = parseDmxDatagram(DmxProtocol::Sacn, reinterpret_cast<const unsigned char *>(packet.constData()),
+                                        std::size_t(packet.size()));
+    QVERIFY(frame);
+    const QByteArray line = QByteArray::fromStdString(frameLine(DmxProtocol::Sacn, *frame, "10.1.2.3"));
+    const QByteArray expected = "sacn universe 7 seq " + QByteArray::number(byteAt(packet, 111))
+        + " priority 100 from 10.1.2.3 \"" + shown + "\": 255 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+    QCOMPARE(line, expected);
+}
+
 void OutputCommandsTest::listenEndsOnInterrupt()
 {
     Listener listener({"--listen", "sacn", "--udp-port", QString::number(unusedUdpPort())});
@@ -222,8 +279,21 @@ void OutputCommandsTest::badArgumentsExitWithUsage_data()
 
     QTest::newRow("dmx alone") << QStringList{"dmx"} << "dmx wants --listen artnet or --listen sacn";
     QTest::newRow("unknown protocol") << QStringList{"dmx", "--listen", "dmx512"} << "--listen wants artnet or sacn";
-    QTest::newRow("universe too big") << QStringList{"dmx", "--listen", "sacn", "--universe", "64000"}
-                                      << "--universe wants a universe from 0 to 63999";
+    const QString artNetUniverses = "--universe wants an Art-Net universe (its Port-Address) from 0 to 32767";
+    const QString sacnUniverses = "--universe wants an sACN universe from 1 to 63999";
+    QTest::newRow("sacn universe too big") << QStringList{"dmx", "--listen", "sacn", "--universe", "64000"}
+                                           << sacnUniverses;
+    QTest::newRow("sacn universe 0") << QStringList{"dmx", "--listen", "sacn", "--universe", "0"} << sacnUniverses;
+    QTest::newRow("artnet universe 40000") << QStringList{"dmx", "--listen", "artnet", "--universe", "40000"}
+                                           << artNetUniverses;
+    QTest::newRow("artnet universe 32768") << QStringList{"dmx", "--listen", "artnet", "--universe", "32768"}
+                                           << artNetUniverses;
+    QTest::newRow("artnet universe before the protocol")
+        << QStringList{"dmx", "--universe", "40000", "--listen", "artnet"} << artNetUniverses;
+    QTest::newRow("universe not a number") << QStringList{"dmx", "--listen", "sacn", "--universe", "one"}
+                                           << sacnUniverses;
+    QTest::newRow("negative universe") << QStringList{"dmx", "--listen", "artnet", "--universe", "-1"}
+                                       << artNetUniverses;
     QTest::newRow("udp port 0") << QStringList{"dmx", "--listen", "artnet", "--udp-port", "0"}
                                 << "--udp-port wants a UDP port from 1 to 65535";
     QTest::newRow("seconds without value") << QStringList{"dmx", "--listen", "artnet", "--seconds"}
@@ -243,6 +313,42 @@ void OutputCommandsTest::badArgumentsExitWithUsage()
     QVERIFY2(run.err.startsWith("lumora-port: " + what + "\n"), qPrintable(run.err));
     QVERIFY(run.err.contains("usage: lumora-port"));
     QCOMPARE(run.outLines(), QStringList());
+}
+
+void OutputCommandsTest::universesAtTheEndsAreTaken_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("universe");
+
+    QTest::newRow("artnet 0") << "artnet" << "0";
+    QTest::newRow("artnet 32767") << "artnet" << "32767";
+    QTest::newRow("sacn 1") << "sacn" << "1";
+    QTest::newRow("sacn 63999") << "sacn" << "63999";
+}
+
+void OutputCommandsTest::universesAtTheEndsAreTaken()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, universe);
+
+    // The test holds the UDP port (without SO_REUSEADDR), so that the tool,
+    // once it has taken its arguments, stops at its bind: before any
+    // multicast group is joined on this machine's network.
+    const int held = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    QCOMPARE(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    QCOMPARE(getsockname(held, reinterpret_cast<sockaddr *>(&address), &size), 0);
+    const QString port = QString::number(ntohs(address.sin_port));
+
+    const ToolRun run = runPortTool({"dmx", "--listen", protocol, "--universe", universe, "--udp-port", port,
+                                     "--seconds", "0.2"},
+                                    environment);
+    ::close(held);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("lumora-port: cannot listen on UDP port " + port + ":"), qPrintable(run.err));
 }
 
 void OutputCommandsTest::helpDocumentsTheSettings()

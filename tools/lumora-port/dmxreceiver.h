@@ -24,5 +24,14 @@ struct ReceivedFrame
 std::optional<ReceivedFrame> parseDmxDatagram(DmxProtocol protocol, const unsigned char *bytes, std::size_t size);
 
 // "artnet universe 3 seq 17 from 127.0.0.1: 255 0 ..." with the first sixteen
-// levels ("-" for slots the frame does not carry).
+// levels ("-" for slots the frame does not carry); sACN's source name in
+// quotes, as printableText shows it.
 std::string frameLine(DmxProtocol protocol, const ReceivedFrame &frame, const std::string &from);
+
+// Text from the network as a terminal may show it: any sender can put bytes
+// there that retitle or clear the terminal, or forge lines. Printable UTF-8
+// stays; \\ and \" stand for a backslash and a quote (so that a quoted name
+// cannot end early), \n \r \t for themselves, \xHH for any other ASCII
+// control and for each byte that is not valid UTF-8, and \u{H...} for a
+// character that is a control, moves the writing direction or is invisible.
+std::string printableText(const std::string &bytes);

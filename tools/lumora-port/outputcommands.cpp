@@ -26,9 +26,10 @@ const char *const outputCommandsUsage =
     "  dmx --listen artnet|sacn [--universe U] [--seconds S] [--udp-port N]\n"
     "                                    receive Art-Net or sACN (E1.31) on this computer and print\n"
     "                                    the first sixteen levels of each frame, for S s or until\n"
-    "                                    Ctrl+C; only universe U with --universe (sACN joins U's\n"
-    "                                    multicast group, universe 1's without it); UDP port N\n"
-    "                                    instead of 6454 (Art-Net) or 5568 (sACN)\n"
+    "                                    Ctrl+C; only universe U with --universe (Art-Net 0..32767,\n"
+    "                                    sACN 1..63999; sACN joins U's multicast group, universe\n"
+    "                                    1's without it); UDP port N instead of 6454 (Art-Net) or\n"
+    "                                    5568 (sACN)\n"
     "Port settings of the driver library (DLPORTIO_PORT, or port= in ~/.config/DLPortIO/port.conf):\n"
     "  sim, sim:/path, /dev/parportN     the simulated port, a real parallel port\n"
     "  artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]\n"
@@ -111,6 +112,7 @@ std::optional<ListenArguments> parseListen(const std::vector<std::string> &args,
     };
     ListenArguments parsed;
     bool protocolGiven = false;
+    std::optional<std::string> universeText;
     // Every option takes a value: args[i] is an option, args[i + 1] its value.
     for (std::size_t i = 1; i < args.size(); i += 2) {
         const std::string &option = args[i];
@@ -121,10 +123,7 @@ std::optional<ListenArguments> parseListen(const std::vector<std::string> &args,
             parsed.protocol = value == "artnet" ? DmxProtocol::ArtNet : DmxProtocol::Sacn;
             protocolGiven = true;
         } else if (option == "--universe") {
-            const auto universe = wholeNumber(value, 0, 63999);
-            if (!universe)
-                return fail("--universe wants a universe from 0 to 63999");
-            parsed.universe = int(*universe);
+            universeText = value;  // its range is the protocol's, which may come after it
         } else if (option == "--udp-port") {
             const auto port = wholeNumber(value, 1, 65535);
             if (!port)
@@ -140,6 +139,15 @@ std::optional<ListenArguments> parseListen(const std::vector<std::string> &args,
     }
     if (!protocolGiven)
         return fail("dmx wants --listen artnet or --listen sacn");
+    if (universeText) {
+        // The universes the outputs take: a frame of any other cannot come.
+        const bool artNet = parsed.protocol == DmxProtocol::ArtNet;
+        const auto universe = artNet ? wholeNumber(*universeText, 0, 32767) : wholeNumber(*universeText, 1, 63999);
+        if (!universe)
+            return fail(artNet ? "--universe wants an Art-Net universe (its Port-Address) from 0 to 32767"
+                               : "--universe wants an sACN universe from 1 to 63999");
+        parsed.universe = int(*universe);
+    }
     if (parsed.udpPort == 0)
         parsed.udpPort = parsed.protocol == DmxProtocol::ArtNet ? 6454 : 5568;
     return parsed;
