@@ -2,6 +2,7 @@
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
 #include "app/eventdispatcher.h"
+#include "app/nodisplay.h"
 #include "app/windowimages.h"
 #include "app/programrestart.h"
 #include "app/singleinstance.h"
@@ -53,6 +54,9 @@ int main(int argc, char *argv[])
     if (!waitForProgramBeforeRestart(restartWaitTimeoutMs))
         std::fprintf(stderr, "Lumora: the program that restarted this one has not ended; starting anyway\n");
     const QStringList startArguments = argumentsAsGiven(argc, argv);
+    if (playOffscreenWithoutDisplay(argc, argv))
+        std::fprintf(stderr, "Lumora: no display (DISPLAY and WAYLAND_DISPLAY are unset): the show plays without "
+                             "a window on a screen; lumora-port watch shows its lamps in a terminal\n");
     preferQtEventDispatcher();
     preferWindowImagesThroughTheConnection();
     QApplication app(argc, argv);
