@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
 {
     if (asksForHelpOrVersion(argc, argv)) {
         const QCoreApplication answer(argc, argv);
-        parseCommandLine(answer);  // prints, then ends the process
+        parseCommandLine(argc, argv);  // prints, then ends the process
     }
     // A restart for a new port: the program that started this one holds the
     // port and the settings' lock until it has ended.
@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
     preferQtEventDispatcher();
     preferWindowImagesThroughTheConnection();
     QApplication app(argc, argv);
-    const CommandLine options = parseCommandLine(app);
+    // QApplication has taken its own options out of argc and argv.
+    const CommandLine options = parseCommandLine(argc, argv);
 
     // Before the window loads the settings: a second copy with the same
     // settings would overwrite the first one's changes.
