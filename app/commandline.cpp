@@ -20,7 +20,8 @@ const QString audioFileOption = QStringLiteral("audio-file");
 void describeOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port's eight data lines."));
+        QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port and on DMX outputs "
+                                                  "(Art-Net, sACN, USB-DMX)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(

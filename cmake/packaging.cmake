@@ -28,6 +28,16 @@ if(lumora_translations)
     install(FILES ${lumora_translations} DESTINATION ${LUMORA_INSTALL_TRANSLATIONSDIR})
 endif()
 
+# The programs' manual pages.
+include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
+
+# The programs' manual pages.
+include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
+
+# What lintian is told about the package on purpose.
+install(FILES ${PROJECT_SOURCE_DIR}/data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME lumora)
+
 # The package's documents: its copyright and, compressed as Debian wants it
 # (gzip -9, no name or time stamp, so the package builds the same each time),
 # its changelog.
@@ -47,17 +57,23 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${LUMORA_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lamp and LED effects on the parallel port")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lamp and LED effects on the parallel port and DMX outputs")
 # The long description; CPack puts the summary above it and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lumora drives eight lamp or LED channels from the data lines of a PC's
-parallel port: nineteen built-in stepping effects (running light, running
-shadow, filling, random light, ...), five front-panel keys on the port's
-status lines and four indicator lamps on its control lines, controlled from
-a Russian-language window with a floating mini display.
+parallel port, and through its own driver library also over DMX outputs:
+Art-Net, sACN (E1.31) and USB-DMX interfaces, several outputs at once. It
+plays nineteen built-in stepping effects (running light, running shadow,
+filling, random light, ...) and effects of one's own, drawn step by step in
+its effect editor. Five front-panel keys on the port's status lines and four
+indicator lamps on its control lines make a panel of their own; sound sync
+steps the lamps on the beat of the music the computer plays, of a line or
+microphone input, or of a sound file.
 
-The port is reached through Linux's ppdev driver; without a port the
-program plays on a simulated one, shown by the virtual front panel
-lumora-panel or in a terminal by lumora-port.")
+It is controlled from a window in Russian or English with a floating mini
+display; without a display it plays offscreen. The port is reached through
+Linux's ppdev driver; without a port the program plays on a simulated one,
+shown by the virtual front panel lumora-panel or in a terminal by
+lumora-port.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
