@@ -10,6 +10,24 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS lumora lumora-panel lumora-port RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS DLPortIO LIBRARY DESTINATION ${LUMORA_INSTALL_LIBRARYDIR})
 
+# CPack's strip (CPACK_STRIP_FILES) keeps the .comment section, the compilers'
+# version strings, which Debian's own packages drop (dh_strip): dropped here
+# too when the install strips.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(binary \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora>\"
+                       \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-panel>\"
+                       \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-port>\"
+                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:DLPortIO>\")
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
+                            RESULT_VARIABLE status)
+            if(NOT status EQUAL 0)
+                message(FATAL_ERROR \"objcopy could not drop .comment from \${binary}\")
+            endif()
+        endforeach()
+    endif()")
+
 # The driver folder: the installer script stays executable, the rest is data.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/driver/ DESTINATION ${LUMORA_INSTALL_DATADIR}/driver
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
@@ -27,9 +45,6 @@ get_property(lumora_translations GLOBAL PROPERTY LUMORA_TRANSLATIONS)
 if(lumora_translations)
     install(FILES ${lumora_translations} DESTINATION ${LUMORA_INSTALL_TRANSLATIONSDIR})
 endif()
-
-# The programs' manual pages.
-include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
 
 # The programs' manual pages.
 include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)

@@ -216,7 +216,7 @@ void InstalledTest::debHoldsTheProgramAndNothingElse()
         "/usr/" LUMORA_INSTALL_LIBRARYDIR "/libDLPortIO.so",
         "/usr/share/applications/lumora.desktop",
         "/usr/share/doc/lumora/changelog.gz", "/usr/share/doc/lumora/copyright",
-        "/usr/share/icons/hicolor/scalable/apps/lumora.svg",
+        "/usr/share/icons/hicolor/scalable/apps/lumora.svg", "/usr/share/lintian/overrides/lumora",
         "/usr/share/man/man1/lumora.1.gz", "/usr/share/man/man1/lumora-panel.1.gz",
         "/usr/share/man/man1/lumora-port.1.gz"};
     // The whole driver folder, whatever it holds.
