@@ -14,8 +14,8 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
               qt6-multimedia-dev libsndfile1-dev libaubio-dev libpulse-dev
               fonts-dejavu-core)
 # What only the tests need besides: QEMU for the tests on Linux's real parport
-# drivers; clang for the fuzzers; dpkg-dev, file, lintian and desktop-file-utils
-# to build the .deb and check it and the menu entry; a PulseAudio server with
+# drivers; clang for the fuzzers; dpkg-dev, file, help2man (the manual pages),
+# lintian and desktop-file-utils to build the .deb and check it and the menu entry; a PulseAudio server with
 # paplay/pactl for the sound-sync tests and aubiotrack for their benchmark; an
 # X server and a keyboard for the front panel's exit test; the X client library
 # for the benchmark's cases with the window shown; iproute2 for the network
@@ -23,7 +23,7 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # send leaves the machine.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
-               dpkg-dev file lintian desktop-file-utils
+               dpkg-dev file help2man lintian desktop-file-utils
                pulseaudio pulseaudio-utils aubio-tools
                xvfb xdotool libxcb1-dev
                iproute2 tcpdump)

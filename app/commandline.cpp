@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "app/argumentbytes.h"
+
 #include "lumora_version.h"
 
 #include <QCommandLineParser>
@@ -18,7 +20,8 @@ const QString audioFileOption = QStringLiteral("audio-file");
 void describeOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port's eight data lines."));
+        QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port and on DMX outputs "
+                                                  "(Art-Net, sACN, USB-DMX)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
@@ -61,15 +64,17 @@ ParsedCommandLine readCommandLine(const QStringList &arguments)
     else if (parser.isSet(QStringLiteral("version")))
         parsed.action = ParsedCommandLine::Action::ShowVersion;
     parsed.options.startMinimized = parser.isSet(minimizedOption);
-    parsed.options.audioFile = parser.value(audioFileOption);
+    parsed.options.audioFile = bytesOfArgument(parser.value(audioFileOption));
     return parsed;
 }
 
-CommandLine parseCommandLine(const QCoreApplication &app)
+CommandLine parseCommandLine(int argc, char **argv)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
 
-    const ParsedCommandLine parsed = readCommandLine(app.arguments());
+    // Not QCoreApplication::arguments(): it has lost the bytes of a file name
+    // that is not UTF-8.
+    const ParsedCommandLine parsed = readCommandLine(argumentTexts(argc, argv));
     QCommandLineParser parser;
     describeOptions(parser);
     switch (parsed.action) {

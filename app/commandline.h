@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-class QCoreApplication;
 
 // What the program's own command-line options ask for. Qt's standard options
 // (-platform, -style, ...) are taken by the application object beforehand.
@@ -11,8 +10,9 @@ struct CommandLine
 {
     bool startMinimized = false;  // --minimized: the window minimized, the mini display floating
     // --audio-file: a sound file played as the sound input, with sound sync
-    // on for this run; empty when not given.
-    QString audioFile;
+    // on for this run; empty when not given. The name's bytes as the command
+    // line gave them, UTF-8 or not (app/argumentbytes.h).
+    QByteArray audioFile;
 };
 
 // The outcome of reading the arguments, before anything is printed.
@@ -28,10 +28,13 @@ struct ParsedCommandLine
 // answers without a display (before the GUI application object exists).
 bool asksForHelpOrVersion(int argc, char **argv);
 
-// Reads the arguments (the program's name first), printing nothing.
+// Reads the arguments (the program's name first, each as argumentTexts reads
+// it), printing nothing.
 ParsedCommandLine readCommandLine(const QStringList &arguments);
 
-// Parses the options of the running application. --help and --version print
-// their text on standard output and end the process with status 0; an unknown
-// option prints the error and the usage on standard error and ends it with 2.
-CommandLine parseCommandLine(const QCoreApplication &app);
+// Parses the program's options: argc and argv as main got them, once the
+// application object exists and has taken out Qt's own options. --help and
+// --version print their text on standard output and end the process with
+// status 0; an unknown option prints the error and the usage on standard error
+// and ends it with 2.
+CommandLine parseCommandLine(int argc, char **argv);

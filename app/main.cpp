@@ -2,6 +2,7 @@
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
 #include "app/eventdispatcher.h"
+#include "app/nodisplay.h"
 #include "app/windowimages.h"
 #include "app/programrestart.h"
 #include "app/singleinstance.h"
@@ -47,17 +48,21 @@ int main(int argc, char *argv[])
 {
     if (asksForHelpOrVersion(argc, argv)) {
         const QCoreApplication answer(argc, argv);
-        parseCommandLine(answer);  // prints, then ends the process
+        parseCommandLine(argc, argv);  // prints, then ends the process
     }
     // A restart for a new port: the program that started this one holds the
     // port and the settings' lock until it has ended.
     if (!waitForProgramBeforeRestart(restartWaitTimeoutMs))
         std::fprintf(stderr, "Lumora: the program that restarted this one has not ended; starting anyway\n");
     const QStringList startArguments = argumentsAsGiven(argc, argv);
+    if (playOffscreenWithoutDisplay(argc, argv))
+        std::fprintf(stderr, "Lumora: no display (DISPLAY and WAYLAND_DISPLAY are unset): the show plays without "
+                             "a window on a screen; lumora-port watch shows its lamps in a terminal\n");
     preferQtEventDispatcher();
     preferWindowImagesThroughTheConnection();
     QApplication app(argc, argv);
-    const CommandLine options = parseCommandLine(app);
+    // QApplication has taken its own options out of argc and argv.
+    const CommandLine options = parseCommandLine(argc, argv);
 
     // Before the window loads the settings: a second copy with the same
     // settings would overwrite the first one's changes.

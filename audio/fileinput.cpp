@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // About 6 ms at 44.1 kHz: the input's own delay before the analysis sees the sound.
@@ -20,16 +22,21 @@ constexpr std::int64_t leadNs = 20'000'000;
 constexpr int lowestRate = 8000;
 constexpr int highestRate = 384000;
 
-QString noteFor(const QString &path, const QString &why)
+QString noteFor(const QByteArray &path, const QString &why)
 {
     return QCoreApplication::translate("SoundSync", "Синхронизация по звуку выключена: файл %1 не читается (%2)")
-        .arg(QFileInfo(path).fileName(), why);
+        .arg(FileInput::shownName(path), why);
 }
 
 } // namespace
 
-FileInput::FileInput(const QString &path, MonotonicClock &clock) : path(path), clock(clock)
+FileInput::FileInput(const QByteArray &path, MonotonicClock &clock) : path(path), clock(clock)
 {
+}
+
+QString FileInput::shownName(const QByteArray &path)
+{
+    return QFileInfo(QString::fromUtf8(path)).fileName();
 }
 
 FileInput::~FileInput()
@@ -55,22 +62,25 @@ void FileInput::stop()
 void FileInput::play(SoundRing &ring, const SoundInputEvents &events)
 {
     // reason in English for standard error, why in Russian for the status bar.
+    const QString shownPath = QString::fromUtf8(path);
     auto fail = [&](const QString &reason, const QString &why) {
         if (events.failed)
-            events.failed(QStringLiteral("sound file %1: %2").arg(path, reason), noteFor(path, why));
+            events.failed(QStringLiteral("sound file %1: %2").arg(shownPath, reason), noteFor(path, why));
     };
-    // sf_open would wait on a pipe or a device; only a regular file is played.
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    // By the name's own bytes: QFileInfo would take them through UTF-8 and
+    // miss a file whose name is not.
+    struct stat info{};
+    if (::stat(path.constData(), &info) != 0) {
         fail(QStringLiteral("no such file"), QCoreApplication::translate("SoundSync", "нет такого файла"));
         return;
     }
-    if (!info.isFile()) {
+    // sf_open would wait on a pipe or a device; only a regular file is played.
+    if (!S_ISREG(info.st_mode)) {
         fail(QStringLiteral("not a regular file"), QCoreApplication::translate("SoundSync", "это не файл"));
         return;
     }
     SF_INFO format{};
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &format);
+    SNDFILE *file = sf_open(path.constData(), SFM_READ, &format);
     if (!file) {
         fail(QString::fromLocal8Bit(sf_strerror(nullptr)),
              QCoreApplication::translate("SoundSync", "не звуковой файл или формат не поддерживается"));
@@ -90,7 +100,7 @@ void FileInput::play(SoundRing &ring, const SoundInputEvents &events)
     SoundRingWriter writer(ring, rate);
     const std::int64_t startNs = clock.nowNs() + leadNs;
     std::fprintf(stderr, "lumora: sound file %s plays from CLOCK_MONOTONIC %lld ns (%d Hz, %lld frames)\n",
-                 qPrintable(path), static_cast<long long>(startNs), rate, static_cast<long long>(format.frames));
+                 qPrintable(shownPath), static_cast<long long>(startNs), rate, static_cast<long long>(format.frames));
     std::fflush(stderr);
 
     std::int64_t played = 0;

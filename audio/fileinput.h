@@ -2,6 +2,9 @@
 
 #include "audio/soundinput.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <atomic>
 #include <thread>
 
@@ -17,8 +20,13 @@ class MonotonicClock;
 class FileInput final : public SoundInput
 {
 public:
-    FileInput(const QString &path, MonotonicClock &clock);
+    // path: the file's name as the system's bytes, which need not be UTF-8.
+    FileInput(const QByteArray &path, MonotonicClock &clock);
     ~FileInput() override;
+
+    // The file's own name, without its folder, as a person can read it: a
+    // byte that is not UTF-8 shows as U+FFFD.
+    static QString shownName(const QByteArray &path);
 
     void start(SoundRing &ring, SoundInputEvents events) override;
     void stop() override;
@@ -26,7 +34,7 @@ public:
 private:
     void play(SoundRing &ring, const SoundInputEvents &events);
 
-    QString path;
+    QByteArray path;
     MonotonicClock &clock;
     std::atomic<bool> running{false};
     std::thread thread;

@@ -10,6 +10,24 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS lumora lumora-panel lumora-port RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS DLPortIO LIBRARY DESTINATION ${LUMORA_INSTALL_LIBRARYDIR})
 
+# CPack's strip (CPACK_STRIP_FILES) keeps the .comment section, the compilers'
+# version strings, which Debian's own packages drop (dh_strip): dropped here
+# too when the install strips.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(binary \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora>\"
+                       \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-panel>\"
+                       \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-port>\"
+                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:DLPortIO>\")
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
+                            RESULT_VARIABLE status)
+            if(NOT status EQUAL 0)
+                message(FATAL_ERROR \"objcopy could not drop .comment from \${binary}\")
+            endif()
+        endforeach()
+    endif()")
+
 # The driver folder: the installer script stays executable, the rest is data.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/driver/ DESTINATION ${LUMORA_INSTALL_DATADIR}/driver
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
@@ -27,6 +45,13 @@ get_property(lumora_translations GLOBAL PROPERTY LUMORA_TRANSLATIONS)
 if(lumora_translations)
     install(FILES ${lumora_translations} DESTINATION ${LUMORA_INSTALL_TRANSLATIONSDIR})
 endif()
+
+# The programs' manual pages.
+include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
+
+# What lintian is told about the package on purpose.
+install(FILES ${PROJECT_SOURCE_DIR}/data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME lumora)
 
 # The package's documents: its copyright and, compressed as Debian wants it
 # (gzip -9, no name or time stamp, so the package builds the same each time),
@@ -47,17 +72,23 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${LUMORA_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lamp and LED effects on the parallel port")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lamp and LED effects on the parallel port and DMX outputs")
 # The long description; CPack puts the summary above it and indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lumora drives eight lamp or LED channels from the data lines of a PC's
-parallel port: nineteen built-in stepping effects (running light, running
-shadow, filling, random light, ...), five front-panel keys on the port's
-status lines and four indicator lamps on its control lines, controlled from
-a Russian-language window with a floating mini display.
+parallel port, and through its own driver library also over DMX outputs:
+Art-Net, sACN (E1.31) and USB-DMX interfaces, several outputs at once. It
+plays nineteen built-in stepping effects (running light, running shadow,
+filling, random light, ...) and effects of one's own, drawn step by step in
+its effect editor. Five front-panel keys on the port's status lines and four
+indicator lamps on its control lines make a panel of their own; sound sync
+steps the lamps on the beat of the music the computer plays, of a line or
+microphone input, or of a sound file.
 
-The port is reached through Linux's ppdev driver; without a port the
-program plays on a simulated one, shown by the virtual front panel
-lumora-panel or in a terminal by lumora-port.")
+It is controlled from a window in Russian or English with a floating mini
+display; without a display it plays offscreen. The port is reached through
+Linux's ppdev driver; without a port the program plays on a simulated one,
+shown by the virtual front panel lumora-panel or in a terminal by
+lumora-port.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -64,12 +63,12 @@ void SoundSyncControls::retranslate()
     action->setText(tr("Синхронизация по &звуку…"));
 }
 
-void SoundSyncControls::begin(const QString &audioFile)
+void SoundSyncControls::begin(const QByteArray &audioFile)
 {
     soundSync->setDivision(soundSyncChoice.beatsPerPulse);
     if (!audioFile.isEmpty()) {
         playedFile = audioFile;
-        soundSync->listen(std::make_unique<FileInput>(audioFile, *clock), QFileInfo(audioFile).fileName());
+        soundSync->listen(std::make_unique<FileInput>(audioFile, *clock), FileInput::shownName(audioFile));
         return;
     }
     if (soundSyncChoice.on)
@@ -104,7 +103,7 @@ void SoundSyncControls::fillInputs()
     if (!dialog)
         return;
     if (!playedFile.isEmpty()) {
-        dialog->showInputs({}, soundSyncChoice.input, QFileInfo(playedFile).fileName());
+        dialog->showInputs({}, soundSyncChoice.input, FileInput::shownName(playedFile));
         return;
     }
     QList<QPair<QString, QString>> inputs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QList>
@@ -28,9 +29,10 @@ public:
     SoundSyncControls(QMainWindow *window, SoundSync *soundSync);
     ~SoundSyncControls() override;
 
-    // Starts what the settings ask for, or, when audioFile is given, plays
-    // that file as the input with sound sync on for this run only.
-    void begin(const QString &audioFile);
+    // Starts what the settings ask for, or, when audioFile is given (the
+    // name's bytes, UTF-8 or not), plays that file as the input with sound
+    // sync on for this run only.
+    void begin(const QByteArray &audioFile);
 
     void openDialog();
 
@@ -54,7 +56,7 @@ private:
     std::unique_ptr<MonotonicClock> clock;
     QPointer<SoundSyncDialog> dialog;
     QLabel *noteLabel = nullptr;
-    QString playedFile;
+    QByteArray playedFile;
     // Asking the sound server for its outputs can take a while: it is done on
     // a thread of its own, and the dialog shows the last answer meanwhile.
     QThread *monitorLister = nullptr;

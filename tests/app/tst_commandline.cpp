@@ -1,5 +1,6 @@
 // The program's own options as the command line gives them.
 
+#include "app/argumentbytes.h"
 #include "app/commandline.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@ class CommandLineTest : public QObject
 private slots:
     void optionsAreRead_data();
     void optionsAreRead();
+    void audioFileKeepsItsBytes_data();
+    void audioFileKeepsItsBytes();
 };
 
 void CommandLineTest::optionsAreRead_data()
@@ -48,6 +51,47 @@ void CommandLineTest::optionsAreRead()
         QCOMPARE(parsed.errorText, QString());
     else
         QVERIFY2(parsed.errorText.contains(errorNames), qPrintable(parsed.errorText));
+}
+
+void CommandLineTest::audioFileKeepsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("utf8");  // then it reads as UTF-8 does
+
+    QTest::newRow("ASCII") << QByteArray("song.flac") << true;
+    QTest::newRow("Cyrillic") << QByteArray("песня.flac") << true;
+    QTest::newRow("four-byte character") << QByteArray("\xf0\x9f\x8e\xb5.wav") << true;
+    QTest::newRow("a byte that is not UTF-8") << QByteArray("song\xff.flac") << false;
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9 \xe0 deux.wav") << false;
+    QTest::newRow("cut short") << QByteArray("a\xd0") << false;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.wav") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.wav") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80.wav") << false;
+    QTest::newRow("lone continuation bytes") << QByteArray("\x80\xbf.wav") << false;
+}
+
+// From argv's bytes through the parser back to the same bytes, whichever way
+// the value is given.
+void CommandLineTest::audioFileKeepsItsBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, utf8);
+
+    QByteArray program("lumora");
+    QByteArray option("--audio-file");
+    QByteArray value = name;
+    QByteArray joined = "--audio-file=" + name;
+    char *separate[] = {program.data(), option.data(), value.data()};
+    char *together[] = {program.data(), joined.data()};
+
+    const ParsedCommandLine fromSeparate = readCommandLine(argumentTexts(3, separate));
+    QCOMPARE(fromSeparate.action, ParsedCommandLine::Action::Run);
+    QCOMPARE(fromSeparate.options.audioFile, name);
+    const ParsedCommandLine fromTogether = readCommandLine(argumentTexts(2, together));
+    QCOMPARE(fromTogether.action, ParsedCommandLine::Action::Run);
+    QCOMPARE(fromTogether.options.audioFile, name);
+    if (utf8)
+        QCOMPARE(textOfArgument(name), QString::fromUtf8(name));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

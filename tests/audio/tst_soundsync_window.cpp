@@ -25,7 +25,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +42,8 @@ const QString lineKey = QStringLiteral("qt:lumora_line");
 // The window as main builds it: sound sync beside it, the stored choice applied.
 struct Show
 {
-    explicit Show(const QString &audioFile = QString())
+    // audioFile: the name's bytes, as the command line gives them.
+    explicit Show(const QByteArray &audioFile = QByteArray())
     {
         controls.begin(audioFile);
     }
@@ -200,7 +204,7 @@ private slots:
     {
         sharedState.synchro.store(1);
         const QString file = writeTrack(files, QStringLiteral("drums"), 5);
-        Show show(file);
+        Show show(QFile::encodeName(file));
         SoundSyncDialog *dialog = show.openDialog();
         auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
         QCOMPARE(inputs->currentText(), QStringLiteral("Файл: drums.wav"));
@@ -249,22 +253,30 @@ private slots:
     // Faults found when sound sync starts: a lasting note, sound sync off.
     void faultLeavesANote_data()
     {
-        QTest::addColumn<QString>("file");     // played with --audio-file, in the test's directory
+        QTest::addColumn<QByteArray>("file");  // its name's bytes; played with --audio-file, in the test's directory
         QTest::addColumn<QByteArray>("content"); // written there first, unless empty
         QTest::addColumn<QString>("input");    // else the stored input, switched on
         QTest::addColumn<QByteArray>("server");  // PULSE_SERVER for this row
         QTest::addColumn<QString>("note");
         const QByteArray ours = server.address().toUtf8();
-        QTest::newRow("missing file") << "gone.wav" << QByteArray() << QString() << ours
+        QTest::newRow("missing file") << QByteArray("gone.wav") << QByteArray() << QString() << ours
                                       << "Синхронизация по звуку выключена: файл gone.wav не читается "
                                          "(нет такого файла)";
-        QTest::newRow("not a sound file") << "text.wav" << QByteArray("no sound here") << QString() << ours
+        QTest::newRow("not a sound file") << QByteArray("text.wav") << QByteArray("no sound here") << QString() << ours
                                           << "Синхронизация по звуку выключена: файл text.wav не читается "
                                              "(не звуковой файл или формат не поддерживается)";
-        QTest::newRow("stored input not there") << QString() << QByteArray() << "qt:unplugged-mic" << ours
+        // A name that is not UTF-8 is still found, and shown readably.
+        QTest::newRow("name not UTF-8, missing") << QByteArray("gone\xff.wav") << QByteArray() << QString() << ours
+                                                 << "Синхронизация по звуку выключена: файл gone\uFFFD.wav не читается "
+                                                    "(нет такого файла)";
+        QTest::newRow("name not UTF-8, not a sound file")
+            << QByteArray("text\xff.wav") << QByteArray("no sound here") << QString() << ours
+            << "Синхронизация по звуку выключена: файл text\uFFFD.wav не читается "
+               "(не звуковой файл или формат не поддерживается)";
+        QTest::newRow("stored input not there") << QByteArray() << QByteArray() << "qt:unplugged-mic" << ours
                                                 << "Синхронизация по звуку выключена: звуковой вход unplugged-mic "
                                                    "не найден";
-        QTest::newRow("no sound server") << QString() << QByteArray() << monitorKey
+        QTest::newRow("no sound server") << QByteArray() << QByteArray() << monitorKey
                                          << QByteArray("unix:/nonexistent/lumora-test/native")
                                          << "Синхронизация по звуку выключена: нет звукового сервера "
                                             "(lumora_test.monitor)";
@@ -272,20 +284,23 @@ private slots:
 
     void faultLeavesANote()
     {
-        QFETCH(QString, file);
+        QFETCH(QByteArray, file);
         QFETCH(QByteArray, content);
         QFETCH(QString, input);
         QFETCH(QByteArray, server);
         QFETCH(QString, note);
         qputenv("PULSE_SERVER", server);
-        QString path;
+        QByteArray path;
         if (!file.isEmpty()) {
-            path = files.filePath(file);
-            QFile::remove(path);
+            // By its bytes: QFile cannot name a file whose name is not UTF-8.
+            path = QFile::encodeName(files.path()) + '/' + file;
+            ::unlink(path.constData());
             if (!content.isEmpty()) {
-                QFile out(path);
-                QVERIFY(out.open(QIODevice::WriteOnly));
-                out.write(content);
+                std::FILE *out = std::fopen(path.constData(), "wb");
+                QVERIFY(out);
+                const bool written = std::fwrite(content.constData(), 1, std::size_t(content.size()), out)
+                                     == std::size_t(content.size());
+                QVERIFY(std::fclose(out) == 0 && written);
             }
         } else {
             sandbox.store({{"Sound Sync", 1}, {"Sound Sync Input", input}});

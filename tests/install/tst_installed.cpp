@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,8 @@ private slots:
     void answersItsVersion();
     void filesInTheirPlaces_data() { layouts(); }
     void filesInTheirPlaces();
+    void manualPagesSayWhatTheProgramsDo_data();
+    void manualPagesSayWhatTheProgramsDo();
     void debHoldsTheProgramAndNothingElse();
     void debDependsOnWhatTheProgramLinks();
 
@@ -150,6 +153,57 @@ void InstalledTest::filesInTheirPlaces()
     QVERIFY(svg.readAll().contains("<svg"));
 }
 
+void InstalledTest::manualPagesSayWhatTheProgramsDo_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("nameLine");  // the page's NAME line, as man shows it
+    QTest::addColumn<QString>("fromHelp");  // a part of the program's own --help
+    struct Program
+    {
+        const char *name;
+        const char *nameLine;
+        const char *fromHelp;
+    };
+    const Program programs[] = {
+        {"lumora", "lumora - lamp and LED effects on the parallel port and on DMX outputs", "--audio-file"},
+        {"lumora-panel", "lumora-panel - virtual front panel for Lumora's simulated port", "--print-port"},
+        {"lumora-port", "lumora-port - look at and play Lumora's port from a terminal", "dmx --listen"},
+    };
+    const QList<QPair<QString, QString>> roots{{QStringLiteral("cmake --install"), prefix},
+                                               {QStringLiteral(".deb"), debRoot + QStringLiteral("/usr")}};
+    for (const auto &[layout, root] : roots) {
+        for (const Program &program : programs) {
+            QTest::addRow("%s, %s", program.name, qPrintable(layout))
+                << QStringLiteral("%1/share/man/man1/%2.1.gz").arg(root, QLatin1String(program.name))
+                << QString::fromUtf8(program.nameLine) << QString::fromUtf8(program.fromHelp);
+        }
+    }
+}
+
+// Each page, compressed in man1, shows its program's name line and its help,
+// in English, whatever language the build machine's settings or locale chose.
+void InstalledTest::manualPagesSayWhatTheProgramsDo()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, nameLine);
+    QFETCH(QString, fromHelp);
+
+    QProcess man;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    man.setProcessEnvironment(environment);
+    man.start(QStringLiteral("man"), {QStringLiteral("-l"), page});
+    QVERIFY(man.waitForFinished(30000));
+    const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+    QVERIFY2(man.exitStatus() == QProcess::NormalExit && man.exitCode() == 0,
+             qPrintable(QString::fromUtf8(man.readAllStandardError())));
+    QVERIFY2(shown.contains(QStringLiteral("NAME\n       ") + nameLine + QLatin1Char('\n')), qPrintable(shown));
+    QVERIFY2(shown.contains(fromHelp), qPrintable(shown));
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    QVERIFY2(!shown.contains(cyrillic), qPrintable(shown));
+}
+
 void InstalledTest::debHoldsTheProgramAndNothingElse()
 {
     QStringList files;
@@ -162,7 +216,9 @@ void InstalledTest::debHoldsTheProgramAndNothingElse()
         "/usr/" LUMORA_INSTALL_LIBRARYDIR "/libDLPortIO.so",
         "/usr/share/applications/lumora.desktop",
         "/usr/share/doc/lumora/changelog.gz", "/usr/share/doc/lumora/copyright",
-        "/usr/share/icons/hicolor/scalable/apps/lumora.svg"};
+        "/usr/share/icons/hicolor/scalable/apps/lumora.svg", "/usr/share/lintian/overrides/lumora",
+        "/usr/share/man/man1/lumora.1.gz", "/usr/share/man/man1/lumora-panel.1.gz",
+        "/usr/share/man/man1/lumora-port.1.gz"};
     // The whole driver folder, whatever it holds.
     const QString driverSource = QStringLiteral(LUMORA_SOURCE_DIR "/driver");
     QDirIterator driverFiles(driverSource, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

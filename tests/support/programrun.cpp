@@ -140,6 +140,8 @@ QProcessEnvironment ProgramRun::environment(const QString &portSetting) const
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     environment.insert(QStringLiteral("DLPORTIO_PORT"), portSetting.isEmpty() ? this->portSetting() : portSetting);
     environment.insert(overrides);
+    for (const QString &name : removed)
+        environment.remove(name);
     return environment;
 }
 

@@ -75,6 +75,9 @@ public:
     // An environment variable for the next start, in place of the run's own
     // (QT_QPA_PLATFORM=xcb and DISPLAY for a benchmark under an X server).
     void setEnvironment(const QString &name, const QString &value) { overrides.insert(name, value); }
+    // Leaves a variable out of the next start's environment, the run's own
+    // included (QT_QPA_PLATFORM and DISPLAY for a start with no display).
+    void removeFromEnvironment(const QString &name) { removed.append(name); }
 
     // Command-line arguments for the starts that are given none (none by default).
     void setArguments(const QStringList &arguments) { startArguments = arguments; }
@@ -114,6 +117,7 @@ private:
     QStringList startArguments;
     QByteArray errors;
     QProcessEnvironment overrides;
+    QStringList removed;
     QString problem;
 };
 
