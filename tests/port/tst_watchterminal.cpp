@@ -101,7 +101,9 @@ public:
             ::close(pidPipe[0]);
             setpgid(job, job);
             tcsetpgrp(slave, job);
-            ::write(pidPipe[1], &job, sizeof job);
+            // The test waits for this pid; without it, it fails on its own.
+            if (::write(pidPipe[1], &job, sizeof job) != sizeof job)
+                _exit(127);
             int status = 0;
             while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status)) {
             }
