@@ -8,8 +8,8 @@
 #include <functional>
 
 class QComboBox;
-class QLabel;
 class QStatusBar;
+class StatusNote;
 
 // Every effect the window offers: the built-in ones, named by the form's effect
 // list, then the operator's own from the effects file. Keeps the effect list,
@@ -57,7 +57,7 @@ private:
 
     QComboBox *effectList;
     QStatusBar *statusBar;
-    QLabel *noteLabel = nullptr;
+    StatusNote *noteLabel = nullptr;
     std::function<QString()> noteText;
     QStringList noteDetails;
     QStringList builtIns;

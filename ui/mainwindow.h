@@ -19,8 +19,8 @@ class LanguageSwitch;
 class QCheckBox;
 class QCloseEvent;
 class QEvent;
-class QLabel;
 class SharedInt;
+class StatusNote;
 class Ui_MainWindow;
 enum class PortLibraryStatus;
 
@@ -155,7 +155,7 @@ private:
     RefreshShown refreshShown;
     static constexpr int refreshIntervalMs = 20;
 
-    QLabel *portStatusLabel = nullptr;
+    StatusNote *portStatusLabel = nullptr;
     std::optional<PortLibraryStatus> portStatus;
     QString portLibraryError;
     std::optional<PortLibraryState> portState;  // what the library said last

@@ -276,7 +276,7 @@ void WindowLanguageTest::notesFollowTheLanguage()
     auto *note = child<QLabel>(window.get(), "portStatusLabel");
     chooseEnglish(*window);
     QCOMPARE(note->text(), QStringLiteral("Port unavailable: the DLPortIO library has no function DlPortWritePortUchar"));
-    QCOMPARE(note->toolTip(), note->text());
+    QCOMPARE(toolTipShows(note->toolTip()), note->text());
     QCOMPARE(textOf(window.get(), "pushButton", "text"), QStringLiteral("Start"));
     chooseRussian(*window);
     QCOMPARE(note->text(), QStringLiteral("Порт недоступен: в библиотеке DLPortIO нет функции DlPortWritePortUchar"));
