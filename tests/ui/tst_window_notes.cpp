@@ -1,13 +1,23 @@
 // The status bar's notes: a note of any length leaves the window's width
 // alone, shows what fits on one line and holds the whole text in its tooltip.
+// And every text that reaches the window from outside (the driver library's
+// messages, port and file names, effect names) shows as it is written, never
+// as markup.
 #include "windowtestsupport.h"
 
+#include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/portlibraryinfo.h"
 #include "engine/sharedstate.h"
+#include "settings/effectsfile.h"
+#include "ui/effecteditor.h"
 #include "ui/mainwindow.h"
+#include "ui/soundsynccontrols.h"
 #include "ui/statusnote.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextDocumentFragment>
 #include <QtWidgets>
 #include <QTest>
 
@@ -42,6 +52,14 @@ PortLibraryState missingSimulatedPort()
     return state;
 }
 
+// What a label shows, by Qt's own rule for its text format.
+QString labelShows(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+}
+
 } // namespace
 
 class WindowNotesTest : public QObject
@@ -54,16 +72,21 @@ private slots:
 
     void longNoteLeavesTheWidthAlone_data();
     void longNoteLeavesTheWidthAlone();
+    void outsideTextShowsAsWritten_data();
+    void outsideTextShowsAsWritten();
 
 private:
     QString effectsFile() const;
+    void writeEffectsText(const QByteArray &text);
 
     SettingsSandbox sandbox;
+    QTemporaryDir files;
 };
 
 void WindowNotesTest::initTestCase()
 {
     QVERIFY2(sandbox.isValid(), "no temporary directory for the settings store");
+    QVERIFY2(files.isValid(), "no temporary directory for the test's files");
 }
 
 void WindowNotesTest::init()
@@ -76,6 +99,14 @@ void WindowNotesTest::init()
 QString WindowNotesTest::effectsFile() const
 {
     return QFileInfo(sandbox.settingsFile()).dir().filePath(QStringLiteral("Lumora-effects.json"));
+}
+
+void WindowNotesTest::writeEffectsText(const QByteArray &text)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(effectsFile()).absolutePath()));
+    QFile file(effectsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
 }
 
 void WindowNotesTest::longNoteLeavesTheWidthAlone_data()
@@ -100,12 +131,8 @@ void WindowNotesTest::longNoteLeavesTheWidthAlone()
         before = widthOf(*plain);
     }
 
-    if (cause.contains(QLatin1String("effects"))) {
-        QVERIFY(QDir().mkpath(QFileInfo(effectsFile()).absolutePath()));
-        QFile file(effectsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(damagedEffects), damagedEffects.size());
-    }
+    if (cause.contains(QLatin1String("effects")))
+        writeEffectsText(damagedEffects);
     auto window = buildWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -130,6 +157,68 @@ void WindowNotesTest::longNoteLeavesTheWidthAlone()
     QVERIFY2(whole.startsWith(shown.chopped(1)), qPrintable(shown));
     QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
     QVERIFY(label->geometry().right() <= window->width());
+}
+
+void WindowNotesTest::outsideTextShowsAsWritten_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("outside");  // the text from outside, with markup in it
+    QTest::addColumn<QString>("widget");   // the label that shows it
+    QTest::addColumn<QString>("where");    // "text" or "toolTip"
+    const QString big = QStringLiteral("<font size=7 color=red>big");
+    QTest::newRow("driver library's loader message") << "library error" << big << "portStatusLabel" << "text";
+    QTest::newRow("loader message in the tooltip") << "library error" << big << "portStatusLabel" << "toolTip";
+    QTest::newRow("port path from the library") << "port path" << "sim:/tmp/<b>x</b>" << "portStatusLabel" << "text";
+    QTest::newRow("program holding the port") << "port holder" << "<i>cups</i>" << "portStatusLabel" << "text";
+    QTest::newRow("sound file name") << "sound file" << big + ".wav" << "soundSyncNoteLabel" << "text";
+    QTest::newRow("sound file name in the tooltip") << "sound file" << big + ".wav" << "soundSyncNoteLabel" << "toolTip";
+    QTest::newRow("effect name in the damaged file's note") << "damaged effect" << big << "effectsFileNote" << "toolTip";
+    QTest::newRow("effect name in the editor's message") << "exported effect" << big << "messageLabel" << "text";
+}
+
+void WindowNotesTest::outsideTextShowsAsWritten()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, outside);
+    QFETCH(QString, widget);
+    QFETCH(QString, where);
+
+    const QByteArray jsonName = QJsonDocument(QJsonArray{outside}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    if (source == QLatin1String("damaged effect"))
+        writeEffectsText("{\"version\": 1, \"effects\": [{\"name\": " + jsonName + ", \"steps\": [1, 300]}]}");
+    else if (source == QLatin1String("exported effect"))
+        writeEffectsText("{\"version\": 1, \"effects\": [{\"name\": " + jsonName + ", \"steps\": [1, 2]}]}");
+    auto window = buildWindow();
+    SoundSync soundSync(sharedState);
+    SoundSyncControls soundSyncControls(window.get(), &soundSync);
+    QWidget *shownIn = window.get();
+
+    if (source == QLatin1String("library error")) {
+        window->showPortStatus(PortLibraryStatus::LibraryMissing, outside);
+    } else if (source.startsWith(QLatin1String("port"))) {
+        PortLibraryState state;
+        state.setting = source == QLatin1String("port path") ? outside : QStringLiteral("/dev/parport0");
+        state.problem = PortProblem{};
+        state.problem->reason = source == QLatin1String("port path") ? QStringLiteral("not-found")
+                                                                     : QStringLiteral("held-by");
+        state.problem->holder = outside;
+        window->followPortLibrary([state] { return state; });
+    } else if (source == QLatin1String("sound file")) {
+        soundSyncControls.begin(files.filePath(outside));  // no such file
+    } else if (source == QLatin1String("exported effect")) {
+        child<QAction>(window.get(), "action_14")->trigger();
+        auto *editor = window->findChild<EffectEditor *>();
+        QVERIFY(editor);
+        QVERIFY(editor->exportEffect(19, files.filePath(QStringLiteral("shared.json"))));
+        shownIn = editor;
+    }
+
+    QTRY_VERIFY(shownIn->findChild<QLabel *>(widget));
+    auto *label = shownIn->findChild<QLabel *>(widget);
+    QTRY_VERIFY2(label->text().contains(outside) || toolTipShows(label->toolTip()).contains(outside),
+                 qPrintable(label->text()));
+    const QString shown = where == QLatin1String("text") ? labelShows(label) : toolTipShows(label->toolTip());
+    QVERIFY2(shown.contains(outside), qPrintable(shown));
 }
 
 QTEST_MAIN(WindowNotesTest)
