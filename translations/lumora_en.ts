@@ -645,14 +645,6 @@
         <translation>E&amp;xit</translation>
     </message>
     <message>
-        <source>Установить &amp;драйвер</source>
-        <translation>Install &amp;driver</translation>
-    </message>
-    <message>
-        <source>&amp;Порт</source>
-        <translation>&amp;Port</translation>
-    </message>
-    <message>
         <source>&amp;Сохранить настройки</source>
         <translation>&amp;Save settings</translation>
     </message>
@@ -671,10 +663,6 @@
     <message>
         <source>&amp;Язык</source>
         <translation>&amp;Language</translation>
-    </message>
-    <message>
-        <source>&amp;Редактор эффектов</source>
-        <translation>&amp;Effect editor</translation>
     </message>
     <message>
         <source>&lt;p&gt;Версия %1</source>
@@ -823,6 +811,18 @@
     <message>
         <source>Программа не перезапущена: %1. Выбранный порт заиграет со следующего запуска.</source>
         <translation>The program was not restarted: %1. The chosen port plays from the next start.</translation>
+    </message>
+    <message>
+        <source>Установить &amp;драйвер…</source>
+        <translation>Install &amp;driver…</translation>
+    </message>
+    <message>
+        <source>&amp;Порт…</source>
+        <translation>&amp;Port…</translation>
+    </message>
+    <message>
+        <source>&amp;Редактор эффектов…</source>
+        <translation>&amp;Effect editor…</translation>
     </message>
 </context>
 <context>

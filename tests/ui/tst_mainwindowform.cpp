@@ -122,14 +122,14 @@ void MainWindowFormTest::texts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("action") << "action" << QByteArray("text") << "&О программе";
     QTest::newRow("action_2") << "action_2" << QByteArray("text") << "&Выход";
-    QTest::newRow("action_3") << "action_3" << QByteArray("text") << "Установить &драйвер";
-    QTest::newRow("action_5") << "action_5" << QByteArray("text") << "&Порт";
+    QTest::newRow("action_3") << "action_3" << QByteArray("text") << "Установить &драйвер…";
+    QTest::newRow("action_5") << "action_5" << QByteArray("text") << "&Порт…";
     QTest::newRow("action_6") << "action_6" << QByteArray("text") << "&Сохранить настройки";
     QTest::newRow("action_8") << "action_8" << QByteArray("text") << "&Автосохранение пры выходе";
     QTest::newRow("action_9") << "action_9" << QByteArray("text") << "Плавающий мини&дисплей";
     QTest::newRow("action_11") << "action_11" << QByteArray("text") << "&Помощь";
     QTest::newRow("action_13") << "action_13" << QByteArray("text") << "&Язык";
-    QTest::newRow("action_14") << "action_14" << QByteArray("text") << "&Редактор эффектов";
+    QTest::newRow("action_14") << "action_14" << QByteArray("text") << "&Редактор эффектов…";
     QTest::newRow("groupBox") << "groupBox" << QByteArray("title") << "Разрешить выходы";
     QTest::newRow("checkBox_8 empty") << "checkBox_8" << QByteArray("text") << "";
     QTest::newRow("groupBox_3") << "groupBox_3" << QByteArray("title") << "Эффект";

@@ -4,6 +4,7 @@
 #include "windowtestsupport.h"
 #include "visibletexts.h"
 
+#include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
 #include "ui/buildstamp.h"
@@ -11,13 +12,14 @@
 #include "ui/formfont.h"
 #include "ui/language.h"
 #include "ui/mainwindow.h"
+#include "ui/soundsynccontrols.h"
 
 #include <QtWidgets>
 #include <QTest>
 
 namespace {
 
-const QString russianEntry = QStringLiteral("Русский");
+const QString russianEntry = QStringLiteral("&Русский");
 
 // Chooses a language in the submenu as the operator would, and lets the
 // LanguageChange events that Qt posts reach every window.
@@ -95,6 +97,45 @@ QStringList mnemonicClashes(MainWindow &window)
     return clashes;
 }
 
+// Each entry's Alt+letter key: the letter after a lone '&', or none.
+QChar acceleratorOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return text.at(i + 1).toLower();
+        ++i;  // "&&" is a plain '&'
+    }
+    return {};
+}
+
+// What is wrong with a menu's entries: one without an Alt+letter key, a key
+// claimed twice, a "…" on an entry that acts at once or none on one that
+// opens a window asking for more.
+QStringList menuEntryProblems(const QMenu *menu, const QStringList &opensAWindow)
+{
+    QStringList problems;
+    QMap<QChar, QString> claimed;
+    for (const QAction *entry : menu->actions()) {
+        if (entry->isSeparator())
+            continue;
+        const QString text = entry->text();
+        const QChar key = acceleratorOf(text);
+        if (key.isNull())
+            problems << QStringLiteral("no key: ") + text;
+        else if (claimed.contains(key))
+            problems << QStringLiteral("%1 and %2 share %3").arg(claimed.value(key), text, key);
+        else
+            claimed.insert(key, text);
+        const bool dots = text.endsWith(QStringLiteral("…"));
+        if (dots != opensAWindow.contains(entry->objectName()))
+            problems << (dots ? QStringLiteral("acts at once, yet has …: ") : QStringLiteral("opens a window, no …: "))
+                            + text;
+    }
+    return problems;
+}
+
 // The texts fit, and in no larger font: the font is made only as small as
 // the longest text needs.
 QString fitProblem(QWidget *area)
@@ -133,6 +174,8 @@ private slots:
     void notesFollowTheLanguage();
     void fixedWidthTextsFitInBothLanguages();
     void altKeysAreUniqueInBothLanguages();
+    void menuEntriesHaveKeysAndDialogsDots_data();
+    void menuEntriesHaveKeysAndDialogsDots();
     void englishHasNoRussianAndRussianComesBackUnchanged();
     void messageTextsInEnglish();
 
@@ -307,6 +350,36 @@ void WindowLanguageTest::altKeysAreUniqueInBothLanguages()
     QCOMPARE(mnemonicClashes(*window), QStringList());
     chooseEnglish(*window);
     QCOMPARE(mnemonicClashes(*window), QStringList());
+}
+
+void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("opensAWindow");  // entries that open a window asking for more
+    for (const QString language : {QStringLiteral("Russian"), QStringLiteral("English")}) {
+        const auto name = [&language](const char *menu) { return (language + QLatin1Char(' ') + QLatin1String(menu)).toUtf8(); };
+        QTest::newRow(name("File").constData()) << language << "menu" << QStringList{"action_3", "action_14"};
+        QTest::newRow(name("Settings").constData()) << language << "menu_3" << QStringList{"soundSyncAction", "action_5"};
+        QTest::newRow(name("Language").constData()) << language << "menuLanguage" << QStringList();
+        QTest::newRow(name("Help").constData()) << language << "menu_2" << QStringList();
+    }
+}
+
+void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, menu);
+    QFETCH(QStringList, opensAWindow);
+    auto window = buildWindow();
+    // As main builds the window: sound sync adds its entry to Settings.
+    SoundSync soundSync(sharedState);
+    SoundSyncControls soundSyncControls(window.get(), &soundSync);
+    if (language == QLatin1String("English"))
+        chooseEnglish(*window);
+    auto *shown = child<QMenu>(window.get(), qPrintable(menu));
+    QVERIFY(shown->actions().size() >= 2);
+    QCOMPARE(menuEntryProblems(shown, opensAWindow), QStringList());
 }
 
 void WindowLanguageTest::englishHasNoRussianAndRussianComesBackUnchanged()
