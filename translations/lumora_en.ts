@@ -218,6 +218,22 @@
         <source>Сохранить изменения эффектов?</source>
         <translation>Save the changes to the effects?</translation>
     </message>
+    <message>
+        <source>Отменить: %1</source>
+        <translation>Undo: %1</translation>
+    </message>
+    <message>
+        <source>Повторить: %1</source>
+        <translation>Redo: %1</translation>
+    </message>
+    <message>
+        <source>возврат несохранённой работы</source>
+        <translation>restoring the unsaved work</translation>
+    </message>
+    <message>
+        <source>Несохранённая работа прошлого запуска возвращена: сохраните её или отмените.</source>
+        <translation>The unsaved work of the last run is back: save it, or undo to drop it.</translation>
+    </message>
 </context>
 <context>
     <name>HelpWindow</name>

@@ -42,6 +42,7 @@ void EffectCatalog::retranslate()
     showEffectNames();
     if (noteText)
         showNote(noteText, noteDetails);
+    emit builtInNamesChanged();
 }
 
 void EffectCatalog::load()

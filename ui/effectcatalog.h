@@ -47,6 +47,8 @@ public:
 signals:
     // The list of the operator's effects changed (after load or save).
     void effectsChanged();
+    // The built-in effects have their names in a new language.
+    void builtInNamesChanged();
 
 private:
     void putIntoPlay(const UserEffectList &next, const QList<int> &origins);

@@ -8,7 +8,10 @@
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
 #include "ui/buildstamp.h"
+#include "settings/effectsfile.h"
 #include "ui/driverinstall.h"
+#include "ui/effecteditor.h"
+#include "ui/effectgrid.h"
 #include "ui/formfont.h"
 #include "ui/language.h"
 #include "ui/mainwindow.h"
@@ -194,6 +197,7 @@ void WindowLanguageTest::init()
     sandbox.clear();
     QFile::remove(sandbox.settingsFile());
     QDir(sandbox.settingsFile()).removeRecursively();
+    QFile::remove(effectsFilePath());
 }
 
 void WindowLanguageTest::switchesAtOnceBothWays_data()
@@ -384,11 +388,22 @@ void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots()
 
 void WindowLanguageTest::englishHasNoRussianAndRussianComesBackUnchanged()
 {
+    // An effect of the operator's own, named in no language, playing.
+    QCOMPARE(writeEffectsFile(effectsFilePath(), {{QStringLiteral("Pendulum"), {1, 2, 4, 2}}}, false).error, QString());
+    sharedState.effectIndex.store(19);
     auto window = buildWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->showPortStatus(PortLibraryStatus::LibraryMissing, QStringLiteral("beside the program: no such file"));
     child<QAction>(window.get(), "action_11")->trigger();  // the help window, too
+    // The effect editor, with an edit to undo and a message.
+    child<QAction>(window.get(), "action_14")->trigger();
+    auto *editor = window->findChild<EffectEditor *>();
+    QVERIFY(editor);
+    QTest::keyClick(child<EffectGrid>(editor, "effectGrid"), Qt::Key_8);
+    QVERIFY(editor->hasUnsavedChanges());
+    editor->chooseEffect(3);  // a built-in effect: its name, and a message about it
+    QVERIFY(!editor->message().isEmpty());
     runRefresh(*window);
     const QMap<QString, QString> russian = visibleTexts(window.get());
     QVERIFY2(russian.size() > 100, qPrintable(QString::number(russian.size())));  // the capture sees the window
