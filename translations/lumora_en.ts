@@ -236,6 +236,93 @@
     </message>
 </context>
 <context>
+    <name>EffectsFile</name>
+    <message>
+        <source>эффект %1: %2</source>
+        <translation>effect %1: %2</translation>
+    </message>
+    <message>
+        <source>эффект %1 «%2»: %3</source>
+        <translation>effect %1 “%2”: %3</translation>
+    </message>
+    <message>
+        <source>запись не является объектом</source>
+        <translation>the entry is not an object</translation>
+    </message>
+    <message>
+        <source>нет списка шагов &quot;steps&quot;</source>
+        <translation>no list of steps &quot;steps&quot;</translation>
+    </message>
+    <message>
+        <source>шаг %1 не целое число от 0 до 255</source>
+        <translation>step %1 is not a whole number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>имя не задано строкой</source>
+        <translation>the name is not a string</translation>
+    </message>
+    <message>
+        <source>нет ни одного шага</source>
+        <translation>no steps at all</translation>
+    </message>
+    <message>
+        <source>больше 255 шагов</source>
+        <translation>more than 255 steps</translation>
+    </message>
+    <message>
+        <source>пустое имя</source>
+        <translation>empty name</translation>
+    </message>
+    <message>
+        <source>имя уже есть у эффекта выше</source>
+        <translation>an effect above has the same name</translation>
+    </message>
+    <message>
+        <source>больше %1 эффектов, места нет</source>
+        <translation>more than %1 effects, no room</translation>
+    </message>
+    <message>
+        <source>файл не разбирается как JSON: %1 (байт %2)</source>
+        <translation>the file does not parse as JSON: %1 (byte %2)</translation>
+    </message>
+    <message>
+        <source>файл обрывается посреди эффекта %1</source>
+        <translation>the file ends in the middle of effect %1</translation>
+    </message>
+    <message>
+        <source>в файле нет списка эффектов &quot;effects&quot;</source>
+        <translation>the file has no list of effects &quot;effects&quot;</translation>
+    </message>
+    <message>
+        <source>версия формата не указана</source>
+        <translation>no format version given</translation>
+    </message>
+    <message>
+        <source>неизвестная версия формата: %1</source>
+        <translation>unknown format version: %1</translation>
+    </message>
+    <message>
+        <source>файл не читается: %1</source>
+        <translation>the file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Без имени</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>нет каталога %1</source>
+        <translation>no directory %1</translation>
+    </message>
+    <message>
+        <source>не удалось сохранить копию повреждённого файла %1: %2</source>
+        <translation>could not keep a copy of the damaged file %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>HelpWindow</name>
     <message>
         <source>Lumora — помощь</source>
@@ -840,6 +927,14 @@
         <source>&amp;Редактор эффектов…</source>
         <translation>&amp;Effect editor…</translation>
     </message>
+    <message>
+        <source>Файл не читается: %1</source>
+        <translation>The file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Файл не удалён: %1</source>
+        <translation>The file was not removed: %1</translation>
+    </message>
 </context>
 <context>
     <name>PanelWindow</name>
@@ -1031,6 +1126,27 @@
     <message>
         <source>Выбор %1 сохранён. Он заиграет при следующем запуске программы. Перезапустить программу сейчас?</source>
         <translation>The choice %1 is stored. It plays from the next start of the program. Restart the program now?</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryNote</name>
+    <message>
+        <source>Несохранённые изменения эффектов с прошлого запуска сбережены.</source>
+        <translation>Unsaved effect changes from the last run were kept.</translation>
+    </message>
+    <message>
+        <source>Файл: %1
+«Открыть в редакторе» вернёт их в редактор эффектов несохранёнными; «Удалить» выбросит их.</source>
+        <translation>File: %1
+“Open in editor” brings them back into the effect editor, unsaved; “Throw away” drops them.</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть в редакторе</source>
+        <translation>&amp;Open in editor</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить</source>
+        <translation>&amp;Throw away</translation>
     </message>
 </context>
 <context>

@@ -498,11 +498,7 @@ void EffectEditor::moveStep(int by)
 
 QString EffectEditor::freeName(const QString &wanted) const
 {
-    const UserEffectList effects = model->effects();
-    QString name = wanted.trimmed();
-    for (int n = 2; nameProblem(effects, name) != EffectProblem::None; ++n)
-        name = QStringLiteral("%1 (%2)").arg(wanted.trimmed()).arg(n);
-    return name;
+    return freeEffectName(model->effects(), wanted);
 }
 
 void EffectEditor::insertEffect(const UserEffect &effect, const char *what)

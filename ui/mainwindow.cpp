@@ -28,6 +28,7 @@ MainWindow::MainWindow(QWidget *parent)
     // Before the settings: the stored effect may be one of the operator's own.
     effectCatalog = new EffectCatalog(ui->comboBox, ui->statusBar, this);
     effectCatalog->load();
+    offerRecoveredEffects();
     readSettings();
     showLoadedState();
     buildMiniDisplay();

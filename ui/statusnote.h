@@ -18,6 +18,8 @@ class StatusNote : public QLabel
     Q_OBJECT
 
 public:
+    explicit StatusNote(QWidget *parent = nullptr);
+
     // A note in the bar's normal area: a passing message covers it for a
     // while, and it comes back, unlike a message that the next one replaces.
     static StatusNote *add(QStatusBar *bar, const QString &objectName);
@@ -32,9 +34,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    explicit StatusNote(QWidget *parent);
 };
 
 // A tooltip that shows text as it is written. Qt shows a tooltip that looks

@@ -361,7 +361,7 @@ void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("opensAWindow");  // entries that open a window asking for more
-    for (const QString language : {QStringLiteral("Russian"), QStringLiteral("English")}) {
+    for (const QString &language : {QStringLiteral("Russian"), QStringLiteral("English")}) {
         const auto name = [&language](const char *menu) { return (language + QLatin1Char(' ') + QLatin1String(menu)).toUtf8(); };
         QTest::newRow(name("File").constData()) << language << "menu" << QStringList{"action_3", "action_14"};
         QTest::newRow(name("Settings").constData()) << language << "menu_3" << QStringList{"soundSyncAction", "action_5"};
