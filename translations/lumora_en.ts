@@ -227,12 +227,12 @@
         <translation>Redo: %1</translation>
     </message>
     <message>
-        <source>возврат несохранённой работы</source>
-        <translation>restoring the unsaved work</translation>
+        <source>возврат работы</source>
+        <translation>work brought back</translation>
     </message>
     <message>
-        <source>Несохранённая работа прошлого запуска возвращена: сохраните её или отмените.</source>
-        <translation>The unsaved work of the last run is back: save it, or undo to drop it.</translation>
+        <source>Вернулась несохранённая работа прошлого запуска.</source>
+        <translation>The unsaved work of the last run is back.</translation>
     </message>
 </context>
 <context>
@@ -1131,22 +1131,30 @@
 <context>
     <name>RecoveryNote</name>
     <message>
-        <source>Несохранённые изменения эффектов с прошлого запуска сбережены.</source>
-        <translation>Unsaved effect changes from the last run were kept.</translation>
-    </message>
-    <message>
-        <source>Файл: %1
-«Открыть в редакторе» вернёт их в редактор эффектов несохранёнными; «Удалить» выбросит их.</source>
-        <translation>File: %1
-“Open in editor” brings them back into the effect editor, unsaved; “Throw away” drops them.</translation>
-    </message>
-    <message>
-        <source>&amp;Открыть в редакторе</source>
-        <translation>&amp;Open in editor</translation>
-    </message>
-    <message>
         <source>&amp;Удалить</source>
         <translation>&amp;Throw away</translation>
+    </message>
+    <message>
+        <source>Сбережены несохранённые эффекты:</source>
+        <translation>Unsaved effects were kept:</translation>
+    </message>
+    <message>
+        <source>Изменения эффектов, не сохранённые до конца прошлого запуска, сбережены в файле %1.
+«Открыть» вернёт их в редактор эффектов несохранёнными; «Удалить» выбросит их.</source>
+        <translation>Effect changes left unsaved when the last run ended were kept in the file %1.
+“Open” brings them back into the effect editor, unsaved; “Throw away” drops them.</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>Вернуть изменения в редактор эффектов несохранёнными</source>
+        <translation>Bring the changes back into the effect editor, unsaved</translation>
+    </message>
+    <message>
+        <source>Выбросить изменения и их файл</source>
+        <translation>Drop the changes and their file</translation>
     </message>
 </context>
 <context>

@@ -701,9 +701,9 @@ void EffectEditor::restoreEffects(const UserEffectList &effects)
         }
         restored.append({effect, id});
     }
-    undo->push(new ReplaceEffectsCommand(model, restored, QString::fromUtf8(QT_TR_NOOP("возврат несохранённой работы"))));
+    undo->push(new ReplaceEffectsCommand(model, restored, QString::fromUtf8(QT_TR_NOOP("возврат работы"))));
     chooseEffect(restored.isEmpty() ? 0 : UserEffects::firstSlot);
-    showMessage([] { return tr("Несохранённая работа прошлого запуска возвращена: сохраните её или отмените."); });
+    showMessage([] { return tr("Вернулась несохранённая работа прошлого запуска."); });
 }
 
 // Closing by the button, the title bar or Escape all come here. Unsaved

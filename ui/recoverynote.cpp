@@ -38,15 +38,18 @@ void RecoveryNote::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-// The Alt keys of the buttons are the window's: none of the menus or the
-// window's own boxes has them.
+// Short enough for the narrow window beside its two buttons; the tooltips
+// say the rest. The Alt keys of the buttons are the window's: none of the
+// menus or the window's own boxes has them.
 void RecoveryNote::retranslate()
 {
-    const QString said = tr("Несохранённые изменения эффектов с прошлого запуска сбережены.");
+    const QString said = tr("Сбережены несохранённые эффекты:");
     note->say(problem.isEmpty() ? said : said + QLatin1Char(' ') + problem,
-              tr("Файл: %1\n«Открыть в редакторе» вернёт их в редактор эффектов несохранёнными; «Удалить» "
-                 "выбросит их.")
+              tr("Изменения эффектов, не сохранённые до конца прошлого запуска, сбережены в файле %1.\n"
+                 "«Открыть» вернёт их в редактор эффектов несохранёнными; «Удалить» выбросит их.")
                   .arg(QDir::toNativeSeparators(file)));
-    openButton->setText(tr("&Открыть в редакторе"));
+    openButton->setText(tr("&Открыть"));
+    openButton->setToolTip(tr("Вернуть изменения в редактор эффектов несохранёнными"));
     dropButton->setText(tr("&Удалить"));
+    dropButton->setToolTip(tr("Выбросить изменения и их файл"));
 }

@@ -266,9 +266,9 @@ void UnsavedEffectsTest::nextStartOffersTheWorkBack()
     QPointer<QWidget> note = child<QWidget>(window.get(), "effectsRecoveryNote");
     QVERIFY(note->isVisible());
     auto *text = child<StatusNote>(note, "effectsRecoveryText");
-    QCOMPARE(text->text(), QStringLiteral("Несохранённые изменения эффектов с прошлого запуска сбережены."));
+    QCOMPARE(text->text(), QStringLiteral("Сбережены несохранённые эффекты:"));
     QVERIFY2(toolTipShows(text->toolTip()).contains(effectsRecoveryFilePath()), qPrintable(text->toolTip()));
-    QCOMPARE(child<QPushButton>(note, "openRecoveredButton")->text(), QStringLiteral("&Открыть в редакторе"));
+    QCOMPARE(child<QPushButton>(note, "openRecoveredButton")->text(), QStringLiteral("&Открыть"));
     QCOMPARE(child<QPushButton>(note, "dropRecoveredButton")->text(), QStringLiteral("&Удалить"));
     // The saved effects play meanwhile.
     QCOMPARE(sharedState.effectCount.load(), 20);
