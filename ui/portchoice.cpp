@@ -38,7 +38,8 @@ void MainWindow::on_action_5_triggered()
 // as any close does.
 void MainWindow::restartForPortChoice()
 {
-    if (!effectWorkSettled())
+    // A signal that came while the question was open ends the program: no restart.
+    if (!effectWorkSettled() || closingOnSignal)
         return;
     if (ui->action_8->isChecked()) {
         const QString problem = saveSettings();

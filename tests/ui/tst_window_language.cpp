@@ -78,8 +78,9 @@ QStringList cutTexts(QWidget *area)
     return cut;
 }
 
-// The Alt+letter keys of the menu bar and of the window's buttons, each with
-// the texts that claim it; a letter claimed twice reaches only one of them.
+// The Alt+letter keys of the menu bar and of the window's buttons (the
+// form's and the status bar's), each with the texts that claim it; a letter
+// claimed twice reaches only one of them.
 QStringList mnemonicClashes(MainWindow &window)
 {
     QMap<QChar, QStringList> claims;
@@ -90,8 +91,10 @@ QStringList mnemonicClashes(MainWindow &window)
     };
     for (QAction *menu : child<QMenuBar>(&window, "menuBar")->actions())
         claim(menu->text());
-    for (QAbstractButton *button : child<QWidget>(&window, "centralWidget")->findChildren<QAbstractButton *>())
-        claim(button->text());
+    for (const char *area : {"centralWidget", "statusBar"}) {
+        for (QAbstractButton *button : child<QWidget>(&window, area)->findChildren<QAbstractButton *>())
+            claim(button->text());
+    }
     QStringList clashes;
     for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
         if (it.value().size() > 1)
@@ -198,6 +201,7 @@ void WindowLanguageTest::init()
     QFile::remove(sandbox.settingsFile());
     QDir(sandbox.settingsFile()).removeRecursively();
     QFile::remove(effectsFilePath());
+    QFile::remove(effectsRecoveryFilePath());
 }
 
 void WindowLanguageTest::switchesAtOnceBothWays_data()
@@ -350,7 +354,10 @@ void WindowLanguageTest::fixedWidthTextsFitInBothLanguages()
 
 void WindowLanguageTest::altKeysAreUniqueInBothLanguages()
 {
+    // Work that a signal kept at the last run's end: the status bar offers it with two buttons.
+    QCOMPARE(writeEffectsFile(effectsRecoveryFilePath(), {{QStringLiteral("Pendulum"), {1, 2}}}, false).error, QString());
     auto window = buildWindow();
+    QCOMPARE(child<QWidget>(window.get(), "statusBar")->findChildren<QPushButton *>().size(), 2);
     QCOMPARE(mnemonicClashes(*window), QStringList());
     chooseEnglish(*window);
     QCOMPARE(mnemonicClashes(*window), QStringList());
@@ -388,8 +395,10 @@ void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots()
 
 void WindowLanguageTest::englishHasNoRussianAndRussianComesBackUnchanged()
 {
-    // An effect of the operator's own, named in no language, playing.
+    // An effect of the operator's own, named in no language, playing; and
+    // work kept from the last run, offered in the status bar.
     QCOMPARE(writeEffectsFile(effectsFilePath(), {{QStringLiteral("Pendulum"), {1, 2, 4, 2}}}, false).error, QString());
+    QCOMPARE(writeEffectsFile(effectsRecoveryFilePath(), {{QStringLiteral("Pendulum"), {1, 2}}}, false).error, QString());
     sharedState.effectIndex.store(19);
     auto window = buildWindow();
     window->show();

@@ -196,11 +196,12 @@ void UnsavedEffectsTest::closingAsksFirst()
 void UnsavedEffectsTest::signalKeepsTheWorkInAFile_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("questionOpen");  // the operator's Exit is asking when the signal comes
-    QTest::newRow("SIGTERM") << SIGTERM << false;
-    QTest::newRow("SIGINT") << SIGINT << false;
-    QTest::newRow("SIGHUP") << SIGHUP << false;
-    QTest::newRow("SIGTERM while the question is open") << SIGTERM << true;
+    QTest::addColumn<QString>("asking");  // the close whose question is open when the signal comes
+    QTest::newRow("SIGTERM") << SIGTERM << QString();
+    QTest::newRow("SIGINT") << SIGINT << QString();
+    QTest::newRow("SIGHUP") << SIGHUP << QString();
+    QTest::newRow("SIGTERM while File → Exit asks") << SIGTERM << "File → Exit";
+    QTest::newRow("SIGTERM while Restart now asks: no restart") << SIGTERM << "Restart now";
 }
 
 // Nothing is asked (or a question open is closed), the work is in the
@@ -209,10 +210,15 @@ void UnsavedEffectsTest::signalKeepsTheWorkInAFile_data()
 void UnsavedEffectsTest::signalKeepsTheWorkInAFile()
 {
     QFETCH(int, signalNumber);
-    QFETCH(bool, questionOpen);
+    QFETCH(QString, asking);
 
     std::unique_ptr<MainWindow> window;
     EffectEditor *editor = openEditor(window);
+    int starts = 0;
+    window->offerPortChoice(PortLibraryInfo(nullptr, nullptr, nullptr), [&starts] {
+        ++starts;
+        return QString();
+    });
     child<QSpinBox>(window.get(), "spinBox")->setValue(321);
     QTest::keyClick(child<EffectGrid>(editor, "effectGrid"), Qt::Key_Space);
     auto *name = child<QLineEdit>(editor, "nameEdit");
@@ -230,13 +236,19 @@ void UnsavedEffectsTest::signalKeepsTheWorkInAFile()
         }
     });
     watch.start(20);
-    if (questionOpen)
-        child<QAction>(window.get(), "action_2")->trigger();  // returns once the signal has closed the question
-    else
+    // Each close returns once the signal has closed its question.
+    if (asking == QStringLiteral("File → Exit")) {
+        child<QAction>(window.get(), "action_2")->trigger();
+    } else if (asking == QStringLiteral("Restart now")) {
+        child<QAction>(window.get(), "action_5")->trigger();
+        emit child<PortDialog>(window.get(), "portDialog")->restartNowChosen();
+    } else {
         QVERIFY(std::raise(signalNumber) == 0);
+    }
 
     QTRY_VERIFY(!window->isVisible());
-    QCOMPARE(asked, questionOpen);
+    QCOMPARE(asked, !asking.isEmpty());
+    QCOMPARE(starts, 0);
     QVERIFY(!editor->isVisible());
     const EffectsRead kept = readEffectsFile(effectsRecoveryFilePath());
     QCOMPARE(kept.problems, QStringList());
