@@ -23,8 +23,11 @@ bool MainWindow::effectWorkSettled()
     return effectEditor->settleUnsavedChanges() || closingOnSignal;
 }
 
+// Once: a second signal on the way out finds the work kept already.
 void MainWindow::keepUnsavedWorkForSignal()
 {
+    if (closingOnSignal)
+        return;
     closingOnSignal = true;
     if (!effectEditor || !effectEditor->hasUnsavedChanges())
         return;
