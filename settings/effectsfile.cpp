@@ -17,10 +17,11 @@
 
 namespace {
 
-QString tr(const char *text)
+// The texts of this file, in the context "EffectsFile" (a name lupdate sees).
+struct Text
 {
-    return QCoreApplication::translate("EffectsFile", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(EffectsFile)
+};
 
 // ---- the "effects" array of a file that does not parse as a whole ----
 
@@ -132,8 +133,8 @@ SalvagedElements salvageEffectsArray(const QByteArray &text)
 QString describe(int number, const QString &name, const QString &what)
 {
     if (name.isEmpty())
-        return tr("эффект %1: %2").arg(number).arg(what);
-    return tr("эффект %1 «%2»: %3").arg(number).arg(name, what);
+        return Text::tr("эффект %1: %2").arg(number).arg(what);
+    return Text::tr("эффект %1 «%2»: %3").arg(number).arg(name, what);
 }
 
 bool isStepValue(const QJsonValue &value)
@@ -148,32 +149,32 @@ bool isStepValue(const QJsonValue &value)
 QString readEffect(const QJsonValue &value, UserEffect &effect)
 {
     if (!value.isObject())
-        return tr("запись не является объектом");
+        return Text::tr("запись не является объектом");
     const QJsonObject object = value.toObject();
     const QJsonValue name = object.value(QLatin1String("name"));
     if (name.isString())
         effect.name = name.toString();
     const QJsonValue steps = object.value(QLatin1String("steps"));
     if (!steps.isArray())
-        return tr("нет списка шагов \"steps\"");
+        return Text::tr("нет списка шагов \"steps\"");
     const QJsonArray array = steps.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!isStepValue(array.at(i)))
-            return tr("шаг %1 не целое число от 0 до 255").arg(i + 1);
+            return Text::tr("шаг %1 не целое число от 0 до 255").arg(i + 1);
         effect.steps.push_back(static_cast<std::uint8_t>(array.at(i).toInt()));
     }
     if (!name.isString())
-        return tr("имя не задано строкой");
+        return Text::tr("имя не задано строкой");
     return QString();
 }
 
 QString problemText(EffectProblem problem)
 {
     switch (problem) {
-    case EffectProblem::NoSteps: return tr("нет ни одного шага");
-    case EffectProblem::TooManySteps: return tr("больше 255 шагов");
-    case EffectProblem::BlankName: return tr("пустое имя");
-    case EffectProblem::DuplicateName: return tr("имя уже есть у эффекта выше");
+    case EffectProblem::NoSteps: return Text::tr("нет ни одного шага");
+    case EffectProblem::TooManySteps: return Text::tr("больше 255 шагов");
+    case EffectProblem::BlankName: return Text::tr("пустое имя");
+    case EffectProblem::DuplicateName: return Text::tr("имя уже есть у эффекта выше");
     case EffectProblem::None: break;
     }
     return QString();
@@ -190,7 +191,7 @@ void readEffects(const QList<QJsonValue> &elements, EffectsRead &read)
             read.effects.append(effect);
             wrong = problemText(effectProblem(read.effects, int(read.effects.size()) - 1));
             if (wrong.isEmpty() && read.effects.size() > UserEffects::maxCount)
-                wrong = tr("больше %1 эффектов, места нет").arg(UserEffects::maxCount);
+                wrong = Text::tr("больше %1 эффектов, места нет").arg(UserEffects::maxCount);
             if (!wrong.isEmpty())
                 read.effects.removeLast();
         }
@@ -211,7 +212,7 @@ QByteArray withoutByteOrderMark(const QByteArray &json)
 void readDamagedText(const QByteArray &json, const QJsonParseError &error, EffectsRead &read)
 {
     read.damaged = true;
-    read.problems << tr("файл не разбирается как JSON: %1 (байт %2)").arg(error.errorString()).arg(error.offset);
+    read.problems << Text::tr("файл не разбирается как JSON: %1 (байт %2)").arg(error.errorString()).arg(error.offset);
     const SalvagedElements salvaged = salvageEffectsArray(json);
     QList<QJsonValue> elements;
     for (const QByteArray &text : salvaged.elements) {
@@ -222,7 +223,7 @@ void readDamagedText(const QByteArray &json, const QJsonParseError &error, Effec
     readEffects(elements, read);
     if (salvaged.cutShort) {
         ++read.skipped;
-        read.problems << tr("файл обрывается посреди эффекта %1").arg(elements.size() + 1);
+        read.problems << Text::tr("файл обрывается посреди эффекта %1").arg(elements.size() + 1);
     }
 }
 
@@ -259,7 +260,7 @@ EffectsRead parseEffects(const QByteArray &json)
     const QJsonObject top = document.object();
     if (!document.isObject() || !top.value(QLatin1String("effects")).isArray()) {
         read.damaged = true;
-        read.problems << tr("в файле нет списка эффектов \"effects\"");
+        read.problems << Text::tr("в файле нет списка эффектов \"effects\"");
         return read;
     }
     const QJsonValue version = top.value(QLatin1String("version"));
@@ -267,8 +268,8 @@ EffectsRead parseEffects(const QByteArray &json)
         // A later program may mean something else by the same entries: read
         // what fits this version, but keep the file as it was.
         read.damaged = true;
-        read.problems << (version.isUndefined() ? tr("версия формата не указана")
-                                                : tr("неизвестная версия формата: %1").arg(jsonText(version)));
+        read.problems << (version.isUndefined() ? Text::tr("версия формата не указана")
+                                                : Text::tr("неизвестная версия формата: %1").arg(jsonText(version)));
     }
     const QJsonArray effects = top.value(QLatin1String("effects")).toArray();
     readEffects(QList<QJsonValue>(effects.begin(), effects.end()), read);
@@ -283,7 +284,7 @@ EffectsRead readEffectsFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly)) {
         EffectsRead read;
         read.damaged = true;
-        read.problems << tr("файл не читается: %1").arg(file.errorString());
+        read.problems << Text::tr("файл не читается: %1").arg(file.errorString());
         return read;
     }
     return parseEffects(file.readAll());
@@ -312,30 +313,57 @@ QString effectsFilePath()
     return QFileInfo(settings.fileName()).dir().filePath(QLatin1String(EffectsFile::FileName));
 }
 
+QString effectsRecoveryFilePath()
+{
+    return QFileInfo(effectsFilePath()).dir().filePath(QLatin1String(EffectsFile::RecoveryFileName));
+}
+
+QString freeEffectName(const UserEffectList &effects, const QString &wanted)
+{
+    const QString base = wanted.trimmed();
+    QString name = base;
+    for (int n = 2; nameProblem(effects, name) != EffectProblem::None; ++n)
+        name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    return name;
+}
+
+UserEffectList withUsableNames(const UserEffectList &effects)
+{
+    UserEffectList named;
+    for (UserEffect effect : effects) {
+        if (nameProblem(named, effect.name) != EffectProblem::None) {
+            const bool blank = effect.name.trimmed().isEmpty();
+            effect.name = freeEffectName(named, blank ? Text::tr("Без имени") : effect.name);
+        }
+        named.append(effect);
+    }
+    return named;
+}
+
 EffectsWrite writeEffectsFile(const QString &path, const UserEffectList &effects, bool keepCopyOfOld)
 {
     EffectsWrite written;
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
-        written.error = tr("нет каталога %1").arg(info.absolutePath());
+        written.error = Text::tr("нет каталога %1").arg(info.absolutePath());
         return written;
     }
     if (keepCopyOfOld && info.exists()) {
         const QString copy = freeCopyName(info);
         QFile old(path);
         if (!old.copy(copy)) {
-            written.error = tr("не удалось сохранить копию повреждённого файла %1: %2").arg(copy, old.errorString());
+            written.error = Text::tr("не удалось сохранить копию повреждённого файла %1: %2").arg(copy, old.errorString());
             return written;
         }
         written.keptCopy = copy;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        written.error = tr("%1: %2").arg(path, file.errorString());
+        written.error = Text::tr("%1: %2").arg(path, file.errorString());
         return written;
     }
     file.write(effectsJson(effects));
     if (!file.commit())
-        written.error = tr("%1: %2").arg(path, file.errorString());
+        written.error = Text::tr("%1: %2").arg(path, file.errorString());
     return written;
 }

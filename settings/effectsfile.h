@@ -15,6 +15,8 @@
 
 namespace EffectsFile {
 inline constexpr char FileName[] = "Lumora-effects.json";
+// The effect editor's unsaved work, kept when a signal ended the program.
+inline constexpr char RecoveryFileName[] = "Lumora-effects.recovered.json";
 constexpr int version = 1;
 }
 
@@ -45,6 +47,15 @@ QByteArray effectsJson(const UserEffectList &effects);
 // Beside the settings store: the directory of QSettings' file for "Tarsk Inc."
 // / "Lumora".
 QString effectsFilePath();
+// Beside the effects file.
+QString effectsRecoveryFilePath();
+
+// wanted (spaces around it dropped), or with a number, "Маятник (2)", if an
+// effect of effects has that name already.
+QString freeEffectName(const UserEffectList &effects, const QString &wanted);
+// The effects with names that a file keeps: an empty name, or one that an
+// effect above has, is made free; a reader would leave such an effect out.
+UserEffectList withUsableNames(const UserEffectList &effects);
 
 struct EffectsWrite
 {

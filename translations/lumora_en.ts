@@ -218,6 +218,109 @@
         <source>Сохранить изменения эффектов?</source>
         <translation>Save the changes to the effects?</translation>
     </message>
+    <message>
+        <source>Отменить: %1</source>
+        <translation>Undo: %1</translation>
+    </message>
+    <message>
+        <source>Повторить: %1</source>
+        <translation>Redo: %1</translation>
+    </message>
+    <message>
+        <source>возврат работы</source>
+        <translation>work brought back</translation>
+    </message>
+    <message>
+        <source>Вернулась несохранённая работа прошлого запуска.</source>
+        <translation>The unsaved work of the last run is back.</translation>
+    </message>
+</context>
+<context>
+    <name>EffectsFile</name>
+    <message>
+        <source>эффект %1: %2</source>
+        <translation>effect %1: %2</translation>
+    </message>
+    <message>
+        <source>эффект %1 «%2»: %3</source>
+        <translation>effect %1 “%2”: %3</translation>
+    </message>
+    <message>
+        <source>запись не является объектом</source>
+        <translation>the entry is not an object</translation>
+    </message>
+    <message>
+        <source>нет списка шагов &quot;steps&quot;</source>
+        <translation>no list of steps &quot;steps&quot;</translation>
+    </message>
+    <message>
+        <source>шаг %1 не целое число от 0 до 255</source>
+        <translation>step %1 is not a whole number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>имя не задано строкой</source>
+        <translation>the name is not a string</translation>
+    </message>
+    <message>
+        <source>нет ни одного шага</source>
+        <translation>no steps at all</translation>
+    </message>
+    <message>
+        <source>больше 255 шагов</source>
+        <translation>more than 255 steps</translation>
+    </message>
+    <message>
+        <source>пустое имя</source>
+        <translation>empty name</translation>
+    </message>
+    <message>
+        <source>имя уже есть у эффекта выше</source>
+        <translation>an effect above has the same name</translation>
+    </message>
+    <message>
+        <source>больше %1 эффектов, места нет</source>
+        <translation>more than %1 effects, no room</translation>
+    </message>
+    <message>
+        <source>файл не разбирается как JSON: %1 (байт %2)</source>
+        <translation>the file does not parse as JSON: %1 (byte %2)</translation>
+    </message>
+    <message>
+        <source>файл обрывается посреди эффекта %1</source>
+        <translation>the file ends in the middle of effect %1</translation>
+    </message>
+    <message>
+        <source>в файле нет списка эффектов &quot;effects&quot;</source>
+        <translation>the file has no list of effects &quot;effects&quot;</translation>
+    </message>
+    <message>
+        <source>версия формата не указана</source>
+        <translation>no format version given</translation>
+    </message>
+    <message>
+        <source>неизвестная версия формата: %1</source>
+        <translation>unknown format version: %1</translation>
+    </message>
+    <message>
+        <source>файл не читается: %1</source>
+        <translation>the file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Без имени</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>нет каталога %1</source>
+        <translation>no directory %1</translation>
+    </message>
+    <message>
+        <source>не удалось сохранить копию повреждённого файла %1: %2</source>
+        <translation>could not keep a copy of the damaged file %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>HelpWindow</name>
@@ -645,14 +748,6 @@
         <translation>E&amp;xit</translation>
     </message>
     <message>
-        <source>Установить &amp;драйвер</source>
-        <translation>Install &amp;driver</translation>
-    </message>
-    <message>
-        <source>&amp;Порт</source>
-        <translation>&amp;Port</translation>
-    </message>
-    <message>
         <source>&amp;Сохранить настройки</source>
         <translation>&amp;Save settings</translation>
     </message>
@@ -671,10 +766,6 @@
     <message>
         <source>&amp;Язык</source>
         <translation>&amp;Language</translation>
-    </message>
-    <message>
-        <source>&amp;Редактор эффектов</source>
-        <translation>&amp;Effect editor</translation>
     </message>
     <message>
         <source>&lt;p&gt;Версия %1</source>
@@ -799,6 +890,26 @@
     <message>
         <source>Программа не перезапущена: %1. Выбранный порт заиграет со следующего запуска.</source>
         <translation>The program was not restarted: %1. The chosen port plays from the next start.</translation>
+    </message>
+    <message>
+        <source>Установить &amp;драйвер</source>
+        <translation>Install &amp;driver…</translation>
+    </message>
+    <message>
+        <source>&amp;Порт</source>
+        <translation>&amp;Port…</translation>
+    </message>
+    <message>
+        <source>&amp;Редактор эффектов</source>
+        <translation>&amp;Effect editor…</translation>
+    </message>
+    <message>
+        <source>Файл не читается: %1</source>
+        <translation>The file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Файл не удалён: %1</source>
+        <translation>The file was not removed: %1</translation>
     </message>
 </context>
 <context>
@@ -1068,12 +1179,41 @@
         <translation>no FTDI-based USB-DMX interface is plugged in</translation>
     </message>
     <message>
-        <source>%1 (или «Файл → Установить драйвер…»)</source>
+        <source>%1 (или «Файл → Установить драйвер»)</source>
         <translation>%1 (or use “File → Install driver…”)</translation>
     </message>
     <message>
-        <source>доступ к параллельному порту настраивает «Файл → Установить драйвер…»</source>
+        <source>доступ к параллельному порту настраивает «Файл → Установить драйвер»</source>
         <translation>“File → Install driver…” sets up access to the parallel port</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryNote</name>
+    <message>
+        <source>&amp;Удалить</source>
+        <translation>&amp;Throw away</translation>
+    </message>
+    <message>
+        <source>Сбережены несохранённые эффекты:</source>
+        <translation>Unsaved effects were kept:</translation>
+    </message>
+    <message>
+        <source>Изменения эффектов, не сохранённые до конца прошлого запуска, сбережены в файле %1.
+«Открыть» вернёт их в редактор эффектов несохранёнными; «Удалить» выбросит их.</source>
+        <translation>Effect changes left unsaved when the last run ended were kept in the file %1.
+“Open” brings them back into the effect editor, unsaved; “Throw away” drops them.</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>Вернуть изменения в редактор эффектов несохранёнными</source>
+        <translation>Bring the changes back into the effect editor, unsaved</translation>
+    </message>
+    <message>
+        <source>Выбросить изменения и их файл</source>
+        <translation>Drop the changes and their file</translation>
     </message>
 </context>
 <context>

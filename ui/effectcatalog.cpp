@@ -3,12 +3,11 @@
 #include "engine/publishedtable.h"
 #include "engine/sharedstate.h"
 #include "settings/effectsfile.h"
+#include "ui/statusnote.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTextDocument>
 
 namespace {
 
@@ -43,6 +42,7 @@ void EffectCatalog::retranslate()
     showEffectNames();
     if (noteText)
         showNote(noteText, noteDetails);
+    emit builtInNamesChanged();
 }
 
 void EffectCatalog::load()
@@ -82,7 +82,7 @@ QString EffectCatalog::save(const UserEffectList &next, const QList<int> &origin
         showNote([copy] { return tr("Повреждённый файл эффектов сохранён как %1").arg(copy); }, problems);
     } else if (noteLabel) {
         noteText = nullptr;
-        noteLabel->hide();
+        noteLabel->say(QString());
     }
     keepCopyBeforeSave = false;
     return QString();
@@ -120,22 +120,13 @@ void EffectCatalog::showEffectNames()
     effectList->setCurrentIndex(sharedState.effectIndex.load());
 }
 
-// A status-bar widget rather than a message: the settings' own messages and
+// A status-bar note rather than a message: the settings' own messages and
 // the refresh must not wipe it away.
 void EffectCatalog::showNote(const std::function<QString()> &composeText, const QStringList &details)
 {
     noteText = composeText;
     noteDetails = details;
-    const QString text = composeText();
-    if (!noteLabel) {
-        noteLabel = new QLabel(statusBar);
-        noteLabel->setObjectName(QStringLiteral("effectsFileNote"));
-        // Effect names come from a file anyone may have written: never markup.
-        noteLabel->setTextFormat(Qt::PlainText);
-        statusBar->addWidget(noteLabel, 1);
-    }
-    noteLabel->setText(text);
-    const QString full = details.isEmpty() ? text : text + QLatin1Char('\n') + details.join(QLatin1Char('\n'));
-    noteLabel->setToolTip(Qt::convertFromPlainText(full));
-    noteLabel->show();
+    if (!noteLabel)
+        noteLabel = StatusNote::add(statusBar, QStringLiteral("effectsFileNote"));
+    noteLabel->say(composeText(), details.join(QLatin1Char('\n')));
 }

@@ -8,8 +8,8 @@
 #include <functional>
 
 class QComboBox;
-class QLabel;
 class QStatusBar;
+class StatusNote;
 
 // Every effect the window offers: the built-in ones, named by the form's effect
 // list, then the operator's own from the effects file. Keeps the effect list,
@@ -47,6 +47,8 @@ public:
 signals:
     // The list of the operator's effects changed (after load or save).
     void effectsChanged();
+    // The built-in effects have their names in a new language.
+    void builtInNamesChanged();
 
 private:
     void putIntoPlay(const UserEffectList &next, const QList<int> &origins);
@@ -57,7 +59,7 @@ private:
 
     QComboBox *effectList;
     QStatusBar *statusBar;
-    QLabel *noteLabel = nullptr;
+    StatusNote *noteLabel = nullptr;
     std::function<QString()> noteText;
     QStringList noteDetails;
     QStringList builtIns;

@@ -20,7 +20,7 @@ void StepsCommand::redo()
 RenameCommand::RenameCommand(EffectEditModel *model, int index, const QString &before, const QString &after)
     : model(model), index(index), before(before), after(after)
 {
-    setText(QCoreApplication::translate("EffectEditor", "переименование"));
+    setText(QString::fromUtf8(QT_TRANSLATE_NOOP("EffectEditor", "переименование")));
 }
 
 void RenameCommand::undo()
@@ -65,4 +65,20 @@ void EffectPresenceCommand::apply(bool inserting)
         model->insert(index, entry);
     else
         model->remove(index);
+}
+
+ReplaceEffectsCommand::ReplaceEffectsCommand(EffectEditModel *model, QList<EffectEditModel::Entry> after,
+                                             const QString &text)
+    : QUndoCommand(text), model(model), before(model->allEntries()), after(std::move(after))
+{
+}
+
+void ReplaceEffectsCommand::undo()
+{
+    model->replace(before);
+}
+
+void ReplaceEffectsCommand::redo()
+{
+    model->replace(after);
 }

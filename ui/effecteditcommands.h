@@ -7,6 +7,10 @@
 // The editor's changes as undoable commands. Each keeps the whole before and
 // after of what it changes: an effect has at most 255 one-byte steps, so a
 // copy is cheaper to get right than a separate inverse for every kind of edit.
+//
+// A command's text is its untranslated source (QT_TR_NOOP in the context
+// "EffectEditor"): the undo and redo entries translate it when they show it,
+// so they follow a language switch.
 
 // Any change of one effect's steps: lamps toggled or painted, steps added,
 // duplicated, removed or moved.
@@ -65,4 +69,19 @@ private:
     Kind kind;
     int index;
     EffectEditModel::Entry entry;
+};
+
+// Every effect at once: work kept from an earlier run put in the place of the
+// effects there were.
+class ReplaceEffectsCommand : public QUndoCommand
+{
+public:
+    ReplaceEffectsCommand(EffectEditModel *model, QList<EffectEditModel::Entry> after, const QString &text);
+    void undo() override;
+    void redo() override;
+
+private:
+    EffectEditModel *model;
+    QList<EffectEditModel::Entry> before;
+    QList<EffectEditModel::Entry> after;
 };

@@ -55,3 +55,9 @@ void EffectEditModel::remove(int index)
     entries.removeAt(index);
     emit listChanged(qMin(index, count() - 1));
 }
+
+void EffectEditModel::replace(const QList<Entry> &next)
+{
+    entries = next;
+    emit listChanged(count() > 0 ? 0 : -1);
+}

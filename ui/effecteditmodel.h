@@ -30,6 +30,7 @@ public:
     int count() const { return int(entries.size()); }
     const UserEffect &effect(int index) const { return entries.at(index).effect; }
     const Entry &entry(int index) const { return entries.at(index); }
+    const QList<Entry> &allEntries() const { return entries; }
     UserEffectList effects() const;
     // For each effect, its index among the saved ones, or -1 if it is new.
     QList<int> savedOrigins() const;
@@ -41,6 +42,8 @@ public:
     void setName(int index, const QString &name);
     void insert(int index, const Entry &entry);
     void remove(int index);
+    // Every effect at once.
+    void replace(const QList<Entry> &next);
 
 signals:
     void stepsChanged(int index, int cursorStep);

@@ -10,7 +10,9 @@
 #include "ui/effectpreview.h"
 #include "ui/lamprow.h"
 
+#include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,16 +28,28 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int newEffectSteps = 8;
 
-QPushButton *button(const QString &text, const char *objectName, QWidget *parent)
+QPushButton *button(const char *objectName, QWidget *parent)
 {
-    auto *made = new QPushButton(text, parent);
+    auto *made = new QPushButton(parent);
     made->setObjectName(QLatin1String(objectName));
     // Enter in the name field must not press a button.
     made->setAutoDefault(false);
+    return made;
+}
+
+// A button that shows and triggers action, in words.
+QToolButton *actionButton(QAction *action, const char *objectName, QWidget *parent)
+{
+    auto *made = new QToolButton(parent);
+    made->setObjectName(QLatin1String(objectName));
+    made->setDefaultAction(action);
+    made->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return made;
 }
 
@@ -51,17 +65,86 @@ QString problemText(EffectProblem problem)
     return QString();
 }
 
+QString title()
+{
+    return EffectEditor::tr("Редактор эффектов");
+}
+
+// A command's text is its source; see effecteditcommands.h.
+QString commandText(const QString &source)
+{
+    return EffectEditor::tr(source.toUtf8().constData());
+}
+
 } // namespace
 
 EffectEditor::EffectEditor(EffectCatalog *catalog, SharedState &shared, QWidget *parent)
     : QDialog(parent), catalog(catalog), shared(shared), model(new EffectEditModel(this)), undo(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("effectEditor"));
-    setWindowTitle(tr("Редактор эффектов"));
     buildWidgets();
     connectModel();
     model->reset(catalog->userEffects());
     chooseEffect(qBound(0, shared.effectIndex.load(), builtInEffectCount + model->count() - 1));
+    retranslate();
+    // The title's "*" says that there is unsaved work.
+    connect(undo, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
+    // The form names the built-in effects; it is renamed at a language switch.
+    connect(catalog, &EffectCatalog::builtInNamesChanged, this, &EffectEditor::showBuiltInNames);
+    // The keys of the grid work as soon as the editor opens.
+    gridScroll->setFocus();
+}
+
+void EffectEditor::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+void EffectEditor::retranslate()
+{
+    setWindowTitle(title() + QStringLiteral("[*]"));
+    newButton->setText(tr("Новый"));
+    copyButton->setText(tr("Копировать как новый"));
+    deleteButton->setText(tr("Удалить"));
+    importButton->setText(tr("Импорт…"));
+    exportButton->setText(tr("Экспорт…"));
+    nameLabel->setText(tr("Имя:"));
+    addStepButton->setText(tr("Добавить шаг"));
+    duplicateStepButton->setText(tr("Дублировать шаг"));
+    removeStepButton->setText(tr("Удалить шаг"));
+    stepUpButton->setText(tr("Шаг выше"));
+    stepDownButton->setText(tr("Шаг ниже"));
+    previewButton->setText(tr("Просмотр"));
+    playButton->setText(tr("Играть"));
+    saveButton->setText(tr("Сохранить"));
+    closeButton->setText(tr("Закрыть"));
+    showUndoTexts();
+    showBuiltInNames();
+    if (messageText)
+        messageLabel->setText(messageText());
+}
+
+// In place, so that the chosen effect and the grid stay as they are.
+void EffectEditor::showBuiltInNames()
+{
+    for (int slot = 0; slot < builtInEffectCount && slot < effectList->count(); ++slot) {
+        QListWidgetItem *item = effectList->item(slot);
+        item->setText(effectName(slot));
+        item->setToolTip(tr("Встроенный эффект: только просмотр"));
+    }
+    const int slot = currentEffect();
+    if (slot >= 0 && slot < builtInEffectCount)
+        nameEdit->setText(effectName(slot));
+}
+
+void EffectEditor::showUndoTexts()
+{
+    const QString undoing = undo->undoText();
+    undoAction->setText(undoing.isEmpty() ? tr("Отменить") : tr("Отменить: %1").arg(commandText(undoing)));
+    const QString redoing = undo->redoText();
+    redoAction->setText(redoing.isEmpty() ? tr("Повторить") : tr("Повторить: %1").arg(commandText(redoing)));
 }
 
 EffectEditor::~EffectEditor() = default;
@@ -71,11 +154,11 @@ void EffectEditor::buildWidgets()
     effectList = new QListWidget(this);
     effectList->setObjectName(QStringLiteral("effectList"));
     effectList->setMinimumWidth(260);
-    newButton = button(tr("Новый"), "newEffectButton", this);
-    copyButton = button(tr("Копировать как новый"), "copyEffectButton", this);
-    deleteButton = button(tr("Удалить"), "deleteEffectButton", this);
-    importButton = button(tr("Импорт…"), "importButton", this);
-    exportButton = button(tr("Экспорт…"), "exportButton", this);
+    newButton = button("newEffectButton", this);
+    copyButton = button("copyEffectButton", this);
+    deleteButton = button("deleteEffectButton", this);
+    importButton = button("importButton", this);
+    exportButton = button("exportButton", this);
 
     auto *listButtons = new QGridLayout;
     listButtons->addWidget(newButton, 0, 0);
@@ -90,7 +173,8 @@ void EffectEditor::buildWidgets()
     nameEdit = new QLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("nameEdit"));
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(tr("Имя:"), this));
+    nameLabel = new QLabel(this);
+    nameRow->addWidget(nameLabel);
     nameRow->addWidget(nameEdit, 1);
 
     grid = new EffectGrid(this);
@@ -101,11 +185,11 @@ void EffectEditor::buildWidgets()
     gridScroll->setMinimumSize(grid->sizeHint().width() + 24, 260);
     gridScroll->setFocusProxy(grid);
 
-    addStepButton = button(tr("Добавить шаг"), "addStepButton", this);
-    duplicateStepButton = button(tr("Дублировать шаг"), "duplicateStepButton", this);
-    removeStepButton = button(tr("Удалить шаг"), "removeStepButton", this);
-    stepUpButton = button(tr("Шаг выше"), "stepUpButton", this);
-    stepDownButton = button(tr("Шаг ниже"), "stepDownButton", this);
+    addStepButton = button("addStepButton", this);
+    duplicateStepButton = button("duplicateStepButton", this);
+    removeStepButton = button("removeStepButton", this);
+    stepUpButton = button("stepUpButton", this);
+    stepDownButton = button("stepDownButton", this);
     auto *stepButtons = new QVBoxLayout;
     for (QPushButton *stepButton : {addStepButton, duplicateStepButton, removeStepButton, stepUpButton, stepDownButton})
         stepButtons->addWidget(stepButton);
@@ -117,9 +201,9 @@ void EffectEditor::buildWidgets()
     previewLamps = new LampRow(this);
     previewLamps->setObjectName(QStringLiteral("previewLamps"));
     preview = new EffectPreview(previewLamps, shared, this);
-    previewButton = button(tr("Просмотр"), "previewButton", this);
+    previewButton = button("previewButton", this);
     previewButton->setCheckable(true);
-    playButton = button(tr("Играть"), "playButton", this);
+    playButton = button("playButton", this);
     auto *previewRow = new QHBoxLayout;
     previewRow->addWidget(previewLamps);
     previewRow->addWidget(previewButton);
@@ -137,22 +221,25 @@ void EffectEditor::buildWidgets()
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setWordWrap(true);
 
-    QAction *undoAction = undo->createUndoAction(this, tr("Отменить"));
+    // Not QUndoStack's own actions: theirs keep the language they were made in.
+    undoAction = new QAction(this);
     undoAction->setShortcuts(QKeySequence::Undo);
-    QAction *redoAction = undo->createRedoAction(this, tr("Повторить"));
+    undoAction->setEnabled(false);
+    redoAction = new QAction(this);
     redoAction->setShortcuts(QKeySequence::Redo);
+    redoAction->setEnabled(false);
+    connect(undoAction, &QAction::triggered, undo, &QUndoStack::undo);
+    connect(redoAction, &QAction::triggered, undo, &QUndoStack::redo);
+    connect(undo, &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
+    connect(undo, &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
+    connect(undo, &QUndoStack::undoTextChanged, this, &EffectEditor::showUndoTexts);
+    connect(undo, &QUndoStack::redoTextChanged, this, &EffectEditor::showUndoTexts);
     addAction(undoAction);
     addAction(redoAction);
-    auto *undoButton = new QToolButton(this);
-    undoButton->setObjectName(QStringLiteral("undoButton"));
-    undoButton->setDefaultAction(undoAction);
-    undoButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto *redoButton = new QToolButton(this);
-    redoButton->setObjectName(QStringLiteral("redoButton"));
-    redoButton->setDefaultAction(redoAction);
-    redoButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    saveButton = button(tr("Сохранить"), "saveButton", this);
-    QPushButton *closeButton = button(tr("Закрыть"), "closeButton", this);
+    QToolButton *undoButton = actionButton(undoAction, "undoButton", this);
+    QToolButton *redoButton = actionButton(redoAction, "redoButton", this);
+    saveButton = button("saveButton", this);
+    closeButton = button("closeButton", this);
     auto *bottomRow = new QHBoxLayout;
     bottomRow->addWidget(undoButton);
     bottomRow->addWidget(redoButton);
@@ -300,9 +387,9 @@ void EffectEditor::showChosenEffect()
         preview->setSteps(steps);
 
     if (isGeneratedEffect(slot))
-        showMessage(tr("Встроенный эффект: его шаги выбираются случайно, скопировать их нельзя."));
+        showMessage([] { return tr("Встроенный эффект: его шаги выбираются случайно, скопировать их нельзя."); });
     else if (builtIn)
-        showMessage(tr("Встроенный эффект не изменяется; «Копировать как новый» даёт изменяемую копию."));
+        showMessage([] { return tr("Встроенный эффект не изменяется; «Копировать как новый» даёт изменяемую копию."); });
     else
         showNameProblem();
     updateButtons();
@@ -314,12 +401,14 @@ void EffectEditor::showNameProblem()
     if (index < 0)
         return;
     const EffectProblem problem = nameProblem(model->effects(), model->effect(index).name, index);
-    showMessage(problemText(problem));
+    showMessage([problem] { return problemText(problem); });
 }
 
-void EffectEditor::showMessage(const QString &text, const QString &details)
+void EffectEditor::showMessage(const std::function<QString()> &compose, const QString &details)
 {
-    messageLabel->setText(text);
+    messageText = compose;
+    messageDetails = details;
+    messageLabel->setText(compose());
     messageLabel->setToolTip(details.isEmpty() ? QString() : Qt::convertFromPlainText(details));
 }
 
@@ -347,7 +436,7 @@ void EffectEditor::updateButtons()
 
 void EffectEditor::paintCells(const QList<QPoint> &cells, bool lit)
 {
-    editSteps(lit ? tr("лампы включены") : tr("лампы выключены"), [&](Steps &steps, int current) {
+    editSteps(lit ? QT_TR_NOOP("лампы включены") : QT_TR_NOOP("лампы выключены"), [&](Steps &steps, int current) {
         const Steps before = steps;
         for (const QPoint &cell : cells) {
             const auto bit = static_cast<std::uint8_t>(1 << cell.x());
@@ -358,7 +447,7 @@ void EffectEditor::paintCells(const QList<QPoint> &cells, bool lit)
     });
 }
 
-void EffectEditor::editSteps(const QString &what, const std::function<int(Steps &, int)> &change)
+void EffectEditor::editSteps(const char *what, const std::function<int(Steps &, int)> &change)
 {
     const int index = chosenUserEffect();
     if (index < 0)
@@ -369,12 +458,12 @@ void EffectEditor::editSteps(const QString &what, const std::function<int(Steps 
     if (shownAfter < 0 || stepsProblem(steps) != EffectProblem::None)
         return;
     undo->push(new StepsCommand(model, index, {model->effect(index).steps, current}, {std::move(steps), shownAfter},
-                                what));
+                                QString::fromUtf8(what)));
 }
 
 void EffectEditor::addStep()
 {
-    editSteps(tr("новый шаг"), [](Steps &steps, int current) {
+    editSteps(QT_TR_NOOP("новый шаг"), [](Steps &steps, int current) {
         steps.insert(steps.begin() + current + 1, 0);
         return current + 1;
     });
@@ -382,7 +471,7 @@ void EffectEditor::addStep()
 
 void EffectEditor::duplicateStep()
 {
-    editSteps(tr("копия шага"), [](Steps &steps, int current) {
+    editSteps(QT_TR_NOOP("копия шага"), [](Steps &steps, int current) {
         steps.insert(steps.begin() + current + 1, steps.at(std::size_t(current)));
         return current + 1;
     });
@@ -390,7 +479,7 @@ void EffectEditor::duplicateStep()
 
 void EffectEditor::removeStep()
 {
-    editSteps(tr("удаление шага"), [](Steps &steps, int current) {
+    editSteps(QT_TR_NOOP("удаление шага"), [](Steps &steps, int current) {
         steps.erase(steps.begin() + current);
         return qMin(current, int(steps.size()) - 1);
     });
@@ -398,7 +487,7 @@ void EffectEditor::removeStep()
 
 void EffectEditor::moveStep(int by)
 {
-    editSteps(tr("перенос шага"), [by](Steps &steps, int current) {
+    editSteps(QT_TR_NOOP("перенос шага"), [by](Steps &steps, int current) {
         const int to = current + by;
         if (to < 0 || to >= int(steps.size()))
             return -1;
@@ -409,26 +498,23 @@ void EffectEditor::moveStep(int by)
 
 QString EffectEditor::freeName(const QString &wanted) const
 {
-    const UserEffectList effects = model->effects();
-    QString name = wanted.trimmed();
-    for (int n = 2; nameProblem(effects, name) != EffectProblem::None; ++n)
-        name = QStringLiteral("%1 (%2)").arg(wanted.trimmed()).arg(n);
-    return name;
+    return freeEffectName(model->effects(), wanted);
 }
 
-void EffectEditor::insertEffect(const UserEffect &effect, const QString &what)
+void EffectEditor::insertEffect(const UserEffect &effect, const char *what)
 {
     if (model->count() >= UserEffects::maxCount) {
-        showMessage(tr("Больше %1 своих эффектов не поместится.").arg(UserEffects::maxCount));
+        showMessage([] { return tr("Больше %1 своих эффектов не поместится.").arg(UserEffects::maxCount); });
         return;
     }
     undo->push(new EffectPresenceCommand(model, EffectPresenceCommand::Insert, model->count(),
-                                         {effect, model->newId()}, what));
+                                         {effect, model->newId()}, QString::fromUtf8(what)));
 }
 
 void EffectEditor::addEffect()
 {
-    insertEffect({freeName(tr("Новый эффект")), std::vector<std::uint8_t>(newEffectSteps, 0)}, tr("новый эффект"));
+    insertEffect({freeName(tr("Новый эффект")), std::vector<std::uint8_t>(newEffectSteps, 0)},
+                 QT_TR_NOOP("новый эффект"));
 }
 
 void EffectEditor::copyEffect()
@@ -436,7 +522,7 @@ void EffectEditor::copyEffect()
     const int slot = currentEffect();
     if (slot < 0 || isGeneratedEffect(slot))
         return;
-    insertEffect({freeName(tr("%1 (копия)").arg(effectName(slot))), effectSteps(slot)}, tr("копия эффекта"));
+    insertEffect({freeName(tr("%1 (копия)").arg(effectName(slot))), effectSteps(slot)}, QT_TR_NOOP("копия эффекта"));
 }
 
 void EffectEditor::deleteEffect()
@@ -445,7 +531,7 @@ void EffectEditor::deleteEffect()
     if (index < 0)
         return;
     undo->push(new EffectPresenceCommand(model, EffectPresenceCommand::Remove, index, model->entry(index),
-                                         tr("удаление эффекта")));
+                                         QString::fromUtf8(QT_TR_NOOP("удаление эффекта"))));
 }
 
 bool EffectEditor::save()
@@ -457,18 +543,19 @@ bool EffectEditor::save()
             problem = nameProblem(effects, effects.at(index).name, index);
         if (problem != EffectProblem::None) {
             chooseEffect(UserEffects::firstSlot + index);
-            showMessage(tr("«%1»: %2").arg(effects.at(index).name, problemText(problem)));
+            const QString name = effects.at(index).name;
+            showMessage([name, problem] { return tr("«%1»: %2").arg(name, problemText(problem)); });
             return false;
         }
     }
     const QString error = catalog->save(effects, model->savedOrigins());
     if (!error.isEmpty()) {
-        showMessage(tr("Эффекты играют, но не записаны в файл."), error);
+        showMessage([] { return tr("Эффекты играют, но не записаны в файл."); }, error);
         return false;
     }
     model->markSaved();
     undo->setClean();
-    showMessage(tr("Сохранено."));
+    showMessage([] { return tr("Сохранено."); });
     return true;
 }
 
@@ -489,10 +576,12 @@ bool EffectEditor::exportEffect(int slot, const QString &path)
         return false;
     const EffectsWrite written = writeEffectsFile(path, {{effectName(slot), effectSteps(slot)}}, false);
     if (!written.error.isEmpty()) {
-        showMessage(tr("Эффект не экспортирован."), written.error);
+        showMessage([] { return tr("Эффект не экспортирован."); }, written.error);
         return false;
     }
-    showMessage(tr("Эффект «%1» записан в %2").arg(effectName(slot), QDir::toNativeSeparators(path)));
+    const QString name = effectName(slot);
+    const QString file = QDir::toNativeSeparators(path);
+    showMessage([name, file] { return tr("Эффект «%1» записан в %2").arg(name, file); });
     return true;
 }
 
@@ -503,7 +592,7 @@ bool EffectEditor::importEffects(const QString &path)
     const int skipped = read.skipped + int(read.effects.size()) - imported;
     if (imported > 0) {
         // One undo step for the whole file.
-        undo->beginMacro(tr("импорт эффектов"));
+        undo->beginMacro(QString::fromUtf8(QT_TR_NOOP("импорт эффектов")));
         for (int i = 0; i < imported; ++i) {
             const UserEffect &effect = read.effects.at(i);
             undo->push(new EffectPresenceCommand(model, EffectPresenceCommand::Insert, model->count(),
@@ -511,10 +600,12 @@ bool EffectEditor::importEffects(const QString &path)
         }
         undo->endMacro();
     }
-    QString text = tr("Импортировано эффектов: %1, пропущено: %2.").arg(imported).arg(skipped);
-    if (read.effects.isEmpty() && read.problems.isEmpty())
-        text = tr("В файле %1 нет эффектов.").arg(QDir::toNativeSeparators(path));
-    showMessage(text, read.problems.join(QLatin1Char('\n')));
+    const QString file = QDir::toNativeSeparators(path);
+    const bool none = read.effects.isEmpty() && read.problems.isEmpty();
+    showMessage([imported, skipped, none, file] {
+        return none ? tr("В файле %1 нет эффектов.").arg(file)
+                    : tr("Импортировано эффектов: %1, пропущено: %2.").arg(imported).arg(skipped);
+    }, read.problems.join(QLatin1Char('\n')));
     return imported > 0;
 }
 
@@ -546,21 +637,85 @@ void EffectEditor::togglePreview(bool on)
         preview->stop();
 }
 
+bool EffectEditor::hasUnsavedChanges() const
+{
+    return !undo->isClean();
+}
+
+UserEffectList EffectEditor::currentEffects() const
+{
+    return model->effects();
+}
+
+// The question is asked over the editor, shown in front, so that the
+// operator sees the work it is about.
+bool EffectEditor::settleUnsavedChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    show();
+    raise();
+    activateWindow();
+    const auto answer = QMessageBox::question(this, title(), tr("Сохранить изменения эффектов?"),
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return save();
+    if (answer == QMessageBox::Discard) {
+        discardChanges();
+        return true;
+    }
+    return false;
+}
+
+void EffectEditor::discardChanges()
+{
+    const int slot = currentEffect();
+    undo->clear();
+    model->reset(catalog->userEffects());
+    chooseEffect(qBound(0, slot, effectList->count() - 1));
+}
+
+void EffectEditor::closeWithoutAsking()
+{
+    askBeforeClosing = false;
+    close();
+}
+
+// An effect keeps its identity by its name: where the work moved an effect,
+// the show goes on playing it in its new slot once the work is saved.
+void EffectEditor::restoreEffects(const UserEffectList &effects)
+{
+    QList<EffectEditModel::Entry> now = model->allEntries();
+    QList<EffectEditModel::Entry> restored;
+    for (const UserEffect &effect : effects.mid(0, UserEffects::maxCount)) {
+        const auto same = std::find_if(now.begin(), now.end(), [&effect](const EffectEditModel::Entry &entry) {
+            return entry.effect.name == effect.name;
+        });
+        int id = 0;
+        if (same != now.end()) {
+            id = same->id;
+            now.erase(same);
+        } else {
+            id = model->newId();
+        }
+        restored.append({effect, id});
+    }
+    undo->push(new ReplaceEffectsCommand(model, restored, QString::fromUtf8(QT_TR_NOOP("возврат работы"))));
+    chooseEffect(restored.isEmpty() ? 0 : UserEffects::firstSlot);
+    showMessage([] { return tr("Вернулась несохранённая работа прошлого запуска."); });
+}
+
 // Closing by the button, the title bar or Escape all come here. Unsaved
 // changes are asked about; the editor is built afresh from the saved effects
 // at its next opening, so leaving without saving drops them. When the program
-// itself closes (the window is gone already: the operator, SIGTERM or the
-// session's end), nothing is asked, since no one may be there to answer.
+// itself closes, the window has asked already, or a signal closes it and
+// the work has been kept elsewhere: no one may be there to answer.
 void EffectEditor::reject()
 {
     const bool programClosing = parentWidget() && !parentWidget()->isVisible();
-    if (!undo->isClean() && !programClosing) {
-        const auto answer = QMessageBox::question(this, windowTitle(), tr("Сохранить изменения эффектов?"),
-                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                                  QMessageBox::Save);
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save()))
-            return;
-    }
+    if (askBeforeClosing && !programClosing && !settleUnsavedChanges())
+        return;
     preview->stop();
     previewButton->setChecked(false);
     QDialog::reject();

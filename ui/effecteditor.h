@@ -11,6 +11,7 @@ class EffectEditModel;
 class EffectGrid;
 class EffectPreview;
 class LampRow;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -38,6 +39,25 @@ public:
     // The line under the grid: what is wrong, or what was done.
     QString message() const;
 
+    // Whether the effects differ from the saved ones.
+    bool hasUnsavedChanges() const;
+    // The effects as they are now, saved or not.
+    UserEffectList currentEffects() const;
+    // Asks whether to save the unsaved changes (Save, Discard, Cancel) before
+    // the editor or the program closes. True when nothing is unsaved any more:
+    // saved, or thrown away; false on Cancel or when the save failed (the
+    // editor says why).
+    bool settleUnsavedChanges();
+    // Drops the unsaved changes: the saved effects are shown again.
+    void discardChanges();
+    // The program ends on a signal, with nobody to answer: the editor closes
+    // without asking (its work has been kept elsewhere).
+    void closeWithoutAsking();
+    // Puts `effects` in place of the operator's effects as one step that
+    // can be undone, unsaved: work kept from an earlier run. An effect named
+    // as one of the effects now keeps its place in the show.
+    void restoreEffects(const UserEffectList &effects);
+
 public slots:
     void addEffect();
     void copyEffect();
@@ -59,19 +79,29 @@ public slots:
     // Closes the editor, asking first about unsaved changes.
     void reject() override;
 
+protected:
+    // A language switch: every text is set again.
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildWidgets();
+    void retranslate();
+    void showBuiltInNames();
+    void showUndoTexts();
     void connectModel();
     void showEffectList(int currentSlot);
     void showChosenEffect();
     void showNameProblem();
-    void showMessage(const QString &text, const QString &details = QString());
+    // compose runs again at a language change, so it must call tr() itself.
+    // details come from elsewhere (a file's problems) and stay as they are.
+    void showMessage(const std::function<QString()> &compose, const QString &details = QString());
     using Steps = std::vector<std::uint8_t>;
     void paintCells(const QList<QPoint> &cells, bool lit);
     // Changes the chosen effect's steps as one undoable command: `change` edits
     // a copy and returns the step to show as the current one, or -1 for no change.
-    void editSteps(const QString &what, const std::function<int(Steps &steps, int current)> &change);
-    void insertEffect(const UserEffect &effect, const QString &what);
+    // what: the command's untranslated text (QT_TR_NOOP).
+    void editSteps(const char *what, const std::function<int(Steps &steps, int current)> &change);
+    void insertEffect(const UserEffect &effect, const char *what);
     void exportChosen();
     void importChosen();
     void togglePreview(bool on);
@@ -94,6 +124,11 @@ private:
     QScrollArea *gridScroll = nullptr;
     LampRow *previewLamps = nullptr;
     QLabel *messageLabel = nullptr;
+    std::function<QString()> messageText;
+    QString messageDetails;
+    QLabel *nameLabel = nullptr;
+    QAction *undoAction = nullptr;
+    QAction *redoAction = nullptr;
     QPushButton *newButton = nullptr;
     QPushButton *copyButton = nullptr;
     QPushButton *deleteButton = nullptr;
@@ -107,4 +142,6 @@ private:
     QPushButton *previewButton = nullptr;
     QPushButton *playButton = nullptr;
     QPushButton *saveButton = nullptr;
+    QPushButton *closeButton = nullptr;
+    bool askBeforeClosing = true;
 };

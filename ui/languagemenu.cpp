@@ -8,10 +8,11 @@ LanguageMenu::LanguageMenu(LanguageSwitch &languages, QWidget *parent)
 {
     setObjectName(QStringLiteral("menuLanguage"));
     auto *group = new QActionGroup(this);
-    // Not translated: a language is always named in its own words.
-    russian = addAction(QStringLiteral("Русский"));
+    // Not translated: a language is always named in its own words, and its
+    // key is its own first letter.
+    russian = addAction(QStringLiteral("&Русский"));
     russian->setObjectName(QStringLiteral("actionLanguageRussian"));
-    english = addAction(QStringLiteral("English"));
+    english = addAction(QStringLiteral("&English"));
     english->setObjectName(QStringLiteral("actionLanguageEnglish"));
     for (QAction *entry : {russian, english}) {
         entry->setCheckable(true);

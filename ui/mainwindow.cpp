@@ -7,11 +7,11 @@
 #include "ui/cachedlcdnumber.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
+#include "ui/statusnote.h"
 #include "ui_mainwindow.h"
 
 #include <QKeySequence>
 #include <QLCDNumber>
-#include <QLabel>
 #include <QTimer>
 
 // The order matters: the stored settings must be in the shared state before the
@@ -28,6 +28,7 @@ MainWindow::MainWindow(QWidget *parent)
     // Before the settings: the stored effect may be one of the operator's own.
     effectCatalog = new EffectCatalog(ui->comboBox, ui->statusBar, this);
     effectCatalog->load();
+    offerRecoveredEffects();
     readSettings();
     showLoadedState();
     buildMiniDisplay();
@@ -93,15 +94,9 @@ void MainWindow::showPortNote()
         note = portStateNote(*portState);
     if (note.isEmpty() && !portStatusLabel)
         return;
-    if (!portStatusLabel) {
-        portStatusLabel = new QLabel(this);
-        portStatusLabel->setObjectName(QStringLiteral("portStatusLabel"));
-        // A normal status-bar widget: a passing message may cover it for a
-        // while, but it comes back, unlike a message that the next one replaces.
-        ui->statusBar->addWidget(portStatusLabel, 1);
-    }
-    portStatusLabel->setText(note);
-    portStatusLabel->setToolTip(note);  // the status bar may cut a long note short
+    if (!portStatusLabel)
+        portStatusLabel = StatusNote::add(ui->statusBar, QStringLiteral("portStatusLabel"));
+    portStatusLabel->say(note);
 }
 
 void MainWindow::bringToFront()

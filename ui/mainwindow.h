@@ -14,13 +14,14 @@ class DriverInstall;
 class EffectCatalog;
 class EffectEditor;
 class PortDialog;
+class RecoveryNote;
 class HelpWindow;
 class LanguageSwitch;
 class QCheckBox;
 class QCloseEvent;
 class QEvent;
-class QLabel;
 class SharedInt;
+class StatusNote;
 class Ui_MainWindow;
 enum class PortLibraryStatus;
 
@@ -60,6 +61,13 @@ public:
     // Whether the save that closing the window made failed: the program then
     // ends with a non-zero status.
     bool settingsLostAtClose() const { return saveFailedAtClose; }
+
+    // Called when SIGTERM, SIGINT or SIGHUP is about to close the window
+    // (CloseOnTerminationSignals). Nobody may be there to answer a question,
+    // so the effect editor's unsaved work goes to the recovery file beside
+    // the effects file (said in one line on standard error), the editor closes
+    // without asking, and so does the window.
+    void keepUnsavedWorkForSignal();
 
 protected:
     bool event(QEvent *e) override;
@@ -127,6 +135,13 @@ private:
     // text so that a language switch can show it anew.
     void showStatusMessage(const char *source);
     void restartForPortChoice();
+    // Before the program closes: the effect editor's unsaved work is saved or
+    // thrown away, as the operator answers. False when the program must stay
+    // (Cancel, or a save that failed and says why in the editor).
+    bool effectWorkSettled();
+    void offerRecoveredEffects();
+    void openRecoveredEffects();
+    void dropRecoveredEffects();
     void showRestartProblem(const QString &problem);
 
     Ui_MainWindow *ui;
@@ -155,7 +170,7 @@ private:
     RefreshShown refreshShown;
     static constexpr int refreshIntervalMs = 20;
 
-    QLabel *portStatusLabel = nullptr;
+    StatusNote *portStatusLabel = nullptr;
     std::optional<PortLibraryStatus> portStatus;
     QString portLibraryError;
     std::optional<PortLibraryState> portState;  // what the library said last
@@ -174,4 +189,7 @@ private:
     // The built-in and the operator's own effects; the editor while it is open.
     EffectCatalog *effectCatalog = nullptr;
     EffectEditor *effectEditor = nullptr;
+    // The offer of the work that a signal kept at the last run's end.
+    RecoveryNote *recoveryNote = nullptr;
+    bool closingOnSignal = false;
 };

@@ -44,9 +44,15 @@ void MainWindow::on_action_9_changed()
 // effectsmenu.cpp.
 
 // Nobody reads the status bar of a closing window: a failed save is also
-// told on standard error, and the program's exit status says it.
+// told on standard error, and the program's exit status says it. The effect
+// editor's unsaved work is asked about first, so that Cancel leaves the
+// program as it was.
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    if (!effectWorkSettled()) {
+        e->ignore();
+        return;
+    }
     if (ui->action_8->isChecked()) {
         const QString problem = saveSettings();
         showSaveResult(problem);

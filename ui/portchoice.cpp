@@ -30,11 +30,17 @@ void MainWindow::on_action_5_triggered()
     dialog->open();
 }
 
-// The settings are saved first, as closing would save them: the new program
-// loads them. A save that fails stops the restart while the window is still
-// there to say so; the close below then saves once more, as any close does.
+// The effect editor's unsaved work is asked about before anything else, so
+// that Cancel leaves the program running as it was, and saved work is what
+// the new program loads. The settings are saved next, as closing would save
+// them: the new program loads them. A save that fails stops the restart while
+// the window is still there to say so; the close below then saves once more,
+// as any close does.
 void MainWindow::restartForPortChoice()
 {
+    // A signal that came while the question was open ends the program: no restart.
+    if (!effectWorkSettled() || closingOnSignal)
+        return;
     if (ui->action_8->isChecked()) {
         const QString problem = saveSettings();
         showSaveResult(problem);

@@ -87,7 +87,7 @@ QString portProblemFix(const PortProblem &problem)
         fix = fix.arg(*argument);
     }
     if (installerFixes(problem))
-        fix = QCoreApplication::translate("PortProblem", "%1 (или «Файл → Установить драйвер…»)").arg(fix);
+        fix = QCoreApplication::translate("PortProblem", "%1 (или «Файл → Установить драйвер»)").arg(fix);
     return fix;
 }
 
@@ -106,5 +106,5 @@ QString installerNote(const PortLibraryState &state)
     if (!fixes)
         return {};
     return QCoreApplication::translate("PortProblem",
-                                       "доступ к параллельному порту настраивает «Файл → Установить драйвер…»");
+                                       "доступ к параллельному порту настраивает «Файл → Установить драйвер»");
 }

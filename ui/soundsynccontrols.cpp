@@ -6,10 +6,10 @@
 #include "engine/monotonicpacer.h"
 #include "settings/soundsyncchoice.h"
 #include "ui/soundsyncdialog.h"
+#include "ui/statusnote.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
@@ -173,18 +173,14 @@ void SoundSyncControls::startChosenInput()
         return;
     }
     if (noteLabel)
-        noteLabel->clear();
+        noteLabel->say(QString());
     soundSync->listen(std::move(input), name);
 }
 
 // A lasting note: a passing status message would hide why the lamps no longer follow the music.
 void SoundSyncControls::showNote(const QString &note)
 {
-    if (!noteLabel) {
-        noteLabel = new QLabel(window);
-        noteLabel->setObjectName(QStringLiteral("soundSyncNoteLabel"));
-        window->statusBar()->addWidget(noteLabel, 1);
-    }
-    noteLabel->setText(note);
-    noteLabel->setToolTip(note);
+    if (!noteLabel)
+        noteLabel = StatusNote::add(window->statusBar(), QStringLiteral("soundSyncNoteLabel"));
+    noteLabel->say(note);
 }

@@ -11,11 +11,11 @@
 
 class MonotonicClock;
 class QAction;
-class QLabel;
 class QMainWindow;
 class QThread;
 class SoundSync;
 class SoundSyncDialog;
+class StatusNote;
 
 // Puts sound sync into the control window: an entry in the Settings menu that
 // opens the sound-sync dialog, a lasting status-bar note when sound sync goes
@@ -55,7 +55,7 @@ private:
     SoundSync *soundSync;
     std::unique_ptr<MonotonicClock> clock;
     QPointer<SoundSyncDialog> dialog;
-    QLabel *noteLabel = nullptr;
+    StatusNote *noteLabel = nullptr;
     QByteArray playedFile;
     // Asking the sound server for its outputs can take a while: it is done on
     // a thread of its own, and the dialog shows the last answer meanwhile.

@@ -1,5 +1,7 @@
 #include "ui/terminationsignals.h"
 
+#include "ui/mainwindow.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
@@ -27,7 +29,7 @@ void onTerminationSignal(int)
 
 } // namespace
 
-CloseOnTerminationSignals::CloseOnTerminationSignals(QWidget *window) : window(window)
+CloseOnTerminationSignals::CloseOnTerminationSignals(MainWindow *window) : window(window)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) {
         qWarning("Lumora: no socket pair for SIGINT/SIGTERM/SIGHUP; they end the program without saving");
@@ -61,6 +63,8 @@ void CloseOnTerminationSignals::closeWindow()
     char bytes[16];
     while (::read(signalSockets[1], bytes, sizeof bytes) > 0) {
     }
+    // Before the boxes go: closing the effect editor would otherwise ask.
+    window->keepUnsavedWorkForSignal();
     // Rejected, never accepted: a box that asks before acting (the driver
     // installer) must not act on a signal. A box shown with exec() returns to
     // its caller once this handler is done.

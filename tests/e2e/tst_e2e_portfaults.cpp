@@ -77,7 +77,7 @@ private slots:
         QTest::addColumn<QString>("line");      // the program's own line on standard error
 
         const QString russian = QStringLiteral("Lumora: доступ к параллельному порту настраивает «Файл → Установить "
-                                               "драйвер…»");
+                                               "драйвер»");
         const QString english = QStringLiteral("Lumora: “File → Install driver…” sets up access to the parallel port");
         QTest::newRow("English chosen, Russian locale") << "en" << "ru_RU.UTF-8" << english;
         QTest::newRow("Russian chosen, English locale") << "ru" << "en_US.UTF-8" << russian;

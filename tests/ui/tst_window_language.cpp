@@ -4,20 +4,25 @@
 #include "windowtestsupport.h"
 #include "visibletexts.h"
 
+#include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
 #include "ui/buildstamp.h"
+#include "settings/effectsfile.h"
 #include "ui/driverinstall.h"
+#include "ui/effecteditor.h"
+#include "ui/effectgrid.h"
 #include "ui/formfont.h"
 #include "ui/language.h"
 #include "ui/mainwindow.h"
+#include "ui/soundsynccontrols.h"
 
 #include <QtWidgets>
 #include <QTest>
 
 namespace {
 
-const QString russianEntry = QStringLiteral("Русский");
+const QString russianEntry = QStringLiteral("&Русский");
 
 // Chooses a language in the submenu as the operator would, and lets the
 // LanguageChange events that Qt posts reach every window.
@@ -73,8 +78,9 @@ QStringList cutTexts(QWidget *area)
     return cut;
 }
 
-// The Alt+letter keys of the menu bar and of the window's buttons, each with
-// the texts that claim it; a letter claimed twice reaches only one of them.
+// The Alt+letter keys of the menu bar and of the window's buttons (the
+// form's and the status bar's), each with the texts that claim it; a letter
+// claimed twice reaches only one of them.
 QStringList mnemonicClashes(MainWindow &window)
 {
     QMap<QChar, QStringList> claims;
@@ -85,14 +91,55 @@ QStringList mnemonicClashes(MainWindow &window)
     };
     for (QAction *menu : child<QMenuBar>(&window, "menuBar")->actions())
         claim(menu->text());
-    for (QAbstractButton *button : child<QWidget>(&window, "centralWidget")->findChildren<QAbstractButton *>())
-        claim(button->text());
+    for (const char *area : {"centralWidget", "statusBar"}) {
+        for (QAbstractButton *button : child<QWidget>(&window, area)->findChildren<QAbstractButton *>())
+            claim(button->text());
+    }
     QStringList clashes;
     for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
         if (it.value().size() > 1)
             clashes.append(it.value().join(QLatin1String(" / ")));
     }
     return clashes;
+}
+
+// Each entry's Alt+letter key: the letter after a lone '&', or none.
+QChar acceleratorOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return text.at(i + 1).toLower();
+        ++i;  // "&&" is a plain '&'
+    }
+    return {};
+}
+
+// What is wrong with a menu's entries: one without an Alt+letter key, a key
+// claimed twice, a "…" on an entry that acts at once or none on one that
+// opens a window asking for more.
+QStringList menuEntryProblems(const QMenu *menu, const QStringList &opensAWindow)
+{
+    QStringList problems;
+    QMap<QChar, QString> claimed;
+    for (const QAction *entry : menu->actions()) {
+        if (entry->isSeparator())
+            continue;
+        const QString text = entry->text();
+        const QChar key = acceleratorOf(text);
+        if (key.isNull())
+            problems << QStringLiteral("no key: ") + text;
+        else if (claimed.contains(key))
+            problems << QStringLiteral("%1 and %2 share %3").arg(claimed.value(key), text, key);
+        else
+            claimed.insert(key, text);
+        const bool dots = text.endsWith(QStringLiteral("…"));
+        if (dots != opensAWindow.contains(entry->objectName()))
+            problems << (dots ? QStringLiteral("acts at once, yet has …: ") : QStringLiteral("opens a window, no …: "))
+                            + text;
+    }
+    return problems;
 }
 
 // The texts fit, and in no larger font: the font is made only as small as
@@ -133,6 +180,8 @@ private slots:
     void notesFollowTheLanguage();
     void fixedWidthTextsFitInBothLanguages();
     void altKeysAreUniqueInBothLanguages();
+    void menuEntriesHaveKeysAndDialogsDots_data();
+    void menuEntriesHaveKeysAndDialogsDots();
     void englishHasNoRussianAndRussianComesBackUnchanged();
     void messageTextsInEnglish();
 
@@ -151,6 +200,8 @@ void WindowLanguageTest::init()
     sandbox.clear();
     QFile::remove(sandbox.settingsFile());
     QDir(sandbox.settingsFile()).removeRecursively();
+    QFile::remove(effectsFilePath());
+    QFile::remove(effectsRecoveryFilePath());
 }
 
 void WindowLanguageTest::switchesAtOnceBothWays_data()
@@ -276,7 +327,7 @@ void WindowLanguageTest::notesFollowTheLanguage()
     auto *note = child<QLabel>(window.get(), "portStatusLabel");
     chooseEnglish(*window);
     QCOMPARE(note->text(), QStringLiteral("Port unavailable: the DLPortIO library has no function DlPortWritePortUchar"));
-    QCOMPARE(note->toolTip(), note->text());
+    QCOMPARE(toolTipShows(note->toolTip()), note->text());
     QCOMPARE(textOf(window.get(), "pushButton", "text"), QStringLiteral("Start"));
     chooseRussian(*window);
     QCOMPARE(note->text(), QStringLiteral("Порт недоступен: в библиотеке DLPortIO нет функции DlPortWritePortUchar"));
@@ -303,19 +354,70 @@ void WindowLanguageTest::fixedWidthTextsFitInBothLanguages()
 
 void WindowLanguageTest::altKeysAreUniqueInBothLanguages()
 {
+    // Work that a signal kept at the last run's end: the status bar offers it with two buttons.
+    QCOMPARE(writeEffectsFile(effectsRecoveryFilePath(), {{QStringLiteral("Pendulum"), {1, 2}}}, false).error, QString());
     auto window = buildWindow();
+    QCOMPARE(child<QWidget>(window.get(), "statusBar")->findChildren<QPushButton *>().size(), 2);
     QCOMPARE(mnemonicClashes(*window), QStringList());
     chooseEnglish(*window);
     QCOMPARE(mnemonicClashes(*window), QStringList());
 }
 
+void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("opensAWindow");  // entries that open a window asking for more
+    for (const QString &language : {QStringLiteral("Russian"), QStringLiteral("English")}) {
+        const auto name = [&language](const char *menu) { return (language + QLatin1Char(' ') + QLatin1String(menu)).toUtf8(); };
+        // The form's Russian entries are the program's own texts, as they
+        // have always been, without the "…" that English gives them.
+        const bool english = language == QLatin1String("English");
+        QTest::newRow(name("File").constData())
+            << language << "menu" << (english ? QStringList{"action_3", "action_14"} : QStringList());
+        QTest::newRow(name("Settings").constData())
+            << language << "menu_3" << (english ? QStringList{"soundSyncAction", "action_5"} : QStringList{"soundSyncAction"});
+        QTest::newRow(name("Language").constData()) << language << "menuLanguage" << QStringList();
+        QTest::newRow(name("Help").constData()) << language << "menu_2" << QStringList();
+    }
+}
+
+void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, menu);
+    QFETCH(QStringList, opensAWindow);
+    auto window = buildWindow();
+    // As main builds the window: sound sync adds its entry to Settings.
+    SoundSync soundSync(sharedState);
+    SoundSyncControls soundSyncControls(window.get(), &soundSync);
+    if (language == QLatin1String("English"))
+        chooseEnglish(*window);
+    auto *shown = child<QMenu>(window.get(), qPrintable(menu));
+    QVERIFY(shown->actions().size() >= 2);
+    QCOMPARE(menuEntryProblems(shown, opensAWindow), QStringList());
+}
+
 void WindowLanguageTest::englishHasNoRussianAndRussianComesBackUnchanged()
 {
+    // An effect of the operator's own, named in no language, playing; and
+    // work kept from the last run, offered in the status bar.
+    QCOMPARE(writeEffectsFile(effectsFilePath(), {{QStringLiteral("Pendulum"), {1, 2, 4, 2}}}, false).error, QString());
+    QCOMPARE(writeEffectsFile(effectsRecoveryFilePath(), {{QStringLiteral("Pendulum"), {1, 2}}}, false).error, QString());
+    sharedState.effectIndex.store(19);
     auto window = buildWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->showPortStatus(PortLibraryStatus::LibraryMissing, QStringLiteral("beside the program: no such file"));
     child<QAction>(window.get(), "action_11")->trigger();  // the help window, too
+    // The effect editor, with an edit to undo and a message.
+    child<QAction>(window.get(), "action_14")->trigger();
+    auto *editor = window->findChild<EffectEditor *>();
+    QVERIFY(editor);
+    QTest::keyClick(child<EffectGrid>(editor, "effectGrid"), Qt::Key_8);
+    QVERIFY(editor->hasUnsavedChanges());
+    editor->chooseEffect(3);  // a built-in effect: its name, and a message about it
+    QVERIFY(!editor->message().isEmpty());
     runRefresh(*window);
     const QMap<QString, QString> russian = visibleTexts(window.get());
     QVERIFY2(russian.size() > 100, qPrintable(QString::number(russian.size())));  // the capture sees the window

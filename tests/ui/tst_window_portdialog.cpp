@@ -158,7 +158,7 @@ void WindowPortDialogTest::showsEachOutput_data()
     QTest::addColumn<QString>("shown");
 
     const QString lpFix = QStringLiteral("нельзя использовать: нет прав на устройство: добавьте пользователя в группу "
-                                         "lp и войдите в систему снова (или «Файл → Установить драйвер…»)");
+                                         "lp и войдите в систему снова (или «Файл → Установить драйвер»)");
     QTest::newRow("usable real port") << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=1\ndetail=parallel port")
                                       << QStringLiteral("/dev/parport0: параллельный порт\nможно использовать");
     QTest::newRow("no permission")
@@ -168,7 +168,7 @@ void WindowPortDialogTest::showsEachOutput_data()
     QTest::newRow("no ppdev")
         << QByteArray("setting=/dev/parport1\ndriver=ppdev\nusable=0\nreason=no-ppdev-module\ndetail=modprobe")
         << QStringLiteral("/dev/parport1: параллельный порт\nнельзя использовать: не загружен модуль ядра ppdev: "
-                          "выполните «sudo modprobe ppdev» (или «Файл → Установить драйвер…»)");
+                          "выполните «sudo modprobe ppdev» (или «Файл → Установить драйвер»)");
     QTest::newRow("held")
         << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=held-by\nholder=cups (pid 812)\ndetail=x")
         << QStringLiteral("/dev/parport0: параллельный порт\nнельзя использовать: его держит cups (pid 812); "

@@ -185,12 +185,12 @@ void WindowPortNoteTest::noteSaysWhatTheLibrarySays_data()
     QTest::newRow("fell back: not in group lp")
         << fellBack("/dev/parport0", {"no-permission", "cannot open", {{"group", "lp"}}})
         << "Настоящий порт /dev/parport0 недоступен: нет прав на устройство: добавьте пользователя в группу lp и "
-           "войдите в систему снова (или «Файл → Установить драйвер…»). Играет имитация порта "
+           "войдите в систему снова (или «Файл → Установить драйвер»). Играет имитация порта "
            "(sim:/run/user/1000/DLPortIO.sim).";
     QTest::newRow("fell back: no ppdev")
         << fellBack("/dev/parport1", {"no-ppdev-module", "load ppdev"})
         << "Настоящий порт /dev/parport1 недоступен: не загружен модуль ядра ppdev: выполните «sudo modprobe ppdev» "
-           "(или «Файл → Установить драйвер…»). Играет имитация порта (sim:/run/user/1000/DLPortIO.sim).";
+           "(или «Файл → Установить драйвер»). Играет имитация порта (sim:/run/user/1000/DLPortIO.sim).";
     QTest::newRow("held by another")
         << withProblem("/dev/parport0", {"held-by", "held by lumora (pid 42)", {{"holder", "lumora (pid 42)"}}})
         << "Порт /dev/parport0 недоступен: его держит lumora (pid 42); закройте эту программу. " + restart;
@@ -228,7 +228,7 @@ void WindowPortNoteTest::eachReasonWordedInEitherLanguage_data()
     QTest::addColumn<QString>("russian");
     QTest::addColumn<QString>("english");
 
-    const QString installer = QStringLiteral(" (или «Файл → Установить драйвер…»)");
+    const QString installer = QStringLiteral(" (или «Файл → Установить драйвер»)");
     const QString installerEnglish = QStringLiteral(" (or use “File → Install driver…”)");
     QTest::newRow("no-permission, the installer's group")
         << "no-permission" << QStringList{"device=/dev/parport0", "group=lp", "system-error=Permission denied"}
@@ -322,7 +322,7 @@ void WindowPortNoteTest::installerNoteWhenTheInstallerFixesIt_data()
     QTest::addColumn<QString>("russian");  // "" for no note
     QTest::addColumn<QString>("english");
 
-    const QString russian = QStringLiteral("доступ к параллельному порту настраивает «Файл → Установить драйвер…»");
+    const QString russian = QStringLiteral("доступ к параллельному порту настраивает «Файл → Установить драйвер»");
     const QString english = QStringLiteral("“File → Install driver…” sets up access to the parallel port");
     QTest::newRow("fell back: not in group lp")
         << fellBack("/dev/parport0", {"no-permission", "cannot open", {{"group", "lp"}}}) << russian << english;
@@ -414,7 +414,7 @@ void WindowPortNoteTest::realPortNotReachable()
     run.start(system.environment(), 1500);
     QVERIFY(run.finish());
     const QString expected = "Настоящий порт " + node + " недоступен: нет прав на устройство: добавьте пользователя "
-        "в группу lp и войдите в систему снова (или «Файл → Установить драйвер…»). Играет имитация порта (sim:"
+        "в группу lp и войдите в систему снова (или «Файл → Установить драйвер»). Играет имитация порта (sim:"
         + system.defaultSimFile() + ").";
     QCOMPARE(run.notes.last(), expected);
     // And the library's own line on standard error, naming the device and the

@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QSettings>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextStream>
 
 namespace {
@@ -113,4 +115,11 @@ void runRefresh(MainWindow &window)
 {
     if (!QMetaObject::invokeMethod(&window, "updateCaption", Qt::DirectConnection))
         qFatal("MainWindow has no slot updateCaption()");
+}
+
+QString toolTipShows(const QString &toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip))
+        return toolTip;
+    return QTextDocumentFragment::fromHtml(toolTip).toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
 }

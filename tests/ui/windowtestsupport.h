@@ -57,3 +57,7 @@ T *child(QObject *window, const char *name)
 
 // One run of the status refresh, as the 20 ms timer would run it.
 void runRefresh(MainWindow &window);
+
+// What a tooltip shows, by Qt's own rule: a text that looks like markup is
+// shown as markup, any other as it is.
+QString toolTipShows(const QString &toolTip);

@@ -1,0 +1,82 @@
+// The effect editor's unsaved work when the program closes: asked about when
+// the operator closes it, kept in the recovery file when a signal does, and
+// offered back at the next start.
+#include "ui/mainwindow.h"
+
+#include "settings/effectsfile.h"
+#include "ui/effecteditor.h"
+#include "ui/recoverynote.h"
+#include "ui_mainwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStatusBar>
+
+#include <cstdio>
+
+// A signal that comes while the question is open closes the question (as
+// Cancel) and the window: the work is in the recovery file by then.
+bool MainWindow::effectWorkSettled()
+{
+    if (closingOnSignal || !effectEditor || !effectEditor->hasUnsavedChanges())
+        return true;
+    return effectEditor->settleUnsavedChanges() || closingOnSignal;
+}
+
+// Once: a second signal on the way out finds the work kept already.
+void MainWindow::keepUnsavedWorkForSignal()
+{
+    if (closingOnSignal)
+        return;
+    closingOnSignal = true;
+    if (!effectEditor || !effectEditor->hasUnsavedChanges())
+        return;
+    // Names as a reader takes them: unsaved work may hold an effect that has
+    // no name yet, or the name of another.
+    const QString path = effectsRecoveryFilePath();
+    const EffectsWrite written = writeEffectsFile(path, withUsableNames(effectEditor->currentEffects()), false);
+    if (written.error.isEmpty())
+        std::fprintf(stderr, "Lumora: the effect editor's unsaved changes are kept in %s; the next start offers them back\n",
+                     qPrintable(path));
+    else
+        std::fprintf(stderr, "Lumora: the effect editor's unsaved changes are lost: %s\n", qPrintable(written.error));
+    effectEditor->closeWithoutAsking();
+}
+
+void MainWindow::offerRecoveredEffects()
+{
+    const QString path = effectsRecoveryFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    recoveryNote = new RecoveryNote(path, ui->statusBar);
+    ui->statusBar->addWidget(recoveryNote, 1);
+    connect(recoveryNote, &RecoveryNote::openChosen, this, &MainWindow::openRecoveredEffects);
+    connect(recoveryNote, &RecoveryNote::dropChosen, this, &MainWindow::dropRecoveredEffects);
+}
+
+// The work comes back as unsaved work in the editor, one step that can be
+// undone; from there it is saved, or dropped, as any other work.
+void MainWindow::openRecoveredEffects()
+{
+    const EffectsRead read = readEffectsFile(effectsRecoveryFilePath());
+    if (read.effects.isEmpty() && read.damaged) {
+        recoveryNote->sayProblem(tr("Файл не читается: %1").arg(read.problems.join(QLatin1String("; "))));
+        return;
+    }
+    on_action_14_triggered();
+    effectEditor->restoreEffects(read.effects);
+    dropRecoveredEffects();
+}
+
+void MainWindow::dropRecoveredEffects()
+{
+    QFile file(effectsRecoveryFilePath());
+    if (file.exists() && !file.remove()) {
+        recoveryNote->sayProblem(tr("Файл не удалён: %1").arg(file.errorString()));
+        return;
+    }
+    // Its own button's click is still under way.
+    recoveryNote->hide();
+    recoveryNote->deleteLater();
+    recoveryNote = nullptr;
+}
