@@ -49,7 +49,9 @@ void MainWindow::offerRecoveredEffects()
     if (!QFileInfo::exists(path))
         return;
     recoveryNote = new RecoveryNote(path, ui->statusBar);
-    ui->statusBar->addWidget(recoveryNote, 1);
+    // At its own width: its buttons mean nothing without its words. A note
+    // beside it gets the rest of the bar, cut short, whole in its tooltip.
+    ui->statusBar->addWidget(recoveryNote);
     connect(recoveryNote, &RecoveryNote::openChosen, this, &MainWindow::openRecoveredEffects);
     connect(recoveryNote, &RecoveryNote::dropChosen, this, &MainWindow::dropRecoveredEffects);
 }
