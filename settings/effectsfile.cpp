@@ -234,18 +234,17 @@ QString jsonText(const QJsonValue &value)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-// A free name beside the file for a copy of it: Lumora-effects.damaged-<time>[-n].json
-QString freeCopyName(const QFileInfo &file)
+} // namespace
+
+QString freeCopyName(const QFileInfo &file, const QString &kind)
 {
-    const QString stem = file.dir().filePath(file.completeBaseName() + QStringLiteral(".damaged-")
+    const QString stem = file.dir().filePath(file.completeBaseName() + QLatin1Char('.') + kind + QLatin1Char('-')
                                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString name = stem + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = stem + QStringLiteral("-%1.json").arg(n);
     return name;
 }
-
-} // namespace
 
 EffectsRead parseEffects(const QByteArray &json)
 {
@@ -349,7 +348,7 @@ EffectsWrite writeEffectsFile(const QString &path, const UserEffectList &effects
         return written;
     }
     if (keepCopyOfOld && info.exists()) {
-        const QString copy = freeCopyName(info);
+        const QString copy = freeCopyName(info, QStringLiteral("damaged"));
         QFile old(path);
         if (!old.copy(copy)) {
             written.error = Text::tr("не удалось сохранить копию повреждённого файла %1: %2").arg(copy, old.errorString());

@@ -3,6 +3,7 @@
 #include "engine/effectlibrary.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ QByteArray effectsJson(const UserEffectList &effects);
 QString effectsFilePath();
 // Beside the effects file.
 QString effectsRecoveryFilePath();
+// A name beside file that no file has, for a copy of it of this kind:
+// Lumora-effects.json, "damaged" -> Lumora-effects.damaged-<date-time>[-n].json.
+QString freeCopyName(const QFileInfo &file, const QString &kind);
 
 // wanted (spaces around it dropped), or with a number, "Маятник (2)", if an
 // effect of effects has that name already.

@@ -31,13 +31,25 @@ void MainWindow::keepUnsavedWorkForSignal()
     closingOnSignal = true;
     if (!effectEditor || !effectEditor->hasUnsavedChanges())
         return;
+    // Work kept at an earlier end and never taken back is the operator's as
+    // much as this: it moves aside under a name of its own, to be imported by
+    // hand. Where it cannot move, this work takes that name instead.
+    const QString path = effectsRecoveryFilePath();
+    QString target = path;
+    if (QFileInfo::exists(path)) {
+        const QString aside = freeCopyName(QFileInfo(path), QStringLiteral("older"));
+        if (QFile::rename(path, aside))
+            std::fprintf(stderr, "Lumora: the unsaved effect changes kept at an earlier end are now in %s\n",
+                         qPrintable(aside));
+        else
+            target = aside;
+    }
     // Names as a reader takes them: unsaved work may hold an effect that has
     // no name yet, or the name of another.
-    const QString path = effectsRecoveryFilePath();
-    const EffectsWrite written = writeEffectsFile(path, withUsableNames(effectEditor->currentEffects()), false);
+    const EffectsWrite written = writeEffectsFile(target, withUsableNames(effectEditor->currentEffects()), false);
     if (written.error.isEmpty())
-        std::fprintf(stderr, "Lumora: the effect editor's unsaved changes are kept in %s; the next start offers them back\n",
-                     qPrintable(path));
+        std::fprintf(stderr, "Lumora: the effect editor's unsaved changes are kept in %s%s\n", qPrintable(target),
+                     target == path ? "; the next start offers them back" : "");
     else
         std::fprintf(stderr, "Lumora: the effect editor's unsaved changes are lost: %s\n", qPrintable(written.error));
     effectEditor->closeWithoutAsking();

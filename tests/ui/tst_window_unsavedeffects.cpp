@@ -24,6 +24,16 @@ namespace {
 
 const UserEffectList pendulum{{QStringLiteral("Маятник"), {1, 2, 4, 8, 4, 2}}};
 
+// Work kept at an earlier end, moved aside for the newer.
+QStringList olderRecoveryFiles()
+{
+    const QFileInfo recovery(effectsRecoveryFilePath());
+    QStringList found;
+    for (const QString &name : recovery.dir().entryList({recovery.completeBaseName() + QStringLiteral(".older-*.json")}))
+        found << recovery.dir().filePath(name);
+    return found;
+}
+
 // Answers the effect question whenever it is open, as the operator would,
 // and notes that it was asked.
 class QuestionAnswerer
@@ -93,6 +103,8 @@ void UnsavedEffectsTest::init()
     sandbox.clear();
     QFile::remove(effectsFilePath());
     QFile::remove(effectsRecoveryFilePath());
+    for (const QString &older : olderRecoveryFiles())
+        QFile::remove(older);
     publishedEffects.publish(std::make_unique<EffectTable>(builtInEffectTable));
 }
 
@@ -197,11 +209,13 @@ void UnsavedEffectsTest::signalKeepsTheWorkInAFile_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QString>("asking");  // the close whose question is open when the signal comes
-    QTest::newRow("SIGTERM") << SIGTERM << QString();
-    QTest::newRow("SIGINT") << SIGINT << QString();
-    QTest::newRow("SIGHUP") << SIGHUP << QString();
-    QTest::newRow("SIGTERM while File → Exit asks") << SIGTERM << "File → Exit";
-    QTest::newRow("SIGTERM while Restart now asks: no restart") << SIGTERM << "Restart now";
+    QTest::addColumn<bool>("olderWork");  // work kept at an earlier end, never taken back
+    QTest::newRow("SIGTERM") << SIGTERM << QString() << false;
+    QTest::newRow("SIGINT") << SIGINT << QString() << false;
+    QTest::newRow("SIGHUP") << SIGHUP << QString() << false;
+    QTest::newRow("SIGTERM while File → Exit asks") << SIGTERM << "File → Exit" << false;
+    QTest::newRow("SIGTERM while Restart now asks: no restart") << SIGTERM << "Restart now" << false;
+    QTest::newRow("SIGTERM with older work not taken back: kept aside") << SIGTERM << QString() << true;
 }
 
 // Nothing is asked (or a question open is closed), the work is in the
@@ -211,7 +225,11 @@ void UnsavedEffectsTest::signalKeepsTheWorkInAFile()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, asking);
+    QFETCH(bool, olderWork);
 
+    const UserEffectList older{{QStringLiteral("Волна"), {3, 6, 12}}};
+    if (olderWork)
+        QCOMPARE(writeEffectsFile(effectsRecoveryFilePath(), older, false).error, QString());
     std::unique_ptr<MainWindow> window;
     EffectEditor *editor = openEditor(window);
     int starts = 0;
@@ -256,6 +274,10 @@ void UnsavedEffectsTest::signalKeepsTheWorkInAFile()
                                            {QStringLiteral("Новый эффект"), {0, 0, 0, 0, 0, 0, 0, 0}}}));
     QCOMPARE(readEffectsFile(effectsFilePath()).effects, pendulum);
     QCOMPARE(sandbox.storedValues().value("Delay").toInt(), 321);
+    const QStringList olderFiles = olderRecoveryFiles();
+    QCOMPARE(olderFiles.size(), olderWork ? 1 : 0);
+    if (olderWork)
+        QCOMPARE(readEffectsFile(olderFiles.first()).effects, older);
 }
 
 void UnsavedEffectsTest::nextStartOffersTheWorkBack_data()
