@@ -44,6 +44,9 @@ SoundSyncControls::SoundSyncControls(QMainWindow *window, SoundSync *soundSync)
 
 SoundSyncControls::~SoundSyncControls()
 {
+    // The inputs made here keep time by this clock, on threads of their own:
+    // they end before it goes, though sound sync itself may live on.
+    soundSync->stop();
     delete dialog;
     if (monitorLister) {
         monitorLister->wait();

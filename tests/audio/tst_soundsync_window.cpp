@@ -227,6 +227,23 @@ private slots:
         QCOMPARE(soundSyncChoice.on, false);  // a file is for this run only
     }
 
+    // The controls go first at the program's end: the input they started
+    // reads their clock on a thread of its own, so it ends with them.
+    void inputEndsWithTheControlsThatMadeIt()
+    {
+        const QString file = writeTrack(files, QStringLiteral("drums-long"), 30);
+        auto window = buildWindow();
+        SoundSync soundSync{sharedState};
+        {
+            SoundSyncControls controls{window.get(), &soundSync};
+            controls.begin(QFile::encodeName(file));
+            QVERIFY(soundSync.isOn());
+            QCOMPARE(soundSync.inputName(), QStringLiteral("drums-long.wav"));
+        }
+        QVERIFY(!soundSync.isOn());
+        QCOMPARE(soundSync.inputName(), QString());
+    }
+
     // In English the entry and the dialog, the monitors' names included,
     // speak English; the Settings menu's Alt keys stay unique in both languages.
     void followsTheLanguage()
