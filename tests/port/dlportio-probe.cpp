@@ -11,8 +11,10 @@
 //     state                DlPortDescribeState, each line printed as "state:<line>"
 //     list                 DlPortListOutputs, each line printed as "list:<line>"
 //     store=<setting>      DlPortStoreChoice, printed as "store=<result>:<message>"
-//     files=<n>            at most n open files from now on (RLIMIT_NOFILE),
-//                          printed as "files=<n>": a system out of them
+//     nosockets            from now on every socket() fails as on a process
+//                          out of descriptors (EMFILE), printed as "nosockets";
+//                          a seccomp filter, so that the rest of the process
+//                          (a sanitizer's runtime too) keeps its descriptors
 //
 // Exit status: 0 done, 1 the library or a function could not be loaded, 2 bad
 // arguments.
@@ -23,7 +25,12 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <string>
-#include <sys/resource.h>
+#include <cerrno>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <vector>
 
 using ReadFunction = unsigned char (*)(unsigned long);
@@ -66,6 +73,20 @@ bool printText(void *library, const char *name, const char *prefix)
     if (!line.empty())
         std::printf("%s:%s\n", prefix, line.c_str());
     return true;
+}
+
+// A seccomp filter that answers socket() with EMFILE and lets every other
+// call through.
+bool refuseSockets()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 long long monotonicMs()
@@ -117,11 +138,10 @@ int main(int argc, char **argv)
             char message[512];
             const int result = store(op + 6, message, sizeof message);
             std::printf("store=%d:%s\n", result, message);
-        } else if (std::strncmp(op, "files=", 6) == 0 && parseNumber(op + 6, value)) {
-            const rlimit limit{rlim_t(value), rlim_t(value)};
-            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        } else if (std::strcmp(op, "nosockets") == 0) {
+            if (!refuseSockets())
                 return usage(op);
-            std::printf("files=%lu\n", value);
+            std::printf("nosockets\n");
         } else if (std::strcmp(op, "clock") == 0) {
             std::printf("clock=%lld\n", monotonicMs());
         } else if (op[0] == 's' && parseNumber(op + 1, value)) {

@@ -333,15 +333,13 @@ void LibraryFaultsTest::noSocketForANetworkOutput()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DLPORTIO_PORT", "artnet:127.0.0.1:9");
-    const ProbeRun run = runProbe(environment, {"files=3", "w888=1", "state"});
+    const ProbeRun run = runProbe(environment, {"nosockets", "w888=1", "state"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.state("usable"), QString("0"));
     QCOMPARE(run.state("reason"), QString("no-socket"));
     QCOMPARE(run.state("system-error"), QString("Too many open files"));
-    // The library's configuration file could not be opened either, and says so first.
-    QCOMPARE(run.errors.size(), 2);
-    QVERIFY2(run.errors.first().contains("port.conf is unreadable (Too many open files)"), qPrintable(run.errors.first()));
-    QVERIFY2(run.errors.last().contains("no UDP socket: Too many open files"), qPrintable(run.errors.last()));
+    QCOMPARE(run.errors.size(), 1);
+    QVERIFY2(run.errors.first().contains("no UDP socket: Too many open files"), qPrintable(run.errors.first()));
 }
 
 void LibraryFaultsTest::networkOutputsWithoutAnInterface_data()
