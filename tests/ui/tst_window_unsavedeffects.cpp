@@ -87,7 +87,7 @@ private slots:
 private:
     // A window whose effects file holds the pendulum, playing it, with the
     // editor open on it.
-    EffectEditor *openEditor(std::unique_ptr<MainWindow> &window);
+    EffectEditor *openEditor(std::unique_ptr<MainWindow> &window, int &restarts);
 
     SettingsSandbox sandbox;
 };
@@ -108,7 +108,9 @@ void UnsavedEffectsTest::init()
     publishedEffects.publish(std::make_unique<EffectTable>(builtInEffectTable));
 }
 
-EffectEditor *UnsavedEffectsTest::openEditor(std::unique_ptr<MainWindow> &window)
+// The window on the saved effects with the editor open; "Restart now" only
+// counts in restarts.
+EffectEditor *UnsavedEffectsTest::openEditor(std::unique_ptr<MainWindow> &window, int &restarts)
 {
     if (!writeEffectsFile(effectsFilePath(), pendulum, false).error.isEmpty())
         qFatal("cannot write %s", qPrintable(effectsFilePath()));
@@ -117,6 +119,10 @@ EffectEditor *UnsavedEffectsTest::openEditor(std::unique_ptr<MainWindow> &window
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("the window is not shown");
+    window->offerPortChoice(PortLibraryInfo(nullptr, nullptr, nullptr), [&restarts] {
+        ++restarts;
+        return QString();
+    });
     child<QAction>(window.get(), "action_14")->trigger();
     return child<EffectEditor>(window.get(), "effectEditor");
 }
@@ -157,12 +163,8 @@ void UnsavedEffectsTest::closingAsksFirst()
     QFETCH(int, restarts);
 
     std::unique_ptr<MainWindow> window;
-    EffectEditor *editor = openEditor(window);
     int starts = 0;
-    window->offerPortChoice(PortLibraryInfo(nullptr, nullptr, nullptr), [&starts] {
-        ++starts;
-        return QString();
-    });
+    EffectEditor *editor = openEditor(window, starts);
     if (edited)
         QTest::keyClick(child<EffectGrid>(editor, "effectGrid"), Qt::Key_Space);
     if (blankName) {
@@ -231,12 +233,8 @@ void UnsavedEffectsTest::signalKeepsTheWorkInAFile()
     if (olderWork)
         QCOMPARE(writeEffectsFile(effectsRecoveryFilePath(), older, false).error, QString());
     std::unique_ptr<MainWindow> window;
-    EffectEditor *editor = openEditor(window);
     int starts = 0;
-    window->offerPortChoice(PortLibraryInfo(nullptr, nullptr, nullptr), [&starts] {
-        ++starts;
-        return QString();
-    });
+    EffectEditor *editor = openEditor(window, starts);
     child<QSpinBox>(window.get(), "spinBox")->setValue(321);
     QTest::keyClick(child<EffectGrid>(editor, "effectGrid"), Qt::Key_Space);
     auto *name = child<QLineEdit>(editor, "nameEdit");
