@@ -1,17 +1,31 @@
-// Sound sync on the standard generated tracks: the built program plays each
-// track through --audio-file on its own simulated port; its steps are scored
-// against the known beats, beside what aubio's own beat tracker (aubiotrack)
+// Sound sync against tracks with known beats: the built program plays each
+// track through --audio-file on its own simulated port, and its steps are
+// scored against the beats, beside what aubio's own beat tracker (aubiotrack)
 // finds in the same file.
 //
-//   beat_bench [--seconds S] [--at-once N] [--program PATH]
+//   beat_bench [--seconds S] [--at-once N] [--program PATH] [--replay]
+//   beat_bench --real DIR [--set tune|aside|all] [--at-once N] [--program PATH] [--replay]
 //
-// Per track: beat F-measure (within 70 ms), mean absolute offset of the steps
-// once locked, the time from the first beat to the first of four steps in a
-// row within 20 ms of their beats (time to lock), the CPU of the analysis thread as a share
-// of the track's length; and aubiotrack's F-measure and mean absolute offset.
-// One "RESULT" line per track for scripts.
+// Without --real: the standard generated tracks (clicks and drum loops), S
+// seconds of music each. With --real: 45 s of each song that
+// bench/render-lmms-demos.sh rendered into DIR, from 20 s in.
+//
+// --replay plays the tracks through the analysis on a made-up clock instead
+// of through the program: the same code, a minute of music in a second, for
+// trying changes; the program's own run is the figure that counts.
+//
+// Per track: beat F-measure (within 70 ms), F at any metrical level (the
+// beats, twice as fast, or half as fast on either phase), the time from the
+// first beat to the first of four steps in a row within 20 ms of their beats
+// (lock), from there on the mean |offset| and the steps per beat, the signed
+// mean offset of all hits, the CPU of the analysis as a share of the track's
+// length; and aubiotrack's F-measure. One "RESULT" line per track and a
+// "MEDIAN" line for scripts.
 
+#include "bench/beatmeasures.h"
+#include "tests/audio/songs.h"
 #include "tests/audio/trackrun.h"
+#include "tests/audio/workerreplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,91 +39,134 @@
 
 namespace {
 
-constexpr std::int64_t ms = 1'000'000;
-constexpr std::int64_t lockedWithinNs = 20 * ms;
-constexpr std::size_t lockedSteps = 4;
+constexpr double realFromSeconds = 20;
+constexpr double realSeconds = 45;
 
-// Seconds from the first beat to the first of lockedSteps steps in a row that
-// each lie within lockedWithinNs of a beat: how soon the lamps are on the beat.
-double secondsToLock(const std::vector<std::int64_t> &beats, const std::vector<std::int64_t> &steps)
+struct Options
 {
-    if (beats.empty())
-        return -1;
-    auto onBeat = [&beats](std::int64_t step) {
-        std::int64_t nearest = INT64_MAX;
-        for (std::int64_t beat : beats)
-            nearest = std::min<std::int64_t>(nearest, std::llabs(step - beat));
-        return nearest <= lockedWithinNs;
-    };
-    std::size_t run = 0;
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-        run = onBeat(steps[s]) ? run + 1 : 0;
-        if (run == lockedSteps)
-            return double(steps[s + 1 - lockedSteps] - beats.front()) / 1e9;
-    }
-    return -1;
-}
-
-struct AubioResult
-{
-    BeatScore score;
-    QString problem;
+    double seconds = 30;
+    std::size_t atOnce = 3;
+    QString program;
+    QString realDir;
+    QString set = QStringLiteral("all");
+    bool replay = false;
 };
 
-// aubiotrack prints one beat time (seconds) per line.
-AubioResult aubiotrack(const QString &file, const std::vector<double> &beatSeconds)
+struct NamedTrack
 {
-    AubioResult result;
+    QString name;
+    Track track;
+};
+
+struct Figures
+{
+    BeatMeasures lumora;
+    double cpuPercent = 0;
+    double aubioF = -1;
+};
+
+std::vector<std::int64_t> secondsToNs(const std::vector<double> &seconds, std::int64_t zeroNs = 0)
+{
+    std::vector<std::int64_t> ns;
+    for (double s : seconds)
+        ns.push_back(zeroNs + std::int64_t(std::llround(s * 1e9)));
+    return ns;
+}
+
+// aubiotrack prints one beat time (seconds) per line; -1 when it failed.
+double aubiotrackF(const NamedTrack &named)
+{
+    const QString file = QDir::tempPath() + QStringLiteral("/lumora-beat-bench-%1-%2.wav")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(named.name);
+    if (!writeTrackWav(named.track, file).isEmpty())
+        return -1;
     QProcess process;
     process.start(QStringLiteral("aubiotrack"), {QStringLiteral("-i"), file});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        result.problem = QStringLiteral("aubiotrack failed: %1").arg(process.errorString());
-        return result;
+    const bool ran = process.waitForFinished(120000) && process.exitCode() == 0;
+    QFile::remove(file);
+    if (!ran) {
+        std::fprintf(stderr, "%s: aubiotrack failed: %s\n", qPrintable(named.name), qPrintable(process.errorString()));
+        return -1;
     }
-    std::vector<std::int64_t> found;
+    std::vector<double> found;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         bool ok = false;
         const double seconds = line.trimmed().toDouble(&ok);
         if (ok)
-            found.push_back(std::int64_t(seconds * 1e9));
+            found.push_back(seconds);
     }
-    std::vector<std::int64_t> beats;
-    for (double beat : beatSeconds)
-        beats.push_back(std::int64_t(beat * 1e9));
-    result.score = scoreSteps(beats, found);
-    return result;
+    return measureSteps(secondsToNs(named.track.beatSeconds), secondsToNs(found)).fMeasure;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+void printHeader()
 {
-    QCoreApplication app(argc, argv);
-    double seconds = 30;
-    std::size_t atOnce = 3;
-    QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/lumora");
-    const QStringList arguments = app.arguments();
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments[i] == QLatin1String("--seconds"))
-            seconds = arguments[i + 1].toDouble();
-        else if (arguments[i] == QLatin1String("--at-once"))
-            atOnce = std::max(1, arguments[i + 1].toInt());
-        else if (arguments[i] == QLatin1String("--program"))
-            program = arguments[i + 1];
-    }
+    std::printf("%-34s %5s %6s %6s %7s %8s %8s %6s %7s | %7s\n", "track", "beats", "F", "F any", "lock s", "|off| ms",
+                "off ms", "st/bt", "cpu %", "aubio F");
+}
 
-    std::printf("%-18s %5s %6s %9s %8s %8s | %10s %9s\n", "track", "beats", "F", "|off| ms", "lock s",
-                "cpu %", "aubio F", "|off| ms");
-    const std::vector<TrackSpec> specs = standardTracks(seconds);
-    for (std::size_t first = 0; first < specs.size(); first += atOnce) {
+void printFigures(const QString &name, const Figures &figures)
+{
+    const BeatMeasures &m = figures.lumora;
+    std::printf("%-34s %5d %6.3f %6.3f %7.2f %8.1f %+8.1f %6.2f %7.3f | %7.3f\n", qPrintable(name), m.beats, m.fMeasure,
+                m.fAnyLevel, m.lockSeconds, m.lockedMeanAbsMs, m.meanOffsetMs, m.stepsPerBeat, figures.cpuPercent,
+                figures.aubioF);
+    std::printf("RESULT track=%s beats=%d steps=%d f=%.4f f_any=%.4f lock_s=%.2f locked_abs_ms=%.2f offset_ms=%.2f "
+                "steps_per_beat=%.3f cpu_pct=%.4f aubiotrack_f=%.4f\n",
+                qPrintable(name), m.beats, m.steps, m.fMeasure, m.fAnyLevel, m.lockSeconds, m.lockedMeanAbsMs,
+                m.meanOffsetMs, m.stepsPerBeat, figures.cpuPercent, figures.aubioF);
+    std::fflush(stdout);
+}
+
+void printMedians(const std::vector<Figures> &all)
+{
+    std::vector<double> f, fAny, absMs, offsetMs, stepsPerBeat, cpu, aubio;
+    int lockedIn8 = 0;
+    for (const Figures &figures : all) {
+        const BeatMeasures &m = figures.lumora;
+        f.push_back(m.fMeasure);
+        fAny.push_back(m.fAnyLevel);
+        cpu.push_back(figures.cpuPercent);
+        aubio.push_back(figures.aubioF);
+        if (m.lockSeconds >= 0) {
+            absMs.push_back(m.lockedMeanAbsMs);
+            offsetMs.push_back(m.meanOffsetMs);
+            stepsPerBeat.push_back(m.stepsPerBeat);
+        }
+        if (m.lockSeconds >= 0 && m.lockSeconds <= 8)
+            ++lockedIn8;
+    }
+    std::printf("%-34s %5s %6.3f %6.3f %7s %8.1f %+8.1f %6.2f %7.3f | %7.3f\n", "median", "", median(f), median(fAny),
+                "", median(absMs), median(offsetMs), median(stepsPerBeat), median(cpu), median(aubio));
+    std::printf("locked within 8 s: %d of %zu tracks\n", lockedIn8, all.size());
+    std::printf("MEDIAN tracks=%zu f=%.4f f_any=%.4f locked_abs_ms=%.2f offset_ms=%.2f steps_per_beat=%.3f "
+                "locked_within_8s=%d cpu_pct=%.4f aubiotrack_f=%.4f\n",
+                all.size(), median(f), median(fAny), median(absMs), median(offsetMs), median(stepsPerBeat), lockedIn8,
+                median(cpu), median(aubio));
+}
+
+Figures replayed(const NamedTrack &named)
+{
+    const WorkerReplay run = replayThroughWorker(named.track, 1, true);
+    Figures figures;
+    figures.lumora = measureSteps(run.beatsNs, run.stepsNs);
+    const double seconds = double(named.track.samples.size()) / named.track.sampleRate;
+    figures.cpuPercent = 100 * run.analysisCpuSeconds / seconds;
+    return figures;
+}
+
+// Plays the tracks through the program, atOnce at a time; false when a run failed.
+bool played(const std::vector<NamedTrack> &tracks, const Options &options, std::vector<Figures> &all)
+{
+    for (std::size_t first = 0; first < tracks.size(); first += options.atOnce) {
         std::vector<std::unique_ptr<TrackRun>> batch;
         std::vector<double> cpu;
-        for (std::size_t i = first; i < specs.size() && i < first + atOnce; ++i) {
-            batch.push_back(std::make_unique<TrackRun>(specs[i], program));
+        for (std::size_t i = first; i < tracks.size() && i < first + options.atOnce; ++i) {
+            batch.push_back(std::make_unique<TrackRun>(tracks[i].name, tracks[i].track, options.program));
             const QString started = batch.back()->start();
             if (!started.isEmpty()) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(specs[i].name), qPrintable(started));
-                return 1;
+                std::fprintf(stderr, "%s: %s\n", qPrintable(tracks[i].name), qPrintable(started));
+                return false;
             }
             cpu.push_back(0);
         }
@@ -129,27 +186,89 @@ int main(int argc, char *argv[])
             const QString finished = run.finish();
             if (!finished.isEmpty()) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(run.spec().name), qPrintable(finished));
-                return 1;
+                return false;
             }
-            const BeatScore &score = run.score();
-            const Track track = makeTrack(run.spec());
-            const double trackSeconds = double(track.samples.size()) / track.sampleRate;
-            const QString file = QDir::tempPath() + QStringLiteral("/lumora-beat-bench-") + run.spec().name
-                + QStringLiteral(".wav");
-            writeTrackWav(track, file);
-            const AubioResult aubio = aubiotrack(file, track.beatSeconds);
-            QFile::remove(file);
-            const double lock = secondsToLock(run.beatsNs(), run.stepsNs());
-            std::printf("%-18s %5d %6.3f %9.1f %8.2f %8.3f | %10.3f %9.1f%s\n", qPrintable(run.spec().name),
-                        score.beats, score.fMeasure, score.lockedMeanAbsMs, lock, 100 * cpu[i] / trackSeconds,
-                        aubio.score.fMeasure, aubio.score.lockedMeanAbsMs,
-                        aubio.problem.isEmpty() ? "" : qPrintable(QStringLiteral("  (") + aubio.problem + ")"));
-            std::printf("RESULT track=%s beats=%d f=%.4f locked_abs_ms=%.2f lock_s=%.2f cpu_pct=%.4f "
-                        "aubiotrack_f=%.4f aubiotrack_locked_abs_ms=%.2f\n",
-                        qPrintable(run.spec().name), score.beats, score.fMeasure, score.lockedMeanAbsMs, lock,
-                        100 * cpu[i] / trackSeconds, aubio.score.fMeasure, aubio.score.lockedMeanAbsMs);
-            std::fflush(stdout);
+            const NamedTrack &named = tracks[first + i];
+            Figures figures;
+            figures.lumora = measureSteps(run.beatsNs(), run.stepsNs());
+            figures.cpuPercent = 100 * cpu[i] / (double(named.track.samples.size()) / named.track.sampleRate);
+            figures.aubioF = aubiotrackF(named);
+            printFigures(named.name, figures);
+            all.push_back(figures);
         }
     }
+    return true;
+}
+
+bool loadRealSongs(const Options &options, std::vector<NamedTrack> &tracks)
+{
+    std::vector<Song> songs;
+    QString problem = readSongList(options.realDir, songs);
+    for (const Song &song : songs) {
+        if (!problem.isEmpty())
+            break;
+        if (options.set != QLatin1String("all") && song.set != options.set)
+            continue;
+        NamedTrack named{song.name, {}};
+        problem = readSongSection(options.realDir, song, realFromSeconds, realSeconds, named.track);
+        tracks.push_back(std::move(named));
+    }
+    if (problem.isEmpty() && tracks.empty())
+        problem = QStringLiteral("no songs of the set \"%1\" in %2").arg(options.set, options.realDir);
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "beat_bench: %s\n", qPrintable(problem));
+    return problem.isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    options.program = QCoreApplication::applicationDirPath() + QStringLiteral("/lumora");
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("--replay"))
+            options.replay = true;
+        else if (argument == QLatin1String("--seconds") && hasValue)
+            options.seconds = arguments[++i].toDouble();
+        else if (argument == QLatin1String("--at-once") && hasValue)
+            options.atOnce = std::size_t(std::max(1, arguments[++i].toInt()));
+        else if (argument == QLatin1String("--program") && hasValue)
+            options.program = arguments[++i];
+        else if (argument == QLatin1String("--real") && hasValue)
+            options.realDir = arguments[++i];
+        else if (argument == QLatin1String("--set") && hasValue)
+            options.set = arguments[++i];
+        else {
+            std::fprintf(stderr, "beat_bench: unknown argument %s\n", qPrintable(argument));
+            return 2;
+        }
+    }
+
+    std::vector<NamedTrack> tracks;
+    if (options.realDir.isEmpty()) {
+        for (const TrackSpec &spec : standardTracks(options.seconds))
+            tracks.push_back({spec.name, makeTrack(spec)});
+    } else if (!loadRealSongs(options, tracks)) {
+        return 1;
+    }
+
+    printHeader();
+    std::vector<Figures> all;
+    if (options.replay) {
+        for (const NamedTrack &named : tracks) {
+            Figures figures = replayed(named);
+            figures.aubioF = aubiotrackF(named);
+            printFigures(named.name, figures);
+            all.push_back(figures);
+        }
+    } else if (!played(tracks, options, all)) {
+        return 1;
+    }
+    printMedians(all);
     return 0;
 }

@@ -27,6 +27,12 @@ TrackRun::TrackRun(const TrackSpec &spec, const QString &program)
 {
 }
 
+TrackRun::TrackRun(const QString &name, const Track &track, const QString &program)
+    : track(track), program(program)
+{
+    trackSpec.name = name;
+}
+
 QString TrackRun::start(const QVariantMap &settings)
 {
     if (!run.setUpError().isEmpty())

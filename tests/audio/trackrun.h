@@ -1,6 +1,6 @@
 #pragma once
 
-// One run of the built program playing a generated track through
+// One run of the built program playing a track (generated, or a real song) through
 // --audio-file on its own simulated port: the track's beats on the program's
 // clock (from the line it prints when the file starts) and the steps it made,
 // read from the data-register writes in the port's ring. Several runs can go
@@ -24,6 +24,8 @@ class TrackRun
 {
 public:
     TrackRun(const TrackSpec &spec, const QString &program);
+    // A track that was not generated (a real song's section).
+    TrackRun(const QString &name, const Track &track, const QString &program);
 
     // Writes the track, starts the program with extraArguments before
     // --audio-file; empty or what went wrong.

@@ -1,15 +1,11 @@
-// The analysis thread's pass, driven on a made-up clock: generated tracks are
-// delivered in 10 ms blocks as a capture would deliver them, an engine ticks
-// every 10 ms and takes the pulses from syncPulse, and its steps are scored
-// against the tracks' beats. No thread runs and nothing sleeps.
+// The analysis thread's pass, driven on a made-up clock (see workerreplay.h):
+// its steps are scored against the tracks' beats.
 
 #include "audio/pulsescheduler.h"
-#include "audio/soundring.h"
 #include "audio/soundsyncworker.h"
-#include "engine/monotonicpacer.h"
-#include "engine/sharedstate.h"
 #include "tests/audio/beatscore.h"
 #include "tests/audio/tracks.h"
+#include "tests/audio/workerreplay.h"
 
 #include <QTest>
 
@@ -20,19 +16,6 @@
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
-constexpr std::int64_t firstFrameNs = 5'000 * ms;
-constexpr int blockFrames = 441;
-// A capture hands its blocks over a little after their last frame was heard.
-constexpr std::int64_t deliveryNs = 3 * ms;
-constexpr std::int64_t engineTickNs = 10 * ms;
-
-// The worker is driven through pass(); its own thread never starts.
-class UnusedClock final : public MonotonicClock
-{
-public:
-    std::int64_t nowNs() override { return 0; }
-    void sleepUntilNs(std::int64_t) override {}
-};
 
 struct MeterReading
 {
@@ -41,11 +24,8 @@ struct MeterReading
     PulseScheduler::Mode mode = PulseScheduler::Mode::Silent;
 };
 
-struct WorkerRun
+struct WorkerRun : WorkerReplay
 {
-    std::vector<std::int64_t> beatsNs;
-    std::vector<std::int64_t> stepsNs;  // the engine ticks that took a pulse
-    std::int64_t pulsesCounted = 0;
     std::int64_t musicEndNs = 0;
     MeterReading lateInTheMusic;  // a second before the music ends
     MeterReading afterTheMusic;   // a second after it ended
@@ -53,48 +33,19 @@ struct WorkerRun
 
 WorkerRun playThroughWorker(const TrackSpec &spec, int beatsPerPulse, bool synchro)
 {
-    const Track track = makeTrack(spec);
-    const std::int64_t rate = track.sampleRate;
-    auto heardAt = [&](std::size_t frame) { return firstFrameNs + std::int64_t(frame) * 1'000'000'000 / rate; };
-
-    SharedState shared;
-    shared.synchro.store(synchro ? 1 : 0);
-    SoundRing ring;
-    UnusedClock clock;
-    SoundSyncWorker worker(ring, shared, clock);
-    worker.setDivision(beatsPerPulse);
-    SoundRingWriter writer(ring, track.sampleRate);
-
     WorkerRun run;
-    for (double beat : track.beatSeconds)
-        run.beatsNs.push_back(firstFrameNs + std::int64_t(beat * 1e9));
-    run.musicEndNs = firstFrameNs + std::int64_t((spec.silenceBefore + spec.musicSeconds) * 1e9);
-    auto read = [&worker] {
+    auto read = [](const SoundSyncWorker &worker) {
         const SoundSyncMeter &meter = worker.meter();
         return MeterReading{meter.levelPermille.load(), meter.bpmTenths.load(), PulseScheduler::Mode(meter.mode.load())};
     };
-
-    std::size_t delivered = 0;
-    std::int64_t nextPassNs = 0;
-    const std::int64_t endNs = heardAt(track.samples.size()) + 500 * ms;
-    for (std::int64_t now = firstFrameNs; now <= endNs; now += ms) {
-        while (delivered < track.samples.size()) {
-            const std::size_t frames = std::min<std::size_t>(blockFrames, track.samples.size() - delivered);
-            if (heardAt(delivered + frames) + deliveryNs > now)
-                break;
-            writer.write(track.samples.data() + delivered, int(frames), heardAt(delivered));
-            delivered += frames;
-        }
-        if (now >= nextPassNs)
-            nextPassNs = worker.pass(now);
-        if (now % engineTickNs == 0 && shared.syncPulse.exchange(0) != 0)
-            run.stepsNs.push_back(now);
-        if (now == run.musicEndNs - 1000 * ms)
-            run.lateInTheMusic = read();
-        if (now == run.musicEndNs + 1000 * ms)
-            run.afterTheMusic = read();
-    }
-    run.pulsesCounted = worker.meter().pulses.load();
+    run.musicEndNs = replayFirstFrameNs + std::int64_t((spec.silenceBefore + spec.musicSeconds) * 1e9);
+    static_cast<WorkerReplay &>(run) =
+        replayThroughWorker(makeTrack(spec), beatsPerPulse, synchro, [&](std::int64_t now, const SoundSyncWorker &worker) {
+            if (now == run.musicEndNs - 1000 * ms)
+                run.lateInTheMusic = read(worker);
+            if (now == run.musicEndNs + 1000 * ms)
+                run.afterTheMusic = read(worker);
+        });
     return run;
 }
 

@@ -1,0 +1,72 @@
+#include "tests/audio/songs.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <memory>
+
+QString readSongList(const QString &dir, std::vector<Song> &songs)
+{
+    QFile list(dir + QStringLiteral("/songs.tsv"));
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("%1: %2 (render the songs with bench/render-lmms-demos.sh)")
+            .arg(list.fileName(), list.errorString());
+    int lineNumber = 0;
+    while (!list.atEnd()) {
+        const QString line = QString::fromUtf8(list.readLine()).trimmed();
+        ++lineNumber;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        Song song;
+        bool bpmOk = false;
+        bool barOk = false;
+        if (fields.size() == 4) {
+            song.name = fields[0];
+            song.bpm = fields[1].toDouble(&bpmOk);
+            song.beatsPerBar = fields[2].toInt(&barOk);
+            song.set = fields[3];
+        }
+        if (!bpmOk || !barOk || song.bpm <= 0 || song.beatsPerBar <= 0)
+            return QStringLiteral("%1:%2: not NAME, BPM, BEATS_PER_BAR and SET separated by tabs")
+                .arg(list.fileName())
+                .arg(lineNumber);
+        songs.push_back(song);
+    }
+    return QString();
+}
+
+QString readSongSection(const QString &dir, const Song &song, double fromSeconds, double seconds, Track &track)
+{
+    const QString path = dir + QLatin1Char('/') + song.name + QStringLiteral(".wav");
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info),
+                                                      sf_close);
+    if (!file)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+    const sf_count_t first = sf_count_t(fromSeconds * info.samplerate);
+    const sf_count_t frames = sf_count_t(seconds * info.samplerate);
+    if (first + frames > info.frames)
+        return QStringLiteral("%1: %2 s long, shorter than the section").arg(path).arg(double(info.frames) / info.samplerate);
+    if (sf_seek(file.get(), first, SEEK_SET) != first)
+        return QStringLiteral("%1: cannot seek").arg(path);
+    std::vector<float> interleaved(std::size_t(frames) * std::size_t(info.channels));
+    if (sf_readf_float(file.get(), interleaved.data(), frames) != frames)
+        return QStringLiteral("%1: short read").arg(path);
+
+    track.sampleRate = info.samplerate;
+    track.samples.assign(std::size_t(frames), 0.0f);
+    for (std::size_t frame = 0; frame < std::size_t(frames); ++frame) {
+        float sum = 0;
+        for (int channel = 0; channel < info.channels; ++channel)
+            sum += interleaved[frame * std::size_t(info.channels) + std::size_t(channel)];
+        track.samples[frame] = sum / float(info.channels);
+    }
+    const double period = 60.0 / song.bpm;
+    track.beatSeconds.clear();
+    for (double beat = std::ceil(fromSeconds / period - 1e-9) * period; beat < fromSeconds + seconds; beat += period)
+        track.beatSeconds.push_back(beat - fromSeconds);
+    return QString();
+}
