@@ -55,7 +55,8 @@ int BeatTracker::hopFramesFor(int sampleRate)
 }
 
 BeatTracker::BeatTracker(int sampleRate)
-    : rate(sampleRate), hop(hopFramesFor(sampleRate)), aubio(std::make_unique<Aubio>())
+    : rate(sampleRate), hop(hopFramesFor(sampleRate)), aubio(std::make_unique<Aubio>()),
+      gridTracker(sampleRate, hopFramesFor(sampleRate))
 {
     const uint_t window = uint_t(hop) * 2;
     aubio->tempo = new_aubio_tempo("default", window, uint_t(hop), uint_t(rate));
@@ -84,6 +85,8 @@ std::optional<Attack> BeatTracker::process(const float *samples)
     std::rotate(hopPeaks.begin(), hopPeaks.begin() + 1, hopPeaks.end());
     hopPeaks.back() = peak;
     processed += hop;
+    if (std::optional<BeatGrid> grid = gridTracker.process(samples))
+        newGrid = grid;
     if (!aubio->tempo || !aubio->onset)
         return std::nullopt;
 

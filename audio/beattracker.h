@@ -1,9 +1,12 @@
 #pragma once
 
+#include "audio/beatgrid.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // An attack in the sound (a drum hit, a click, a note's start): where it lies
 // and how loud it rose.
@@ -42,6 +45,10 @@ public:
     // An attack is reported about four hops (45 ms) after it happened.
     std::optional<Attack> process(const float *samples);
 
+    // The beat grid of the music heard so far, when the last hop finished a
+    // new estimate; answered once.
+    std::optional<BeatGrid> takeGrid() { return std::exchange(newGrid, std::nullopt); }
+
     // The tempo aubio's tempo object hears, in beats per minute; 0 while none.
     double tempoBpm() const;
     // Root mean square of the last hop (0 = silence, 1 = full scale).
@@ -54,6 +61,8 @@ private:
     int hop;
     struct Aubio;  // aubio's objects and their buffers
     std::unique_ptr<Aubio> aubio;
+    BeatGridTracker gridTracker;
+    std::optional<BeatGrid> newGrid;
     std::int64_t processed = 0;
     float level = 0;
     // Peak level of the most recent hops, the newest at index (recentHops - 1).

@@ -41,6 +41,14 @@ constexpr std::int64_t quietMarginNs = 50 * ms;
 constexpr std::int64_t stalledNs = 200 * ms;
 constexpr float loudLevel = 0.00316f;  // -50 dB of full scale, RMS
 constexpr std::int64_t followingForNs = 2000 * ms;
+// Two of the tracker's estimates are the same grid when their tempos differ
+// by less than this share and their beats lie this close to each other's grid.
+constexpr double sameTempoShare = 0.04;
+constexpr double samePhaseShare = 0.12;
+constexpr std::size_t attacksToOverrideTracker = 5;
+// The tracker's latest estimate stands in for a grid of attacks that broke
+// while it is this recent (the tracker estimates about once a second).
+constexpr std::int64_t candidateFreshNs = 2500 * ms;
 
 } // namespace
 
@@ -69,6 +77,10 @@ void PulseScheduler::attackHeard(std::int64_t attackNs, float strength, std::int
     if (strongAttacks.size() > strongAttacksKept)
         strongAttacks.pop_front();
 
+    if (locked && gridFromTracker) {
+        tryLock(nowNs);
+        return;
+    }
     if (locked) {
         const std::int64_t index = std::llround((double(attackNs) - anchorNs) / periodNs);
         const double offset = double(attackNs - gridTime(index));
@@ -81,14 +93,68 @@ void PulseScheduler::attackHeard(std::int64_t attackNs, float strength, std::int
             lastMatchNs = attackNs;
             return;
         }
-        // A strong attack off the grid: the tempo or the music has changed.
+        // A strong attack off the grid: the tempo or the music has changed,
+        // or the music has more strong attacks than beats. The tracker's
+        // grid, which weighs the whole of the last seconds, takes over.
+        // The music has more strong attacks than beats, or the tempo has
+        // changed. The tracker's grid, which weighs the whole of the last
+        // seconds, takes over; a new tempo that the strong attacks keep
+        // steadily wins it back (see tryLock).
         unlock();
+        if (candidate && nowNs - candidateAtNs <= candidateFreshNs) {
+            adoptTrackerGrid(*candidate, nowNs);
+            return;
+        }
     }
 
     if (nowNs - attackNs <= freshAttackNs && attackNs - lastPulseBeatNs >= sameBeatNs) {
         immediatePulse = attackNs;
     }
     tryLock(nowNs);
+}
+
+// The tracker's estimate replaces the grid only when it agrees with the grid
+// held, or with the estimate before it: one window that heard the music at
+// another tempo or on the off-beat does not move the lamps; two in a row do.
+void PulseScheduler::gridHeard(std::int64_t beatNs, double period, std::int64_t nowNs)
+{
+    if (period < double(shortestPeriodNs) * 0.9 || period > double(longestPeriodNs) * 1.1)
+        return;
+    TrackerGrid estimate{double(beatNs), period};
+    const bool agreesWithHeld = locked && gridFromTracker && sameGrid({anchorNs, periodNs}, estimate);
+    const bool agreesWithLast = candidate && sameGrid(*candidate, estimate);
+    candidate = estimate;
+    candidateAtNs = nowNs;
+    // A grid made of strong attacks that all land on it is the more exact:
+    // clicks, a drum machine.
+    if (locked && !gridFromTracker)
+        return;
+    lastMatchNs = nowNs;
+    if (locked && !agreesWithHeld && !agreesWithLast)
+        return;
+    adoptTrackerGrid(estimate, nowNs);
+}
+
+void PulseScheduler::adoptTrackerGrid(const TrackerGrid &grid, std::int64_t nowNs)
+{
+    if (!locked)
+        lockedAtNs = nowNs;
+    locked = true;
+    gridFromTracker = true;
+    periodNs = grid.periodNs;
+    anchorNs = grid.beatNs;
+    lastMatchNs = nowNs;
+    matched.clear();
+    nextIndex = 0;
+    immediatePulse.reset();
+}
+
+bool PulseScheduler::sameGrid(const TrackerGrid &held, const TrackerGrid &estimate)
+{
+    if (std::fabs(estimate.periodNs - held.periodNs) > sameTempoShare * held.periodNs)
+        return false;
+    const double beats = (estimate.beatNs - held.beatNs) / held.periodNs;
+    return std::fabs(beats - std::round(beats)) <= samePhaseShare;
 }
 
 void PulseScheduler::soundHeard(std::int64_t untilNs, float level)
@@ -100,26 +166,34 @@ void PulseScheduler::soundHeard(std::int64_t untilNs, float level)
 
 void PulseScheduler::tryLock(std::int64_t nowNs)
 {
-    if (strongAttacks.size() < 3)
+    // Over the tracker's grid, a grid of attacks needs more proof: music
+    // often has three strong attacks in a row that are not its beat.
+    const std::size_t needed = locked && gridFromTracker ? attacksToOverrideTracker : 3;
+    if (strongAttacks.size() < needed)
         return;
-    const std::int64_t a0 = strongAttacks[strongAttacks.size() - 3];
-    const std::int64_t a1 = strongAttacks[strongAttacks.size() - 2];
-    const std::int64_t a2 = strongAttacks.back();
-    const double first = double(a1 - a0);
-    const double second = double(a2 - a1);
-    const double mean = (first + second) / 2;
+    const std::size_t first = strongAttacks.size() - needed;
+    const double mean = double(strongAttacks.back() - strongAttacks[first]) / double(needed - 1);
     if (mean < double(shortestPeriodNs) || mean > double(longestPeriodNs))
         return;
-    if (std::fabs(first - second) > std::max(double(steadyAtLeastNs), steadyShare * mean))
+    for (std::size_t i = first + 1; i < strongAttacks.size(); ++i) {
+        const double interval = double(strongAttacks[i] - strongAttacks[i - 1]);
+        if (std::fabs(interval - mean) > std::max(double(steadyAtLeastNs), steadyShare * mean))
+            return;
+    }
+    if (locked && gridFromTracker && std::fabs(mean - periodNs) <= sameTempoShare * periodNs)
         return;
 
+    if (!locked)
+        lockedAtNs = nowNs;
     locked = true;
-    lockedAtNs = nowNs;
+    gridFromTracker = false;
     periodNs = mean;
-    matched = {{0, a0}, {1, a1}, {2, a2}};
+    matched.clear();
+    for (std::size_t i = first; i < strongAttacks.size(); ++i)
+        matched.push_back({std::int64_t(i - first), strongAttacks[i]});
     fitGrid();
-    lastMatchNs = a2;
-    nextIndex = 3;
+    lastMatchNs = strongAttacks.back();
+    nextIndex = std::int64_t(needed);
 }
 
 // Least squares through the attacks on the grid: the period and the phase
@@ -151,6 +225,7 @@ void PulseScheduler::fitGrid()
 void PulseScheduler::unlock()
 {
     locked = false;
+    gridFromTracker = false;
     matched.clear();
 }
 

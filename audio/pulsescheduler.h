@@ -4,17 +4,24 @@
 #include <deque>
 #include <optional>
 
-// Decides when a sync pulse is due, from the attacks the tracker hears.
+// Decides when a sync pulse is due, from the attacks the tracker hears and
+// the beat grid it estimates.
 //
 // The tracker reports an attack some 30-50 ms after it was heard, and the
 // engine takes a pulse only at its next 10 ms tick; a pulse stored when an
-// attack is reported lights the lamps late. So once the strong attacks come
-// on a steady grid, the scheduler predicts the next beat (last beat + period,
-// corrected by every attack that lands on the grid) and plans the pulse half
-// a tick before it, so that the tick that takes it is the tick nearest the
-// beat. Until the grid is found, and after the music changes, it falls back to
-// a pulse at each strong attack as it is reported; when the music stops, it
-// gives none.
+// attack is reported lights the lamps late. So the scheduler holds a grid,
+// predicts the next beat from it and plans the pulse half a tick before it,
+// so that the tick that takes it is the tick nearest the beat.
+//
+// Two grids: strong attacks that come on a steady grid (clicks, a drum
+// machine) make the more exact one, corrected by every attack that lands on
+// it. Where strong attacks fall off that grid, as in most real music, the
+// tracker's grid holds instead: it weighs the last seconds of music, and an
+// estimate that disagrees with it moves it only when the next estimate agrees
+// (a flywheel: the last confident tempo runs on). A new tempo that the strong
+// attacks keep steadily wins over the tracker's grid before the tracker hears
+// it. Before any grid is found the scheduler falls back to a pulse at each
+// strong attack as it is reported; when the music stops, it gives none.
 //
 // Pure logic on nanosecond times of CLOCK_MONOTONIC: the caller owns the clock
 // and the thread, so tests drive it with made-up times.
@@ -38,6 +45,9 @@ public:
 
     // An attack that the tracker reported at nowNs, heard at attackNs.
     void attackHeard(std::int64_t attackNs, float strength, std::int64_t nowNs);
+    // The tracker's beat grid, estimated at nowNs: a beat at beatNs, one every periodNs.
+    // It holds while no grid of attacks does.
+    void gridHeard(std::int64_t beatNs, double periodNs, std::int64_t nowNs);
     // The sound up to untilNs was analysed; level is its RMS, 0..1 of full scale.
     void soundHeard(std::int64_t untilNs, float level);
 
@@ -57,6 +67,15 @@ public:
     std::optional<std::int64_t> lockedSinceNs() const;
 
 private:
+    struct TrackerGrid
+    {
+        double beatNs;
+        double periodNs;
+    };
+    bool recentAttacksFit(const TrackerGrid &grid, std::int64_t nowNs) const;
+    static bool sameGrid(const TrackerGrid &held, const TrackerGrid &estimate);
+    void adoptTrackerGrid(const TrackerGrid &grid, std::int64_t nowNs);
+
     struct GridPoint
     {
         std::int64_t index;
@@ -83,6 +102,9 @@ private:
     std::int64_t lastLoudNs = 0;             // end of the newest loud sound
 
     bool locked = false;
+    bool gridFromTracker = false;
+    std::optional<TrackerGrid> candidate;  // the tracker's latest estimate
+    std::int64_t candidateAtNs = 0;
     std::int64_t lockedAtNs = 0;
     double anchorNs = 0;   // time of grid index 0
     double periodNs = 0;

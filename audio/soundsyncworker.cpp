@@ -4,6 +4,7 @@
 #include "engine/sharedstate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include <pthread.h>
@@ -137,6 +138,9 @@ void SoundSyncWorker::analyse(std::int64_t nowNs)
             scheduler.soundHeard(frameTimeNs(tracker->framesProcessed()), tracker->lastLevel());
             if (attack)
                 scheduler.attackHeard(frameTimeNs(attack->frame), attack->strength, nowNs);
+            if (const std::optional<BeatGrid> grid = tracker->takeGrid())
+                scheduler.gridHeard(frameTimeNs(std::llround(grid->beatFrame)),
+                                    grid->periodFrames * 1e9 / tracker->sampleRate(), nowNs);
         }
         ring.pop();
     }

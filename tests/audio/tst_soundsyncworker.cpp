@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <vector>
 
@@ -80,7 +81,6 @@ private slots:
         QTest::newRow("clicks 70") << track("clicks-70", TrackSpec::Sound::Clicks, 70);
         QTest::newRow("drums 174") << track("drums-174", TrackSpec::Sound::DrumLoop, 174);
         QTest::newRow("drums 128 under noise") << track("drums-128-noise", TrackSpec::Sound::DrumLoop, 128, 0, 0.1);
-        QTest::newRow("drums 100, then 128") << track("drums-100-128", TrackSpec::Sound::DrumLoop, 100, 128);
     }
 
     void stepsOnTheBeat()
@@ -100,6 +100,31 @@ private slots:
         const auto afterTheMusic = std::count_if(run.stepsNs.begin(), run.stepsNs.end(),
                                                  [&](std::int64_t step) { return step > run.beatsNs.back() + 70 * ms; });
         QVERIFY2(afterTheMusic <= 2, qPrintable(QStringLiteral("%1 steps after the music").arg(afterTheMusic)));
+    }
+
+    // A sudden new tempo: the lamps leave the old grid once the strong attacks
+    // have made the new one, before the tracker's window has heard it, and
+    // from there on every beat steps, on time.
+    void followsATempoChange()
+    {
+        TrackSpec spec = track("drums-100-128", TrackSpec::Sound::DrumLoop, 100, 128);
+        spec.musicSeconds = 20;
+        const WorkerRun run = playThroughWorker(spec, 1, true);
+        const std::int64_t changeNs = replayFirstFrameNs + std::int64_t((spec.silenceBefore + spec.musicSeconds / 2) * 1e9);
+        const std::int64_t settledNs = changeNs + 3000 * ms;
+        std::vector<std::int64_t> beatsAfter;
+        std::vector<std::int64_t> stepsAfter;
+        std::copy_if(run.beatsNs.begin(), run.beatsNs.end(), std::back_inserter(beatsAfter),
+                     [&](std::int64_t beat) { return beat >= settledNs; });
+        std::copy_if(run.stepsNs.begin(), run.stepsNs.end(), std::back_inserter(stepsAfter),
+                     [&](std::int64_t step) { return step >= settledNs - 35 * ms; });
+        const BeatScore settled = scoreSteps(beatsAfter, stepsAfter);
+        const BeatScore whole = scoreSteps(run.beatsNs, run.stepsNs);
+        qInfo("whole: F %.3f; from 3 s after the change: beats %d steps %d F %.3f mean |offset| %.1f ms", whole.fMeasure,
+              settled.beats, settled.steps, settled.fMeasure, settled.lockedMeanAbsMs);
+        QVERIFY2(settled.fMeasure >= 0.95, qPrintable(QString::number(settled.fMeasure)));
+        QVERIFY2(settled.lockedMeanAbsMs <= 10, qPrintable(QString::number(settled.lockedMeanAbsMs)));
+        QVERIFY2(whole.fMeasure >= 0.85, qPrintable(QString::number(whole.fMeasure)));
     }
 
     // Every second beat and every bar: each step is still on a beat, and the

@@ -1,0 +1,155 @@
+#include "audio/beatgrid.h"
+
+#include <qm-dsp/dsp/onsets/DetectionFunction.h>
+#include <qm-dsp/dsp/tempotracking/TempoTrackV2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The tempo tracker's comb filter looks at 512 values at a time (about six
+// seconds); a little more lets it see a tempo change inside the window.
+constexpr double windowSeconds = 8.0;
+// A first estimate once this much was heard: the window is padded with
+// silence before it, which the tracker reads as a quiet intro.
+constexpr double firstEstimateSeconds = 4.0;
+constexpr double estimateEverySeconds = 1.0;
+// The newest beats of an estimate that make the grid: enough to average out
+// the detection function's hop-sized steps.
+constexpr std::size_t gridBeats = 6;
+// The detection function's value for a hop describes the two hops that end
+// with it, and it peaks as the attack's energy has risen: measured on clicks
+// and on real songs, a beat at value i was heard 2.8 hops before hop i ended.
+constexpr double detectionDelayHops = 2.8;
+// Kick drums sound below this.
+constexpr double bassTopHz = 150;
+// How much more the bass must rise between the beats to move them there: a
+// bass line rises between the kicks too, so only a clear majority counts.
+constexpr double offBeatMargin = 3.0;
+
+} // namespace
+
+struct BeatGridTracker::Qm
+{
+    std::unique_ptr<DetectionFunction> detection;
+    std::unique_ptr<TempoTrackV2> tempo;
+};
+
+BeatGridTracker::BeatGridTracker(int sampleRate, int hopFrames)
+    : rate(sampleRate), hop(hopFrames), qm(std::make_unique<Qm>()), frame(std::size_t(2 * hopFrames), 0.0)
+{
+    DFConfig config{};
+    config.stepSize = unsigned(hop);
+    config.frameLength = unsigned(2 * hop);
+    config.DFType = DF_COMPLEXSD;
+    config.dbRise = 3;
+    config.adaptiveWhitening = false;
+    config.whiteningRelaxCoeff = -1;
+    config.whiteningFloor = -1;
+    qm->detection = std::make_unique<DetectionFunction>(config);
+    qm->tempo = std::make_unique<TempoTrackV2>(float(rate), std::size_t(hop));
+}
+
+BeatGridTracker::~BeatGridTracker() = default;
+
+std::optional<BeatGrid> BeatGridTracker::process(const float *samples)
+{
+    std::copy(frame.begin() + hop, frame.end(), frame.begin());
+    for (int i = 0; i < hop; ++i)
+        frame[std::size_t(hop + i)] = samples[i];
+    detection.push_back(qm->detection->processTimeDomain(frame.data()));
+    bassRise.push_back(bassEnergyRise(qm->detection->getSpectrumMagnitude()));
+    ++hopsProcessed;
+    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
+    while (detection.size() > windowHops) {
+        detection.pop_front();
+        bassRise.pop_front();
+    }
+
+    ++hopsSinceEstimate;
+    if (double(hopsProcessed * hop) < firstEstimateSeconds * rate
+        || double(hopsSinceEstimate * hop) < estimateEverySeconds * rate)
+        return std::nullopt;
+    hopsSinceEstimate = 0;
+    return estimate();
+}
+
+// How much the energy below bassTopHz rose since the hop before: kick drums.
+double BeatGridTracker::bassEnergyRise(const double *magnitudes)
+{
+    const int bins = std::max(1, int(bassTopHz * 2 * hop / rate));
+    double energy = 0;
+    for (int bin = 1; bin <= bins; ++bin)
+        energy += magnitudes[bin] * magnitudes[bin];
+    const double rise = std::max(0.0, energy - lastBassEnergy);
+    lastBassEnergy = energy;
+    return rise;
+}
+
+// The tempo tracker may take the off-beat for the beat where the off-beat is
+// busier (a bass line, a hi-hat between the kicks). Kick drums are on the
+// beat: when the bass rises more half-way between the tracker's newest beats
+// than on them, the beat lies half-way.
+bool BeatGridTracker::onTheOffBeat(const std::vector<double> &beats, std::size_t first) const
+{
+    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
+    const std::size_t padding = windowHops - bassRise.size();
+    auto riseNear = [&](double position) {
+        double best = 0;
+        for (int offset = -1; offset <= 1; ++offset) {
+            const long index = std::lround(position) + offset - long(padding);
+            if (index >= 0 && index < long(bassRise.size()))
+                best = std::max(best, bassRise[std::size_t(index)]);
+        }
+        return best;
+    };
+    double onBeats = 0;
+    double between = 0;
+    for (std::size_t i = first; i + 1 < beats.size(); ++i) {
+        onBeats += riseNear(beats[i]);
+        between += riseNear((beats[i] + beats[i + 1]) / 2);
+    }
+    return between > offBeatMargin * onBeats;
+}
+
+std::optional<BeatGrid> BeatGridTracker::estimate()
+{
+    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
+    std::vector<double> df(windowHops - detection.size(), 0.0);
+    df.insert(df.end(), detection.begin(), detection.end());
+    // The tracker writes one period per detection value into a vector of that size.
+    std::vector<double> beatPeriod(df.size(), 0.0);
+    std::vector<double> tempi;
+    qm->tempo->calculateBeatPeriod(df, beatPeriod, tempi, 120.0, false);
+    std::vector<double> beats;
+    qm->tempo->calculateBeats(df, beatPeriod, beats);
+    if (beats.size() < gridBeats)
+        return std::nullopt;
+
+    // Least squares through the newest beats: the period to a fraction of a hop.
+    const std::size_t first = beats.size() - gridBeats;
+    double meanIndex = 0;
+    double meanPosition = 0;
+    for (std::size_t i = first; i < beats.size(); ++i) {
+        meanIndex += double(i);
+        meanPosition += beats[i];
+    }
+    meanIndex /= gridBeats;
+    meanPosition /= gridBeats;
+    double covariance = 0;
+    double variance = 0;
+    for (std::size_t i = first; i < beats.size(); ++i) {
+        covariance += (double(i) - meanIndex) * (beats[i] - meanPosition);
+        variance += (double(i) - meanIndex) * (double(i) - meanIndex);
+    }
+    const double periodHops = covariance / variance;
+    const double lastBeatHop = meanPosition + periodHops * (double(beats.size() - 1) - meanIndex);
+    // Hop index of the window's first value, counted from the start of the input.
+    const double windowStartHop = double(hopsProcessed) - double(windowHops);
+    const double phaseHops = onTheOffBeat(beats, first) ? periodHops / 2 : 0;
+    BeatGrid grid;
+    grid.beatFrame = (windowStartHop + lastBeatHop + phaseHops + 1 - detectionDelayHops) * hop;
+    grid.periodFrames = periodHops * hop;
+    return grid;
+}
