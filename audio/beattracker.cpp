@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -18,6 +19,11 @@ constexpr double onsetDelayHops = 3.9;
 constexpr float onsetThreshold = 0.3f;
 // How long after an attack its peak level is looked for.
 constexpr double strengthSeconds = 0.03;
+// Attacks quieter than this (-70 dB of full scale, aubio's own silence level)
+// are noise. aubio judges silence on the hop it is reading when it decides,
+// which for a short click is already the silence after it; so its gate is
+// off, and this one judges the attack's own hops.
+constexpr float silentPeak = 0.000316f;
 
 } // namespace
 
@@ -64,6 +70,8 @@ BeatTracker::BeatTracker(int sampleRate)
     if (aubio->onset) {
         aubio_onset_set_delay(aubio->onset, uint_t(onsetDelayHops * hop));
         aubio_onset_set_threshold(aubio->onset, onsetThreshold);
+        // Digital silence is -inf dB, below any finite level.
+        aubio_onset_set_silence(aubio->onset, -std::numeric_limits<smpl_t>::infinity());
     }
     aubio->input = new_fvec(uint_t(hop));
     aubio->tempoOut = new_fvec(1);
@@ -97,6 +105,8 @@ std::optional<Attack> BeatTracker::process(const float *samples)
     Attack attack;
     attack.frame = std::int64_t(aubio_onset_get_last(aubio->onset));
     attack.strength = peakSince(attack.frame);
+    if (attack.strength < silentPeak)
+        return std::nullopt;
     return attack;
 }
 

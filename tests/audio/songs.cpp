@@ -57,13 +57,7 @@ QString readSongSection(const QString &dir, const Song &song, double fromSeconds
         return QStringLiteral("%1: short read").arg(path);
 
     track.sampleRate = info.samplerate;
-    track.samples.assign(std::size_t(frames), 0.0f);
-    for (std::size_t frame = 0; frame < std::size_t(frames); ++frame) {
-        float sum = 0;
-        for (int channel = 0; channel < info.channels; ++channel)
-            sum += interleaved[frame * std::size_t(info.channels) + std::size_t(channel)];
-        track.samples[frame] = sum / float(info.channels);
-    }
+    track.samples = mixedToMono(interleaved, info.channels);
     const double period = 60.0 / song.bpm;
     track.beatSeconds.clear();
     for (double beat = std::ceil(fromSeconds / period - 1e-9) * period; beat < fromSeconds + seconds; beat += period)

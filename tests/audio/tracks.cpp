@@ -30,6 +30,20 @@ void addClick(Track &track, double at, bool accent)
     addHit(track, at, 0.04, 0.008, [frequency](double t) { return 0.8 * std::sin(2 * pi * frequency * t); });
 }
 
+// A bare tone with a short fade-out, then digital silence.
+void addShortClick(Track &track, double at, double seconds)
+{
+    const int rate = track.sampleRate;
+    const std::size_t first = std::size_t(std::llround(at * rate));
+    const std::size_t count = std::size_t(seconds * rate);
+    const double fadeSeconds = seconds * 0.75;
+    for (std::size_t i = 0; i < count && first + i < track.samples.size(); ++i) {
+        const double t = double(i) / rate;
+        const double gain = std::min(1.0, (seconds - t) / fadeSeconds);
+        track.samples[first + i] += float(gain * std::sin(2 * pi * 1200 * t));
+    }
+}
+
 // A kick: a sine sweeping down from 150 Hz to 50 Hz.
 void addKick(Track &track, double at)
 {
@@ -90,6 +104,10 @@ Track makeTrack(const TrackSpec &spec)
             addClick(track, beat, barStart);
             continue;
         }
+        if (spec.sound == TrackSpec::Sound::ShortClicks) {
+            addShortClick(track, beat, spec.clickSeconds);
+            continue;
+        }
         // Kick on one and three, snare on two and four, a hat on every eighth.
         if (i % 2 == 0)
             addKick(track, beat);
@@ -144,6 +162,35 @@ std::vector<TrackSpec> standardTracks(double musicSeconds)
     change.noiseRms = 0;
     specs.push_back(change);
     return specs;
+}
+
+QString readTrackWav(const QString &path, Track &track)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (!file)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+    std::vector<float> interleaved(std::size_t(info.frames) * std::size_t(info.channels));
+    const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
+    sf_close(file);
+    if (read != info.frames)
+        return QStringLiteral("%1: short read").arg(path);
+    track.sampleRate = info.samplerate;
+    track.samples = mixedToMono(interleaved, info.channels);
+    return QString();
+}
+
+std::vector<float> mixedToMono(const std::vector<float> &interleaved, int channels)
+{
+    const std::size_t width = std::size_t(std::max(channels, 1));
+    std::vector<float> mono(interleaved.size() / width, 0.0f);
+    for (std::size_t frame = 0; frame < mono.size(); ++frame) {
+        float sum = 0;
+        for (std::size_t channel = 0; channel < width; ++channel)
+            sum += interleaved[frame * width + channel];
+        mono[frame] = sum / float(width);
+    }
+    return mono;
 }
 
 QString writeTrackWav(const Track &track, const QString &path)

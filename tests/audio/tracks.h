@@ -11,7 +11,9 @@
 
 struct TrackSpec
 {
-    enum class Sound { Clicks, DrumLoop };
+    // ShortClicks: clickSeconds of a flat 1200 Hz tone with digital silence
+    // between, as the simplest metronomes make them.
+    enum class Sound { Clicks, DrumLoop, ShortClicks };
 
     QString name;
     Sound sound = Sound::Clicks;
@@ -21,6 +23,7 @@ struct TrackSpec
     double silenceBefore = 1.5;  // digital silence before the first beat
     double silenceAfter = 1.5;   // and after the music
     double noiseRms = 0;         // white noise over the music, full scale = 1
+    double clickSeconds = 0.02;  // for ShortClicks
     int sampleRate = 44100;
     unsigned seed = 1;
 };
@@ -38,6 +41,13 @@ Track makeTrack(const TrackSpec &spec);
 // loop under noise and one whose tempo changes half-way. musicSeconds sets
 // each track's length.
 std::vector<TrackSpec> standardTracks(double musicSeconds);
+
+// Interleaved frames of several channels, averaged to one.
+std::vector<float> mixedToMono(const std::vector<float> &interleaved, int channels);
+
+// Reads a sound file mixed to mono into track (samples and rate; the beats are
+// the caller's). Empty on success, else why not.
+QString readTrackWav(const QString &path, Track &track);
 
 // Writes the track as a 16-bit WAV file; empty on success, else why not.
 QString writeTrackWav(const Track &track, const QString &path);

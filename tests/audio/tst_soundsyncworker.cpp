@@ -7,6 +7,8 @@
 #include "tests/audio/tracks.h"
 #include "tests/audio/workerreplay.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -125,6 +127,54 @@ private slots:
         QVERIFY2(settled.fMeasure >= 0.95, qPrintable(QString::number(settled.fMeasure)));
         QVERIFY2(settled.lockedMeanAbsMs <= 10, qPrintable(QString::number(settled.lockedMeanAbsMs)));
         QVERIFY2(whole.fMeasure >= 0.85, qPrintable(QString::number(whole.fMeasure)));
+    }
+
+    // A metronome of bare clicks with digital silence between them: every
+    // click steps, although the attack is decided when the hop being read is
+    // already silent. The first row is the metronome that sox makes; the
+    // others are shorter and longer clicks at other tempos.
+    void metronomeStepsOnEveryClick_data()
+    {
+        QTest::addColumn<QString>("soxArguments");
+        QTest::addColumn<TrackSpec>("spec");
+        QTest::newRow("sox: 20 ms at 120 BPM")
+            << QStringLiteral("synth 0.02 sine 1200 fade 0 0.02 0.015 pad 0 0.48 repeat 39") << TrackSpec();
+        TrackSpec spec = track("clicks-5ms-90", TrackSpec::Sound::ShortClicks, 90);
+        spec.clickSeconds = 0.005;
+        QTest::newRow("5 ms at 90 BPM") << QString() << spec;
+        spec = track("clicks-40ms-150", TrackSpec::Sound::ShortClicks, 150);
+        spec.clickSeconds = 0.04;
+        QTest::newRow("40 ms at 150 BPM") << QString() << spec;
+    }
+
+    void metronomeStepsOnEveryClick()
+    {
+        QFETCH(QString, soxArguments);
+        QFETCH(TrackSpec, spec);
+        Track clicks;
+        if (soxArguments.isEmpty()) {
+            clicks = makeTrack(spec);
+        } else {
+            QTemporaryDir directory;
+            QVERIFY(directory.isValid());
+            const QString file = directory.filePath(QStringLiteral("click.wav"));
+            QProcess sox;
+            sox.start(QStringLiteral("sox"), QStringList{QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                                         QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                                                         QStringLiteral("16"), file}
+                                                 + soxArguments.split(QLatin1Char(' ')));
+            QVERIFY2(sox.waitForFinished(30000) && sox.exitCode() == 0,
+                     qPrintable(QStringLiteral("sox: %1 %2").arg(sox.errorString(), QString::fromLocal8Bit(sox.readAllStandardError()))));
+            QCOMPARE(readTrackWav(file, clicks), QString());
+            for (int click = 0; click < 40; ++click)
+                clicks.beatSeconds.push_back(click * 0.5);
+        }
+        const WorkerReplay run = replayThroughWorker(clicks, 1, true);
+        const BeatScore score = scoreSteps(run.beatsNs, run.stepsNs);
+        qInfo("clicks %d steps %d hits %d, mean offset %+.1f ms", score.beats, score.steps, score.hits, score.meanOffsetMs);
+        QCOMPARE(score.hits, score.beats);
+        // Only a beat predicted before the silence after the last click was heard may still be given.
+        QVERIFY2(score.steps <= score.hits + 1, qPrintable(QStringLiteral("%1 steps").arg(score.steps)));
     }
 
     // Every second beat and every bar: each step is still on a beat, and the
