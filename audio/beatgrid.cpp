@@ -24,9 +24,10 @@ constexpr std::size_t gridBeats = 6;
 constexpr double detectionDelayHops = 2.8;
 // Kick drums sound below this.
 constexpr double bassTopHz = 150;
-// How much more the bass must rise between the beats to move them there: a
-// bass line rises between the kicks too, so only a clear majority counts.
-constexpr double offBeatMargin = 3.0;
+// How much more the bass must rise between the beats, over the whole window,
+// to move them there: a bass line rises between the kicks too, so only a
+// clear majority counts.
+constexpr double offBeatMargin = 2.5;
 
 } // namespace
 
@@ -89,9 +90,9 @@ double BeatGridTracker::bassEnergyRise(const double *magnitudes)
 
 // The tempo tracker may take the off-beat for the beat where the off-beat is
 // busier (a bass line, a hi-hat between the kicks). Kick drums are on the
-// beat: when the bass rises more half-way between the tracker's newest beats
+// beat: when the bass rises clearly more half-way between the tracker's beats
 // than on them, the beat lies half-way.
-bool BeatGridTracker::onTheOffBeat(const std::vector<double> &beats, std::size_t first) const
+bool BeatGridTracker::onTheOffBeat(const std::vector<double> &beats) const
 {
     const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
     const std::size_t padding = windowHops - bassRise.size();
@@ -106,7 +107,7 @@ bool BeatGridTracker::onTheOffBeat(const std::vector<double> &beats, std::size_t
     };
     double onBeats = 0;
     double between = 0;
-    for (std::size_t i = first; i + 1 < beats.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < beats.size(); ++i) {
         onBeats += riseNear(beats[i]);
         between += riseNear((beats[i] + beats[i + 1]) / 2);
     }
@@ -147,7 +148,7 @@ std::optional<BeatGrid> BeatGridTracker::estimate()
     const double lastBeatHop = meanPosition + periodHops * (double(beats.size() - 1) - meanIndex);
     // Hop index of the window's first value, counted from the start of the input.
     const double windowStartHop = double(hopsProcessed) - double(windowHops);
-    const double phaseHops = onTheOffBeat(beats, first) ? periodHops / 2 : 0;
+    const double phaseHops = onTheOffBeat(beats) ? periodHops / 2 : 0;
     BeatGrid grid;
     grid.beatFrame = (windowStartHop + lastBeatHop + phaseHops + 1 - detectionDelayHops) * hop;
     grid.periodFrames = periodHops * hop;

@@ -38,7 +38,7 @@ public:
 private:
     std::optional<BeatGrid> estimate();
     double bassEnergyRise(const double *magnitudes);
-    bool onTheOffBeat(const std::vector<double> &beats, std::size_t first) const;
+    bool onTheOffBeat(const std::vector<double> &beats) const;
 
     int rate;
     int hop;
