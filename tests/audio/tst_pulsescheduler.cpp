@@ -5,6 +5,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include <cstdint>
 #include <vector>
 
@@ -23,17 +27,31 @@ struct Attack
     float strength;
 };
 
+// The tracker's estimate of the beat grid, made at madeAtNs: a beat at
+// beatNs, one every periodNs.
+struct Estimate
+{
+    std::int64_t madeAtNs;
+    std::int64_t beatNs;
+    double periodNs;
+};
+
 std::vector<std::int64_t> play(PulseScheduler &scheduler, const std::vector<Attack> &attacks, std::int64_t fromNs,
-                               std::int64_t toNs, std::int64_t loudUntilNs)
+                               std::int64_t toNs, std::int64_t loudUntilNs, const std::vector<Estimate> &estimates = {})
 {
     std::vector<std::int64_t> pulses;
     std::size_t next = 0;
+    std::size_t nextEstimate = 0;
     for (std::int64_t now = fromNs; now <= toNs; now += ms) {
         if (now - reportDelay <= loudUntilNs)
             scheduler.soundHeard(now - reportDelay, 0.3f);
         while (next < attacks.size() && attacks[next].atNs + reportDelay <= now) {
             scheduler.attackHeard(attacks[next].atNs, attacks[next].strength, now);
             ++next;
+        }
+        while (nextEstimate < estimates.size() && estimates[nextEstimate].madeAtNs <= now) {
+            const Estimate &estimate = estimates[nextEstimate++];
+            scheduler.gridHeard(estimate.beatNs, estimate.periodNs, now);
         }
         const std::optional<std::int64_t> due = scheduler.nextPulseNs(now);
         if (due && *due <= now && scheduler.takePulse(now))
@@ -48,6 +66,32 @@ std::vector<Attack> steadyBeats(std::int64_t firstNs, std::int64_t periodNs, int
     for (int i = 0; i < count; ++i)
         attacks.push_back({firstNs + i * periodNs, strength});
     return attacks;
+}
+
+// An estimate every second from fromNs to toNs of a grid with a beat at
+// anchorNs, the newest beat before each estimate.
+std::vector<Estimate> everySecond(std::int64_t fromNs, std::int64_t toNs, std::int64_t anchorNs, double periodNs)
+{
+    std::vector<Estimate> estimates;
+    for (std::int64_t at = fromNs; at <= toNs; at += 1000 * ms) {
+        const double beats = std::floor((double(at) - double(anchorNs)) / periodNs);
+        estimates.push_back({at, anchorNs + std::int64_t(beats * periodNs), periodNs});
+    }
+    return estimates;
+}
+
+// How many pulses lie within 6 ms before a beat of the grid (the tick that
+// takes a planned pulse is the nearest to its beat).
+int pulsesOnGrid(const std::vector<std::int64_t> &pulses, std::int64_t anchorNs, double periodNs)
+{
+    int on = 0;
+    for (std::int64_t pulse : pulses) {
+        const double beats = (double(pulse) - double(anchorNs)) / periodNs;
+        const double offsetNs = (beats - std::round(beats)) * periodNs;
+        if (offsetNs >= -6.0 * ms && offsetNs <= 0)
+            ++on;
+    }
+    return on;
 }
 
 } // namespace
@@ -167,6 +211,126 @@ private slots:
         const auto given = play(scheduler, attacks, 0, end, end);
         QCOMPARE(int(given.size()), pulses);
         QCOMPARE(scheduler.beats(), std::int64_t(12));
+    }
+
+    // Music whose strong attacks make no grid: the tracker's grid gives the
+    // pulses, each planned half a tick before its beat.
+    void trackerGridPulsesOnItsBeats()
+    {
+        const double period = 60e9 / 128;
+        const std::int64_t anchor = 700 * ms;
+        PulseScheduler scheduler;
+        const auto pulses = play(scheduler, {}, 0, 10000 * ms, 10000 * ms, everySecond(4000 * ms, 10000 * ms, anchor, period));
+        // From the first estimate to the end: one pulse per beat. The first
+        // may be for the beat the estimate just heard, a little late; every
+        // later one is planned.
+        const int beats = int((10000 * ms - 4000 * ms) / period);
+        QVERIFY2(std::abs(int(pulses.size()) - beats) <= 1, qPrintable(QStringLiteral("%1 pulses").arg(pulses.size())));
+        const std::vector<std::int64_t> planned(pulses.begin() + 1, pulses.end());
+        QCOMPARE(pulsesOnGrid(planned, anchor, period), int(planned.size()));
+        QCOMPARE(scheduler.mode(10000 * ms), PulseScheduler::Mode::Locked);
+        QCOMPARE(std::lround(scheduler.bpm()), 128L);
+    }
+
+    // The flywheel: one estimate that heard another tempo or the off-beat
+    // does not move the lamps; two in a row do.
+    void oneDisagreeingEstimateDoesNotMoveTheGrid_data()
+    {
+        QTest::addColumn<double>("otherPeriodNs");
+        QTest::addColumn<std::int64_t>("otherAnchorNs");
+        const double period = 60e9 / 128;
+        QTest::newRow("another tempo") << period * 1.5 << 700 * ms;
+        QTest::newRow("the off-beat") << period << 700 * ms + std::int64_t(period / 2);
+    }
+
+    void oneDisagreeingEstimateDoesNotMoveTheGrid()
+    {
+        QFETCH(double, otherPeriodNs);
+        QFETCH(std::int64_t, otherAnchorNs);
+        const double period = 60e9 / 128;
+        const std::int64_t anchor = 700 * ms;
+        const std::int64_t firstOther = 9000 * ms;
+        const std::int64_t end = 14000 * ms;
+        auto pulsesBetween = [](const std::vector<std::int64_t> &pulses, std::int64_t from, std::int64_t to) {
+            std::vector<std::int64_t> between;
+            std::copy_if(pulses.begin(), pulses.end(), std::back_inserter(between),
+                         [&](std::int64_t pulse) { return pulse >= from && pulse < to; });
+            return between;
+        };
+
+        // Once: the grid held runs on through it.
+        auto once = everySecond(4000 * ms, end, anchor, period);
+        once[std::size_t((firstOther - 4000 * ms) / (1000 * ms))] = everySecond(firstOther, firstOther, otherAnchorNs, otherPeriodNs)[0];
+        PulseScheduler steady;
+        const auto kept = pulsesBetween(play(steady, {}, 0, end, end, once), firstOther, end);
+        QVERIFY(kept.size() >= std::size_t((end - firstOther) / period) - 1);
+        QCOMPARE(pulsesOnGrid(kept, anchor, period), int(kept.size()));
+
+        // From then on: the first disagreeing estimate leaves the grid, the second moves it.
+        auto moved = everySecond(4000 * ms, firstOther - 1000 * ms, anchor, period);
+        const auto other = everySecond(firstOther, end, otherAnchorNs, otherPeriodNs);
+        moved.insert(moved.end(), other.begin(), other.end());
+        PulseScheduler changing;
+        const auto pulses = play(changing, {}, 0, end, end, moved);
+        const auto beforeSecond = pulsesBetween(pulses, firstOther, firstOther + 1000 * ms);
+        // The first pulse on the new grid may be for the beat the estimate just heard, a little late.
+        const auto afterSecond = pulsesBetween(pulses, firstOther + 1040 * ms, end);
+        QVERIFY(!beforeSecond.empty());
+        QVERIFY(afterSecond.size() >= std::size_t((end - firstOther - 1040 * ms) / otherPeriodNs) - 1);
+        QCOMPARE(pulsesOnGrid(beforeSecond, anchor, period), int(beforeSecond.size()));
+        QCOMPARE(pulsesOnGrid(afterSecond, otherAnchorNs, otherPeriodNs), int(afterSecond.size()));
+    }
+
+    // Clicks or a drum machine: a grid of strong attacks that all land on it
+    // outranks the tracker's, which may hear the tempo at another level.
+    void attackGridOutranksTheTracker()
+    {
+        const std::int64_t period = 600 * ms;
+        const auto attacks = steadyBeats(1000 * ms, period, 14);
+        const std::int64_t end = attacks.back().atNs + 10 * ms;
+        PulseScheduler scheduler;
+        const auto pulses = play(scheduler, attacks, 0, end, end, everySecond(4000 * ms, end, 1000 * ms, double(period) / 2));
+        QCOMPARE(pulses.size(), attacks.size());
+        QCOMPARE(std::lround(scheduler.bpm()), 100L);
+    }
+
+    // Real music: strong attacks between the beats (a syncopated snare, a
+    // loud off-beat) break a grid of attacks; the tracker's grid, which
+    // agrees with the beat, takes over at once, and no attack between the
+    // beats pulses.
+    void strongAttacksOffTheBeatHandOverToTheTracker()
+    {
+        const std::int64_t period = 500 * ms;
+        auto attacks = steadyBeats(1000 * ms, period, 16);
+        attacks.push_back({1000 * ms + 8 * period + period / 2 + 60 * ms, 0.9f});
+        attacks.push_back({1000 * ms + 11 * period + period / 4, 0.9f});
+        std::sort(attacks.begin(), attacks.end(), [](const Attack &a, const Attack &b) { return a.atNs < b.atNs; });
+        const std::int64_t end = 1000 * ms + 15 * period + 10 * ms;
+        PulseScheduler scheduler;
+        const auto pulses = play(scheduler, attacks, 0, end, end, everySecond(4000 * ms, end, 1000 * ms, double(period)));
+        QCOMPARE(pulses.size(), std::size_t(16));
+        // After the first three beats (pulsed as reported), every pulse is planned.
+        std::vector<std::int64_t> planned(pulses.begin() + 3, pulses.end());
+        QCOMPARE(pulsesOnGrid(planned, 1000 * ms, double(period)), int(planned.size()));
+    }
+
+    // A new tempo in the strong attacks wins over a tracker's grid whose
+    // window still holds the old one.
+    void steadyAttacksAtANewTempoOverrideTheTracker()
+    {
+        const double oldPeriod = 600 * ms;
+        const std::int64_t newPeriod = 469 * ms;
+        const std::int64_t changeAt = 6000 * ms;
+        const auto attacks = steadyBeats(changeAt, newPeriod, 12);
+        const std::int64_t end = attacks.back().atNs + 10 * ms;
+        PulseScheduler scheduler;
+        const auto pulses = play(scheduler, attacks, 0, end, end, everySecond(4000 * ms, end, 1000 * ms, oldPeriod));
+        std::vector<std::int64_t> late;
+        std::copy_if(pulses.begin(), pulses.end(), std::back_inserter(late),
+                     [&](std::int64_t pulse) { return pulse >= changeAt + 5 * newPeriod - PulseScheduler::tickNs; });
+        QCOMPARE(late.size(), std::size_t(7));
+        QCOMPARE(pulsesOnGrid(late, changeAt, double(newPeriod)), 7);
+        QCOMPARE(std::lround(scheduler.bpm()), std::lround(60e9 / double(newPeriod)));
     }
 
     // An attack reported too late to light anything on time gives no pulse,
