@@ -60,17 +60,29 @@ void addSnare(Track &track, double at, std::mt19937 &random)
     addHit(track, at, 0.25, 0.06, [&](double t) { return 0.35 * std::sin(2 * pi * 185 * t) + 0.45 * noise(random); });
 }
 
-// A closed hi-hat: short noise, high-passed by differencing.
-void addHat(Track &track, double at, std::mt19937 &random)
+// Noise high-passed by differencing: a hi-hat.
+void addHighNoise(Track &track, double at, double seconds, double decaySeconds, double level, std::mt19937 &random)
 {
     std::uniform_real_distribution<double> noise(-1, 1);
     double previous = 0;
-    addHit(track, at, 0.05, 0.012, [&](double) {
+    addHit(track, at, seconds, decaySeconds, [&](double) {
         const double n = noise(random);
         const double high = n - previous;
         previous = n;
-        return 0.12 * high;
+        return level * high;
     });
+}
+
+// A closed hi-hat: short and soft.
+void addHat(Track &track, double at, std::mt19937 &random)
+{
+    addHighNoise(track, at, 0.05, 0.012, 0.12, random);
+}
+
+// An open hi-hat on the off-beat: loud and long.
+void addOpenHat(Track &track, double at, std::mt19937 &random)
+{
+    addHighNoise(track, at, 0.15, 0.06, 0.6, random);
 }
 
 std::vector<double> beatTimes(const TrackSpec &spec)
@@ -108,14 +120,19 @@ Track makeTrack(const TrackSpec &spec)
             addShortClick(track, beat, spec.clickSeconds);
             continue;
         }
+        const double next = i + 1 < track.beatSeconds.size() ? track.beatSeconds[i + 1]
+                                                            : beat + (track.beatSeconds.size() > 1 ? beat - track.beatSeconds[i - 1] : 0.5);
+        if (spec.sound == TrackSpec::Sound::OffBeatNoise) {
+            addKick(track, beat);
+            addOpenHat(track, (beat + next) / 2, random);
+            continue;
+        }
         // Kick on one and three, snare on two and four, a hat on every eighth.
         if (i % 2 == 0)
             addKick(track, beat);
         else
             addSnare(track, beat, random);
         addHat(track, beat, random);
-        const double next = i + 1 < track.beatSeconds.size() ? track.beatSeconds[i + 1]
-                                                            : beat + (track.beatSeconds.size() > 1 ? beat - track.beatSeconds[i - 1] : 0.5);
         addHat(track, (beat + next) / 2, random);
     }
 

@@ -12,8 +12,10 @@
 struct TrackSpec
 {
     // ShortClicks: clickSeconds of a flat 1200 Hz tone with digital silence
-    // between, as the simplest metronomes make them.
-    enum class Sound { Clicks, DrumLoop, ShortClicks };
+    // between, as the simplest metronomes make them. OffBeatNoise: a kick on
+    // every beat and a louder, brighter burst half-way between, as dance
+    // music has its off-beat hi-hat.
+    enum class Sound { Clicks, DrumLoop, ShortClicks, OffBeatNoise };
 
     QString name;
     Sound sound = Sound::Clicks;
