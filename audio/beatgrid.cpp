@@ -29,6 +29,11 @@ constexpr double bassTopHz = 150;
 // clear majority counts.
 constexpr double offBeatMargin = 2.5;
 
+// Below this periodicity the window holds no beat (white noise reaches about
+// 0.13; music with a beat mostly 0.25 and more): no estimate is made, and the
+// grid held runs on.
+constexpr double leastPeriodicity = 0.15;
+
 } // namespace
 
 struct BeatGridTracker::Qm
@@ -114,6 +119,32 @@ bool BeatGridTracker::onTheOffBeat(const std::vector<double> &beats) const
     return between > offBeatMargin * onBeats;
 }
 
+// How strongly the detection function repeats itself one period later:
+// its autocorrelation at the period (the best of the lags within a hop of
+// it), as a share of its energy, with its mean taken away. A beat repeats;
+// noise and speech do not, although the tempo tracker finds beats in anything.
+double BeatGridTracker::periodicity(double periodHops) const
+{
+    double mean = 0;
+    for (double value : detection)
+        mean += value;
+    mean /= double(std::max<std::size_t>(detection.size(), 1));
+    double energy = 0;
+    for (double value : detection)
+        energy += (value - mean) * (value - mean);
+    if (energy <= 0)
+        return 0;
+    double best = 0;
+    const long centre = std::lround(periodHops);
+    for (long lag = std::max(1L, centre - 1); lag <= centre + 1; ++lag) {
+        double sum = 0;
+        for (std::size_t i = std::size_t(lag); i < detection.size(); ++i)
+            sum += (detection[i] - mean) * (detection[i - std::size_t(lag)] - mean);
+        best = std::max(best, sum / energy);
+    }
+    return best;
+}
+
 std::optional<BeatGrid> BeatGridTracker::estimate()
 {
     const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
@@ -145,6 +176,8 @@ std::optional<BeatGrid> BeatGridTracker::estimate()
         variance += (double(i) - meanIndex) * (double(i) - meanIndex);
     }
     const double periodHops = covariance / variance;
+    if (periodicity(periodHops) < leastPeriodicity)
+        return std::nullopt;
     const double lastBeatHop = meanPosition + periodHops * (double(beats.size() - 1) - meanIndex);
     // Hop index of the window's first value, counted from the start of the input.
     const double windowStartHop = double(hopsProcessed) - double(windowHops);

@@ -39,6 +39,7 @@ private:
     std::optional<BeatGrid> estimate();
     double bassEnergyRise(const double *magnitudes);
     bool onTheOffBeat(const std::vector<double> &beats) const;
+    double periodicity(double periodHops) const;
 
     int rate;
     int hop;

@@ -29,8 +29,8 @@ constexpr std::int64_t sameBeatNs = 150 * ms;
 // A predicted pulse that the thread could not give this soon after its time is
 // dropped rather than given late.
 constexpr std::int64_t latePulseNs = 30 * ms;
-// The music has stopped when no attack landed on the grid for this many
-// periods, or when nothing loud was heard for a little over a beat. A click
+// The grid is let go when nothing bore it out for this many periods and the
+// music has stopped: nothing loud was heard for a little over a beat. A click
 // track is silent for most of each beat, so a beat predicted just after the
 // music stopped (two at fast tempos, where a drum's tail fills most of a beat)
 // cannot be told from one that will come, and is given.
@@ -46,6 +46,14 @@ constexpr std::int64_t followingForNs = 2000 * ms;
 constexpr double sameTempoShare = 0.04;
 constexpr double samePhaseShare = 0.12;
 constexpr std::size_t attacksToOverrideTracker = 5;
+// Sound plays while nothing quieter than loudLevel lasts this long; after
+// this long of it with no beat borne out by the music, no steady beat is found.
+constexpr std::int64_t playingGapNs = 1000 * ms;
+constexpr std::int64_t noSteadyBeatAfterNs = 10'000 * ms;
+// A run of this many strong attacks on their grid is music of steady attacks;
+// for this long after such a run broke, three attacks make a new grid.
+constexpr int steadyAttackBeats = 8;
+constexpr std::int64_t steadyAttacksMemoryNs = 4000 * ms;
 // The tracker's latest estimate stands in for a grid of attacks that broke
 // while it is this recent (the tracker estimates about once a second).
 constexpr std::int64_t candidateFreshNs = 2500 * ms;
@@ -91,17 +99,21 @@ void PulseScheduler::attackHeard(std::int64_t attackNs, float strength, std::int
                 matched.pop_front();
             fitGrid();
             lastMatchNs = attackNs;
+            beatConfirmedNs = nowNs;
+            ++attacksOnGrid;
             return;
         }
-        // A strong attack off the grid: the tempo or the music has changed,
-        // or the music has more strong attacks than beats. The tracker's
-        // grid, which weighs the whole of the last seconds, takes over.
-        // The music has more strong attacks than beats, or the tempo has
-        // changed. The tracker's grid, which weighs the whole of the last
-        // seconds, takes over; a new tempo that the strong attacks keep
-        // steadily wins it back (see tryLock).
+        // A strong attack off the grid: the music has more strong attacks
+        // than beats, or the tempo has changed. The tracker's grid, which
+        // weighs the whole of the last seconds, takes over; a new tempo that
+        // the strong attacks keep steadily wins it back (see tryLock). After
+        // a long run of attacks on their grid, the tempo has changed: the
+        // attacks are followed until they make the new grid.
+        const bool steadyRunBroke = attacksOnGrid >= steadyAttackBeats;
+        if (steadyRunBroke)
+            steadyAttacksBrokeAtNs = attackNs;
         unlock();
-        if (candidate && nowNs - candidateAtNs <= candidateFreshNs) {
+        if (!steadyRunBroke && candidate && nowNs - candidateAtNs <= candidateFreshNs) {
             adoptTrackerGrid(*candidate, nowNs);
             return;
         }
@@ -130,6 +142,8 @@ void PulseScheduler::gridHeard(std::int64_t beatNs, double period, std::int64_t 
     if (locked && !gridFromTracker)
         return;
     lastMatchNs = nowNs;
+    if (agreesWithHeld || agreesWithLast)
+        beatConfirmedNs = nowNs;
     if (locked && !agreesWithHeld && !agreesWithLast)
         return;
     adoptTrackerGrid(estimate, nowNs);
@@ -160,15 +174,27 @@ bool PulseScheduler::sameGrid(const TrackerGrid &held, const TrackerGrid &estima
 void PulseScheduler::soundHeard(std::int64_t untilNs, float level)
 {
     lastSoundNs = std::max(lastSoundNs, untilNs);
-    if (level >= loudLevel)
-        lastLoudNs = std::max(lastLoudNs, untilNs);
+    if (level < loudLevel)
+        return;
+    if (untilNs - lastLoudNs > playingGapNs)
+        loudSinceNs = untilNs;
+    lastLoudNs = std::max(lastLoudNs, untilNs);
+}
+
+bool PulseScheduler::noSteadyBeat(std::int64_t nowNs) const
+{
+    const bool playing = nowNs - lastLoudNs <= playingGapNs;
+    return playing && nowNs - std::max(beatConfirmedNs, loudSinceNs) >= noSteadyBeatAfterNs;
 }
 
 void PulseScheduler::tryLock(std::int64_t nowNs)
 {
     // Over the tracker's grid, a grid of attacks needs more proof: music
-    // often has three strong attacks in a row that are not its beat.
-    const std::size_t needed = locked && gridFromTracker ? attacksToOverrideTracker : 3;
+    // often has three strong attacks in a row that are not its beat. Not so
+    // right after a long run of attacks on their grid broke: music of steady
+    // attacks (clicks, a drum machine) has changed its tempo.
+    const bool afterSteadyAttacks = nowNs - steadyAttacksBrokeAtNs <= steadyAttacksMemoryNs;
+    const std::size_t needed = locked && gridFromTracker && !afterSteadyAttacks ? attacksToOverrideTracker : 3;
     if (strongAttacks.size() < needed)
         return;
     const std::size_t first = strongAttacks.size() - needed;
@@ -189,10 +215,12 @@ void PulseScheduler::tryLock(std::int64_t nowNs)
     gridFromTracker = false;
     periodNs = mean;
     matched.clear();
+    attacksOnGrid = int(needed);
     for (std::size_t i = first; i < strongAttacks.size(); ++i)
         matched.push_back({std::int64_t(i - first), strongAttacks[i]});
     fitGrid();
     lastMatchNs = strongAttacks.back();
+    beatConfirmedNs = nowNs;
     nextIndex = std::int64_t(needed);
 }
 
@@ -249,7 +277,9 @@ std::optional<std::int64_t> PulseScheduler::nextPulseNs(std::int64_t nowNs)
         return nowNs;
     if (!locked)
         return std::nullopt;
-    if (double(nowNs - lastMatchNs) > stoppedAfterPeriods * periodNs) {
+    // With nothing bearing the grid out, it runs on while the music plays (a
+    // flywheel), and is let go once it has stopped.
+    if (double(nowNs - lastMatchNs) > stoppedAfterPeriods * periodNs && !musicGoesOn(nowNs)) {
         unlock();
         return std::nullopt;
     }

@@ -59,6 +59,10 @@ public:
     bool takePulse(std::int64_t nowNs);
 
     Mode mode(std::int64_t nowNs) const;
+    // Sound has played for ten seconds without a grid that the music bears
+    // out: no two estimates of the tracker in a row agreed, no strong attacks
+    // made a grid. A grid held meanwhile runs on at its last tempo.
+    bool noSteadyBeat(std::int64_t nowNs) const;
     // The tempo of the grid; 0 while no grid is held.
     double bpm() const;
     // Beats counted so far, whether or not the division pulsed them.
@@ -99,12 +103,16 @@ private:
 
     std::deque<std::int64_t> strongAttacks;  // the latest strong attack times, oldest first
     std::int64_t lastSoundNs = 0;            // end of the newest analysed sound
-    std::int64_t lastLoudNs = 0;             // end of the newest loud sound
+    std::int64_t lastLoudNs = -1'000'000'000'000;  // end of the newest loud sound (long ago at first)
+    std::int64_t loudSinceNs = 0;            // start of the sound playing now
+    std::int64_t beatConfirmedNs = 0;        // when the music last bore out a grid
 
     bool locked = false;
     bool gridFromTracker = false;
     std::optional<TrackerGrid> candidate;  // the tracker's latest estimate
     std::int64_t candidateAtNs = 0;
+    int attacksOnGrid = 0;  // strong attacks in a row on the grid of attacks
+    std::int64_t steadyAttacksBrokeAtNs = -1'000'000'000'000;
     std::int64_t lockedAtNs = 0;
     double anchorNs = 0;   // time of grid index 0
     double periodNs = 0;

@@ -78,6 +78,7 @@ std::int64_t SoundSyncWorker::pass(std::int64_t nowNs)
     meters.bpmTenths.store(int(shownBpm(mode) * 10 + 0.5), std::memory_order_relaxed);
     meters.mode.store(int(mode), std::memory_order_relaxed);
     meters.lockedSinceNs.store(scheduler.lockedSinceNs().value_or(0), std::memory_order_relaxed);
+    meters.noSteadyBeat.store(scheduler.noSteadyBeat(nowNs) ? 1 : 0, std::memory_order_relaxed);
 
     std::int64_t next = nowNs + pollNs;
     if (const std::optional<std::int64_t> pulse = scheduler.nextPulseNs(nowNs))
@@ -101,11 +102,15 @@ double SoundSyncWorker::shownBpm(PulseScheduler::Mode mode) const
 }
 
 // The same road as the sync key's pulse: only while external synchronisation
-// is on, and the engine takes it at its next tick.
+// is on, and the engine takes it at its next tick. While no steady beat is
+// found, the grid held runs on at its last tempo, unless the clock generator
+// is on: then the engine's own clock steps, as it does between sync pulses.
 void SoundSyncWorker::givePulseIfDue(std::int64_t nowNs)
 {
     const std::optional<std::int64_t> due = scheduler.nextPulseNs(nowNs);
     if (!due || *due > nowNs || !scheduler.takePulse(nowNs))
+        return;
+    if (scheduler.noSteadyBeat(nowNs) && shared.clockGenerator.load() != 0)
         return;
     if (shared.synchro.load() != 0)
         shared.syncPulse.store(1);

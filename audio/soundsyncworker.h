@@ -23,6 +23,7 @@ struct SoundSyncMeter
     std::atomic<std::int64_t> pulses{0}; // pulses stored so far
     std::atomic<std::int64_t> lastPulseNs{0};
     std::atomic<std::int64_t> lockedSinceNs{0};  // 0 while not locked
+    std::atomic<int> noSteadyBeat{0};    // 1: sound plays, but no steady beat was found for seconds
 };
 
 // The analysis thread: takes the input's sound from the ring, tracks the

@@ -1380,6 +1380,10 @@
         <source>в такт</source>
         <translation>on the beat</translation>
     </message>
+    <message>
+        <source>ровный такт не найден</source>
+        <translation>no steady beat found</translation>
+    </message>
 </context>
 <context>
     <name>WiringDiagram</name>

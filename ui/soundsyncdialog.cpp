@@ -162,6 +162,21 @@ void SoundSyncDialog::showChoice(bool on, int beatsPerPulse)
     divisionBox->setCurrentIndex(index >= 0 ? index : 0);
 }
 
+void SoundSyncDialog::showMode(PulseScheduler::Mode mode)
+{
+    switch (mode) {
+    case PulseScheduler::Mode::Silent:
+        stateLabel->setText(tr("слушаю, такта нет"));
+        break;
+    case PulseScheduler::Mode::Following:
+        stateLabel->setText(tr("шаг за ударами"));
+        break;
+    case PulseScheduler::Mode::Locked:
+        stateLabel->setText(tr("в такт"));
+        break;
+    }
+}
+
 void SoundSyncDialog::refresh()
 {
     synchroHint->setVisible(sharedState.synchro.load() == 0);
@@ -182,17 +197,10 @@ void SoundSyncDialog::refresh()
     const int bpmTenths = meter->bpmTenths.load();
     bpmLabel->setText(bpmTenths > 0 ? tr("%1 уд/мин").arg(bpmTenths / 10.0, 0, 'f', 1) : tr("— уд/мин"));
 
-    switch (PulseScheduler::Mode(meter->mode.load())) {
-    case PulseScheduler::Mode::Silent:
-        stateLabel->setText(tr("слушаю, такта нет"));
-        break;
-    case PulseScheduler::Mode::Following:
-        stateLabel->setText(tr("шаг за ударами"));
-        break;
-    case PulseScheduler::Mode::Locked:
-        stateLabel->setText(tr("в такт"));
-        break;
-    }
+    if (meter->noSteadyBeat.load() != 0)
+        stateLabel->setText(tr("ровный такт не найден"));
+    else
+        showMode(PulseScheduler::Mode(meter->mode.load()));
 
     const std::int64_t pulses = meter->pulses.load();
     if (pulses != pulsesSeen) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/pulsescheduler.h"
+
 #include <QDialog>
 
 #include <array>
@@ -40,6 +42,7 @@ protected:
 private:
     void retranslate();
     void refresh();
+    void showMode(PulseScheduler::Mode mode);
 
     SoundSync *soundSync;
     QCheckBox *onBox;

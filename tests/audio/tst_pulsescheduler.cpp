@@ -295,14 +295,14 @@ private slots:
     }
 
     // Real music: strong attacks between the beats (a syncopated snare, a
-    // loud off-beat) break a grid of attacks; the tracker's grid, which
-    // agrees with the beat, takes over at once, and no attack between the
-    // beats pulses.
+    // loud off-beat) break a grid of attacks after a few beats; the tracker's
+    // grid, which agrees with the beat, takes over at once, and no attack
+    // between the beats pulses.
     void strongAttacksOffTheBeatHandOverToTheTracker()
     {
         const std::int64_t period = 500 * ms;
         auto attacks = steadyBeats(1000 * ms, period, 16);
-        attacks.push_back({1000 * ms + 8 * period + period / 2 + 60 * ms, 0.9f});
+        attacks.push_back({1000 * ms + 6 * period + period / 2 + 60 * ms, 0.9f});
         attacks.push_back({1000 * ms + 11 * period + period / 4, 0.9f});
         std::sort(attacks.begin(), attacks.end(), [](const Attack &a, const Attack &b) { return a.atNs < b.atNs; });
         const std::int64_t end = 1000 * ms + 15 * period + 10 * ms;
@@ -331,6 +331,84 @@ private slots:
         QCOMPARE(late.size(), std::size_t(7));
         QCOMPARE(pulsesOnGrid(late, changeAt, double(newPeriod)), 7);
         QCOMPARE(std::lround(scheduler.bpm()), std::lround(60e9 / double(newPeriod)));
+    }
+
+    // Clicks or a drum machine that change their tempo: the tracker's grid
+    // still holds the old tempo, but three attacks at the new one make the
+    // new grid, as they do with no tracker at all.
+    void steadyAttacksThatChangeTempoLockAgainAfterThree()
+    {
+        const std::int64_t oldPeriod = 600 * ms;
+        const std::int64_t newPeriod = 469 * ms;
+        auto attacks = steadyBeats(1000 * ms, oldPeriod, 12);
+        const std::int64_t changeAt = attacks.back().atNs + newPeriod;
+        for (const Attack &beat : steadyBeats(changeAt, newPeriod, 8))
+            attacks.push_back(beat);
+        const std::int64_t end = attacks.back().atNs + 10 * ms;
+        PulseScheduler scheduler;
+        const auto pulses = play(scheduler, attacks, 0, end, end, everySecond(4000 * ms, end, 1000 * ms, double(oldPeriod)));
+        std::vector<std::int64_t> late;
+        std::copy_if(pulses.begin(), pulses.end(), std::back_inserter(late),
+                     [&](std::int64_t pulse) { return pulse >= changeAt + 3 * newPeriod - PulseScheduler::tickNs; });
+        QCOMPARE(late.size(), std::size_t(5));
+        QCOMPARE(pulsesOnGrid(late, changeAt, double(newPeriod)), 5);
+    }
+
+    // Sound without a beat that the music bears out (the tracker's estimates
+    // never agree): after ten seconds of it no steady beat is found, and the
+    // grid first taken runs on at its tempo. Steady estimates, or silence,
+    // are no such case.
+    void noSteadyBeatAfterTenSecondsOfSound_data()
+    {
+        QTest::addColumn<bool>("steady");
+        QTest::addColumn<bool>("loud");
+        QTest::addColumn<bool>("noSteadyBeat");
+        QTest::newRow("estimates that never agree") << false << true << true;
+        QTest::newRow("steady estimates") << true << true << false;
+        QTest::newRow("silence") << false << false << false;
+    }
+
+    void noSteadyBeatAfterTenSecondsOfSound()
+    {
+        QFETCH(bool, steady);
+        QFETCH(bool, loud);
+        QFETCH(bool, noSteadyBeat);
+        const std::int64_t soundFrom = 1000 * ms;
+        const std::int64_t end = 14000 * ms;
+        std::vector<Estimate> estimates;
+        const double periods[] = {500e6, 620e6, 410e6, 730e6};
+        for (std::int64_t at = 4000 * ms, i = 0; at <= end; at += 1000 * ms, ++i) {
+            const double period = steady ? periods[0] : periods[i % 4];
+            // Never agreeing: another tempo each time, and where the tempo comes round again, another phase.
+            const std::int64_t phaseShift = steady ? 0 : std::int64_t(double(i / 4) * 0.3 * period);
+            estimates.push_back({at, at - 100 * ms + phaseShift, period});
+        }
+        PulseScheduler scheduler;
+        std::vector<std::int64_t> pulses;
+        bool foundEarly = true;
+        std::size_t next = 0;
+        for (std::int64_t now = 0; now <= end; now += ms) {
+            scheduler.soundHeard(now, loud && now >= soundFrom ? 0.3f : 0.0f);
+            while (next < estimates.size() && estimates[next].madeAtNs <= now) {
+                scheduler.gridHeard(estimates[next].beatNs, estimates[next].periodNs, now);
+                ++next;
+            }
+            const std::optional<std::int64_t> due = scheduler.nextPulseNs(now);
+            if (due && *due <= now && scheduler.takePulse(now))
+                pulses.push_back(now);
+            if (now == soundFrom + 9500 * ms)
+                foundEarly = !scheduler.noSteadyBeat(now);
+        }
+        QVERIFY(foundEarly);
+        QCOMPARE(scheduler.noSteadyBeat(end), noSteadyBeat);
+        if (noSteadyBeat) {
+            // The first estimate's grid runs on: a pulse every 500 ms to the end.
+            std::vector<std::int64_t> late;
+            std::copy_if(pulses.begin(), pulses.end(), std::back_inserter(late),
+                         [&](std::int64_t pulse) { return pulse >= 11000 * ms; });
+            QCOMPARE(late.size(), std::size_t(6));
+            QCOMPARE(pulsesOnGrid(late, estimates.front().beatNs, 500e6), 6);
+        }
     }
 
     // An attack reported too late to light anything on time gives no pulse,

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 #include <unistd.h>
 
@@ -225,6 +226,27 @@ private slots:
                                   QStringLiteral("Звук кончился: drums.wav"), soundTimeoutMs);
         QVERIFY(show.soundSync.isOn());
         QCOMPARE(soundSyncChoice.on, false);  // a file is for this run only
+    }
+
+    // Sound with no beat in it (noise, played from a file): after ten
+    // seconds the dialog says that no steady beat was found.
+    void noiseSaysNoSteadyBeatWasFound()
+    {
+        Track noise;
+        noise.sampleRate = 44100;
+        std::mt19937 random(3);
+        std::normal_distribution<float> white(0.0f, 0.1f);
+        noise.samples.resize(std::size_t(14 * noise.sampleRate));
+        for (float &sample : noise.samples)
+            sample = white(random);
+        const QString file = files.filePath(QStringLiteral("noise.wav"));
+        QCOMPARE(writeTrackWav(noise, file), QString());
+        Show show(QFile::encodeName(file));
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *state = child<QLabel>(dialog, "soundSyncStateLabel");
+        QTRY_VERIFY_WITH_TIMEOUT(child<QProgressBar>(dialog, "soundSyncLevelBar")->value() > 0, soundTimeoutMs);
+        QVERIFY(state->text() != QStringLiteral("ровный такт не найден"));
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("ровный такт не найден"), 14000);
     }
 
     // The controls go first at the program's end: the input they started

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <cstdint>
 #include <vector>
 
@@ -126,7 +127,7 @@ private slots:
               settled.beats, settled.steps, settled.fMeasure, settled.lockedMeanAbsMs);
         QVERIFY2(settled.fMeasure >= 0.95, qPrintable(QString::number(settled.fMeasure)));
         QVERIFY2(settled.lockedMeanAbsMs <= 10, qPrintable(QString::number(settled.lockedMeanAbsMs)));
-        QVERIFY2(whole.fMeasure >= 0.85, qPrintable(QString::number(whole.fMeasure)));
+        QVERIFY2(whole.fMeasure >= 0.9, qPrintable(QString::number(whole.fMeasure)));
     }
 
     // A metronome of bare clicks with digital silence between them: every
@@ -175,6 +176,56 @@ private slots:
         QCOMPARE(score.hits, score.beats);
         // Only a beat predicted before the silence after the last click was heard may still be given.
         QVERIFY2(score.steps <= score.hits + 1, qPrintable(QStringLiteral("%1 steps").arg(score.steps)));
+    }
+
+    // A drum loop, then noise, which has no beat: ten seconds after the
+    // music last bore out its grid, the meter says that no steady beat was
+    // found. With the clock generator on, the engine's own clock steps from
+    // then on: no sync pulse comes. Without it, the drum loop's tempo runs on.
+    void noSteadyBeatInNoise_data()
+    {
+        QTest::addColumn<bool>("clockGenerator");
+        QTest::newRow("clock generator on") << true;
+        QTest::newRow("clock generator off") << false;
+    }
+
+    void noSteadyBeatInNoise()
+    {
+        QFETCH(bool, clockGenerator);
+        TrackSpec drums = track("drums-128", TrackSpec::Sound::DrumLoop, 128);
+        drums.silenceAfter = 0;
+        Track music = makeTrack(drums);
+        const std::int64_t noiseFromNs = replayFirstFrameNs + std::int64_t(double(music.samples.size()) / music.sampleRate * 1e9);
+        std::mt19937 random(7);
+        std::normal_distribution<float> white(0.0f, 0.1f);
+        for (int i = 0; i < 16 * music.sampleRate; ++i)
+            music.samples.push_back(white(random));
+
+        std::int64_t foundNoBeatAtNs = 0;
+        const WorkerReplay run = replayThroughWorker(
+            music, 1, true,
+            [&](std::int64_t now, const SoundSyncWorker &worker) {
+                if (foundNoBeatAtNs == 0 && worker.meter().noSteadyBeat.load() != 0)
+                    foundNoBeatAtNs = now;
+            },
+            clockGenerator);
+        qInfo("noise from %.1f s, no steady beat from %.1f s", double(noiseFromNs - replayFirstFrameNs) / 1e9,
+              double(foundNoBeatAtNs - replayFirstFrameNs) / 1e9);
+        QVERIFY(foundNoBeatAtNs >= noiseFromNs + 8'000 * ms);
+        QVERIFY(foundNoBeatAtNs <= noiseFromNs + 12'000 * ms);
+        std::vector<std::int64_t> stepsAfter;
+        std::copy_if(run.stepsNs.begin(), run.stepsNs.end(), std::back_inserter(stepsAfter),
+                     [&](std::int64_t step) { return step > foundNoBeatAtNs + 10 * ms; });
+        if (clockGenerator) {
+            QCOMPARE(stepsAfter.size(), std::size_t(0));
+        } else {
+            // A step on every beat of the drum loop's grid, carried on.
+            const double period = 60e9 / 128;
+            const std::int64_t lastStep = run.stepsNs.back();
+            QVERIFY2(double(lastStep - foundNoBeatAtNs) >= 3000 * ms, "the grid did not run on to the end");
+            for (std::size_t i = 1; i < stepsAfter.size(); ++i)
+                QCOMPARE(std::lround(double(stepsAfter[i] - stepsAfter[i - 1]) / period), 1L);
+        }
     }
 
     // Every second beat and every bar: each step is still on a beat, and the

@@ -36,13 +36,15 @@ double threadCpuSeconds()
 } // namespace
 
 WorkerReplay replayThroughWorker(const Track &track, int beatsPerPulse, bool synchro,
-                                 const std::function<void(std::int64_t, const SoundSyncWorker &)> &watch)
+                                 const std::function<void(std::int64_t, const SoundSyncWorker &)> &watch,
+                                 bool clockGenerator)
 {
     const std::int64_t rate = track.sampleRate;
     auto heardAt = [&](std::size_t frame) { return firstFrameNs + std::int64_t(frame) * 1'000'000'000 / rate; };
 
     SharedState shared;
     shared.synchro.store(synchro ? 1 : 0);
+    shared.clockGenerator.store(clockGenerator ? 1 : 0);
     SoundRing ring;
     UnusedClock clock;
     SoundSyncWorker worker(ring, shared, clock);

@@ -26,5 +26,7 @@ struct WorkerReplay
 };
 
 // watch, if given, is called every simulated millisecond after the pass and the tick.
+// The engine's clock generator is off unless clockGenerator: steps come from pulses only.
 WorkerReplay replayThroughWorker(const Track &track, int beatsPerPulse, bool synchro,
-                                 const std::function<void(std::int64_t nowNs, const SoundSyncWorker &)> &watch = {});
+                                 const std::function<void(std::int64_t nowNs, const SoundSyncWorker &)> &watch = {},
+                                 bool clockGenerator = false);
