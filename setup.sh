@@ -16,8 +16,8 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, help2man (the manual pages),
 # lintian and desktop-file-utils to build the .deb and check it and the menu entry; a PulseAudio server with
-# paplay/pactl for the sound-sync tests, sox for their metronome and aubiotrack
-# for their benchmark; an
+# paplay/pactl for the sound-sync tests, sox for their metronome, LMMS to
+# render a real song and aubiotrack for their benchmark; an
 # X server and a keyboard for the front panel's exit test; the X client library
 # for the benchmark's cases with the window shown; iproute2 for the network
 # tests' namespaces of their own and tcpdump to check that nothing the tests
@@ -25,7 +25,7 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file help2man lintian desktop-file-utils
-               pulseaudio pulseaudio-utils sox aubio-tools
+               pulseaudio pulseaudio-utils sox lmms lmms-common aubio-tools
                xvfb xdotool libxcb1-dev
                iproute2 tcpdump)
 

@@ -22,7 +22,7 @@
 // length; and aubiotrack's F-measure. One "RESULT" line per track and a
 // "MEDIAN" line for scripts.
 
-#include "bench/beatmeasures.h"
+#include "tests/audio/beatmeasures.h"
 #include "tests/audio/songs.h"
 #include "tests/audio/trackrun.h"
 #include "tests/audio/workerreplay.h"

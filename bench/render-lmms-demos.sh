@@ -11,10 +11,14 @@
 # Every third song (by name) is kept aside: tune on the others, then check
 # that the figures hold on those.
 #
-#   bench/render-lmms-demos.sh DIR        (needs Debian's lmms and lmms-common)
+#   bench/render-lmms-demos.sh DIR [NAME...]    (needs Debian's lmms and lmms-common)
+#
+# With NAMEs, only those songs.
 set -eu
 
-out=${1:?usage: $0 DIR}
+out=${1:?usage: $0 DIR [NAME...]}
+shift
+only=" $* "
 demos=${LMMS_DEMOS:-/usr/share/lmms/projects/demos}
 # The benchmark scores 45 s from 20 s in.
 shortest_seconds=65
@@ -50,6 +54,7 @@ printf '# name\tbpm\tbeats_per_bar\tset\n' > "$manifest"
 count=0
 for project in $(find "$demos" -name '*.mmp' -o -name '*.mmpz' | sort); do
     name=$(basename "$project"); name=${name%.mmpz}; name=${name%.mmp}
+    [ "$only" = "  " ] || case $only in *" $name "*) ;; *) continue ;; esac
     facts=$(project_facts "$project")
     case $facts in -*) echo "left out: $name:${facts#-}"; continue ;; esac
     wav="$out/$name.wav"

@@ -1,4 +1,4 @@
-#include "bench/beatmeasures.h"
+#include "tests/audio/beatmeasures.h"
 
 #include "tests/audio/beatscore.h"
 
