@@ -1,6 +1,7 @@
 #include "audio/beatgrid.h"
 
 #include <qm-dsp/dsp/onsets/DetectionFunction.h>
+#include <qm-dsp/dsp/tempotracking/DownBeat.h>
 #include <qm-dsp/dsp/tempotracking/TempoTrackV2.h>
 
 #include <algorithm>
@@ -34,12 +35,17 @@ constexpr double offBeatMargin = 2.5;
 // grid held runs on.
 constexpr double leastPeriodicity = 0.15;
 
+// The down-beat finder works on the sound at a rate of a few kHz.
+constexpr int barsDecimation = 16;
+constexpr int beatsPerBar = 4;
+
 } // namespace
 
 struct BeatGridTracker::Qm
 {
     std::unique_ptr<DetectionFunction> detection;
     std::unique_ptr<TempoTrackV2> tempo;
+    std::unique_ptr<DownBeat> bars;
 };
 
 BeatGridTracker::BeatGridTracker(int sampleRate, int hopFrames)
@@ -55,6 +61,8 @@ BeatGridTracker::BeatGridTracker(int sampleRate, int hopFrames)
     config.whiteningFloor = -1;
     qm->detection = std::make_unique<DetectionFunction>(config);
     qm->tempo = std::make_unique<TempoTrackV2>(float(rate), std::size_t(hop));
+    qm->bars = std::make_unique<DownBeat>(float(rate), std::size_t(barsDecimation), std::size_t(hop));
+    qm->bars->setBeatsPerBar(beatsPerBar);
 }
 
 BeatGridTracker::~BeatGridTracker() = default;
@@ -66,6 +74,7 @@ std::optional<BeatGrid> BeatGridTracker::process(const float *samples)
         frame[std::size_t(hop + i)] = samples[i];
     detection.push_back(qm->detection->processTimeDomain(frame.data()));
     bassRise.push_back(bassEnergyRise(qm->detection->getSpectrumMagnitude()));
+    qm->bars->pushAudioBlock(samples);
     ++hopsProcessed;
     const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
     while (detection.size() > windowHops) {
@@ -145,8 +154,36 @@ double BeatGridTracker::periodicity(double periodHops) const
     return best;
 }
 
+// The newest beat that starts a bar, in hops from the window's start.
+std::optional<double> BeatGridTracker::barStartHop(const std::vector<double> &beats)
+{
+    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
+    const std::size_t windowLength = windowHops * std::size_t(hop / barsDecimation);
+    // Padded with silence before, as the detection function is.
+    std::vector<float> window(windowLength - lowRateSound.size(), 0.0f);
+    window.insert(window.end(), lowRateSound.begin(), lowRateSound.end());
+    std::vector<int> downBeats;
+    qm->bars->findDownBeats(window.data(), window.size(), beats, downBeats);
+    if (downBeats.empty())
+        return std::nullopt;
+    return beats[std::size_t(downBeats.back())];
+}
+
+// The library keeps the low-rate sound it made; the window's part of it is kept here.
+void BeatGridTracker::takeLowRateSound()
+{
+    std::size_t length = 0;
+    const float *sound = qm->bars->getBufferedAudio(length);
+    lowRateSound.insert(lowRateSound.end(), sound, sound + length);
+    qm->bars->resetAudioBuffer();
+    const std::size_t windowLength = std::size_t(windowSeconds * rate / hop) * std::size_t(hop / barsDecimation);
+    while (lowRateSound.size() > windowLength)
+        lowRateSound.pop_front();
+}
+
 std::optional<BeatGrid> BeatGridTracker::estimate()
 {
+    takeLowRateSound();
     const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
     std::vector<double> df(windowHops - detection.size(), 0.0);
     df.insert(df.end(), detection.begin(), detection.end());
@@ -181,9 +218,14 @@ std::optional<BeatGrid> BeatGridTracker::estimate()
     const double lastBeatHop = meanPosition + periodHops * (double(beats.size() - 1) - meanIndex);
     // Hop index of the window's first value, counted from the start of the input.
     const double windowStartHop = double(hopsProcessed) - double(windowHops);
-    const double phaseHops = onTheOffBeat(beats) ? periodHops / 2 : 0;
+    const bool offBeat = onTheOffBeat(beats);
+    const double phaseHops = offBeat ? periodHops / 2 : 0;
+    const std::optional<double> barHop = barStartHop(beats);
     BeatGrid grid;
     grid.beatFrame = (windowStartHop + lastBeatHop + phaseHops + 1 - detectionDelayHops) * hop;
     grid.periodFrames = periodHops * hop;
+    // Bars found on the beats the tracker heard do not hold once those are moved.
+    if (barHop && !offBeat)
+        grid.barFrame = (windowStartHop + *barHop + 1 - detectionDelayHops) * hop;
     return grid;
 }

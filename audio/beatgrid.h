@@ -11,6 +11,7 @@ struct BeatGrid
 {
     double beatFrame = 0;     // a recent beat, in sample frames from the start of the input
     double periodFrames = 0;  // frames from one beat to the next
+    std::optional<double> barFrame;  // a beat that starts a bar of four, where the tracker knows one
 };
 
 // The beat of the last seconds of music, found by the Queen Mary DSP
@@ -20,7 +21,9 @@ struct BeatGrid
 // function of the last eight seconds. The newest beats of that pass make the
 // grid; the tempo tracker looks at the whole window, so one loud off-beat
 // attack does not move it. Where the bass rises clearly more half-way between
-// those beats than on them, the kick drums say the beat lies half-way.
+// those beats than on them, the kick drums say the beat lies half-way. The
+// library's down-beat finder tells which of the beats start bars of four:
+// those where the spectrum changes most.
 //
 // Not thread-safe: one thread feeds it. Allocates while it estimates, about
 // once a second, never on the engine's thread.
@@ -40,6 +43,8 @@ private:
     double bassEnergyRise(const double *magnitudes);
     bool onTheOffBeat(const std::vector<double> &beats) const;
     double periodicity(double periodHops) const;
+    void takeLowRateSound();
+    std::optional<double> barStartHop(const std::vector<double> &beats);
 
     int rate;
     int hop;
@@ -48,6 +53,7 @@ private:
     std::vector<double> frame;        // the last two hops, the detection function's window
     std::deque<double> detection;     // one value per hop, the newest last
     std::deque<double> bassRise;      // the same hops' rise of energy in the bass
+    std::deque<float> lowRateSound;   // the window's sound at a low rate, for the bars
     double lastBassEnergy = 0;
     std::int64_t hopsProcessed = 0;
     std::int64_t hopsSinceEstimate = 0;

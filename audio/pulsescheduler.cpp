@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,8 @@ constexpr std::int64_t noSteadyBeatAfterNs = 10'000 * ms;
 // for this long after such a run broke, three attacks make a new grid.
 constexpr int steadyAttackBeats = 8;
 constexpr std::int64_t steadyAttacksMemoryNs = 4000 * ms;
+constexpr int barBeats = 4;
+constexpr double barVoteFade = 0.8;
 // The tracker's latest estimate stands in for a grid of attacks that broke
 // while it is this recent (the tracker estimates about once a second).
 constexpr std::int64_t candidateFreshNs = 2500 * ms;
@@ -128,12 +131,13 @@ void PulseScheduler::attackHeard(std::int64_t attackNs, float strength, std::int
 // The tracker's estimate replaces the grid only when it agrees with the grid
 // held, or with the estimate before it: one window that heard the music at
 // another tempo or on the off-beat does not move the lamps; two in a row do.
-void PulseScheduler::gridHeard(std::int64_t beatNs, double period, std::int64_t nowNs)
+void PulseScheduler::gridHeard(std::int64_t beatNs, double period, std::int64_t nowNs,
+                               std::optional<std::int64_t> barNs)
 {
     if (period < double(shortestPeriodNs) * 0.9 || period > double(longestPeriodNs) * 1.1)
         return;
-    TrackerGrid estimate{double(beatNs), period};
-    const bool agreesWithHeld = locked && gridFromTracker && sameGrid({anchorNs, periodNs}, estimate);
+    TrackerGrid estimate{double(beatNs), period, barNs ? std::optional<double>(double(*barNs)) : std::nullopt};
+    const bool agreesWithHeld = locked && gridFromTracker && sameGrid({anchorNs, periodNs, barAnchorNs}, estimate);
     const bool agreesWithLast = candidate && sameGrid(*candidate, estimate);
     candidate = estimate;
     candidateAtNs = nowNs;
@@ -155,12 +159,37 @@ void PulseScheduler::adoptTrackerGrid(const TrackerGrid &grid, std::int64_t nowN
         lockedAtNs = nowNs;
     locked = true;
     gridFromTracker = true;
+    barAnchorNs = heldBar(grid);
     periodNs = grid.periodNs;
     anchorNs = grid.beatNs;
     lastMatchNs = nowNs;
     matched.clear();
     nextIndex = 0;
     immediatePulse.reset();
+}
+
+// The bars: each estimate's bar start votes for one of the four beats of
+// the bar, counted from a beat carried from grid to grid; older votes fade.
+// The beat with the most votes starts the bar, so that one estimate that
+// heard the bar elsewhere does not move it.
+std::optional<double> PulseScheduler::heldBar(const TrackerGrid &grid)
+{
+    const bool sameTempo = locked && gridFromTracker && std::fabs(grid.periodNs - periodNs) <= sameTempoShare * periodNs;
+    if (!sameTempo || !barReferenceNs) {
+        barReferenceNs = grid.beatNs;
+        barVotes.fill(0);
+    }
+    *barReferenceNs = grid.beatNs + std::round((*barReferenceNs - grid.beatNs) / grid.periodNs) * grid.periodNs;
+    if (grid.barNs) {
+        for (double &votes : barVotes)
+            votes *= barVoteFade;
+        const std::int64_t beat = std::llround((*grid.barNs - *barReferenceNs) / grid.periodNs);
+        barVotes[std::size_t(((beat % barBeats) + barBeats) % barBeats)] += 1;
+    }
+    const auto best = std::max_element(barVotes.begin(), barVotes.end());
+    if (*best <= 0)
+        return std::nullopt;
+    return *barReferenceNs + double(best - barVotes.begin()) * grid.periodNs;
 }
 
 bool PulseScheduler::sameGrid(const TrackerGrid &held, const TrackerGrid &estimate)
@@ -254,6 +283,7 @@ void PulseScheduler::unlock()
 {
     locked = false;
     gridFromTracker = false;
+    barAnchorNs.reset();
     matched.clear();
 }
 
@@ -295,7 +325,7 @@ bool PulseScheduler::takePulse(std::int64_t nowNs)
     if (immediatePulse) {
         lastPulseBeatNs = *immediatePulse;
         immediatePulse.reset();
-        return countBeat();
+        return countBeat(lastPulseBeatNs);
     }
     if (!locked || gridTime(nextIndex) - tickNs / 2 > nowNs)
         return false;
@@ -304,12 +334,18 @@ bool PulseScheduler::takePulse(std::int64_t nowNs)
     if (!musicGoesOn(nowNs))
         return false;
     lastPulseBeatNs = beat;
-    return countBeat();
+    return countBeat(beat);
 }
 
-bool PulseScheduler::countBeat()
+// Beats counted from the bar's start where the grid knows it, else from the
+// first beat heard.
+bool PulseScheduler::countBeat(std::int64_t beatNs)
 {
     ++beatCount;
+    if (barAnchorNs && locked) {
+        const std::int64_t inBar = std::llround((double(beatNs) - *barAnchorNs) / periodNs);
+        return ((inBar % beatsPerPulse) + beatsPerPulse) % beatsPerPulse == 0;
+    }
     return (beatCount - 1) % beatsPerPulse == 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -47,7 +48,10 @@ public:
     void attackHeard(std::int64_t attackNs, float strength, std::int64_t nowNs);
     // The tracker's beat grid, estimated at nowNs: a beat at beatNs, one every periodNs.
     // It holds while no grid of attacks does.
-    void gridHeard(std::int64_t beatNs, double periodNs, std::int64_t nowNs);
+    // barNs, where the tracker knows it, is a beat that starts a bar of four:
+    // a step every second beat or every bar then counts from the bar's start.
+    void gridHeard(std::int64_t beatNs, double periodNs, std::int64_t nowNs,
+                   std::optional<std::int64_t> barNs = std::nullopt);
     // The sound up to untilNs was analysed; level is its RMS, 0..1 of full scale.
     void soundHeard(std::int64_t untilNs, float level);
 
@@ -75,10 +79,12 @@ private:
     {
         double beatNs;
         double periodNs;
+        std::optional<double> barNs;
     };
     bool recentAttacksFit(const TrackerGrid &grid, std::int64_t nowNs) const;
     static bool sameGrid(const TrackerGrid &held, const TrackerGrid &estimate);
     void adoptTrackerGrid(const TrackerGrid &grid, std::int64_t nowNs);
+    std::optional<double> heldBar(const TrackerGrid &grid);
 
     struct GridPoint
     {
@@ -92,7 +98,7 @@ private:
     void unlock();
     std::int64_t gridTime(std::int64_t index) const;
     bool musicGoesOn(std::int64_t nowNs) const;
-    bool countBeat();
+    bool countBeat(std::int64_t beatNs);
 
     int beatsPerPulse = 1;
 
@@ -119,6 +125,9 @@ private:
     std::deque<GridPoint> matched;  // attacks on the grid, for the fit
     std::int64_t lastMatchNs = 0;
     std::int64_t nextIndex = 0;     // grid index of the next pulse to give
+    std::optional<double> barAnchorNs;  // a beat that starts a bar, where the tracker knows one
+    std::optional<double> barReferenceNs;  // beat 0 of the bar votes, carried from grid to grid
+    std::array<double, 4> barVotes{};      // votes for each beat of the bar to start it
 
     std::optional<std::int64_t> immediatePulse;  // a fallback pulse waiting to be taken
     std::int64_t lastPulseBeatNs = -1'000'000'000'000;  // the beat the last pulse was for

@@ -143,9 +143,13 @@ void SoundSyncWorker::analyse(std::int64_t nowNs)
             scheduler.soundHeard(frameTimeNs(tracker->framesProcessed()), tracker->lastLevel());
             if (attack)
                 scheduler.attackHeard(frameTimeNs(attack->frame), attack->strength, nowNs);
-            if (const std::optional<BeatGrid> grid = tracker->takeGrid())
+            if (const std::optional<BeatGrid> grid = tracker->takeGrid()) {
+                std::optional<std::int64_t> barNs;
+                if (grid->barFrame)
+                    barNs = frameTimeNs(std::llround(*grid->barFrame));
                 scheduler.gridHeard(frameTimeNs(std::llround(grid->beatFrame)),
-                                    grid->periodFrames * 1e9 / tracker->sampleRate(), nowNs);
+                                    grid->periodFrames * 1e9 / tracker->sampleRate(), nowNs, barNs);
+            }
         }
         ring.pop();
     }

@@ -19,8 +19,9 @@
 // first beat to the first of four steps in a row within 20 ms of their beats
 // (lock), from there on the mean |offset| and the steps per beat, the signed
 // mean offset of all hits, the CPU of the analysis as a share of the track's
-// length; and aubiotrack's F-measure. One "RESULT" line per track and a
-// "MEDIAN" line for scripts.
+// length; and aubiotrack's F-measure. With --replay also the bar F: the
+// F-measure of a step every bar against the bars' first beats. One "RESULT"
+// line per track and a "MEDIAN" line for scripts.
 
 #include "tests/audio/beatmeasures.h"
 #include "tests/audio/songs.h"
@@ -62,6 +63,7 @@ struct Figures
 {
     BeatMeasures lumora;
     double cpuPercent = 0;
+    double barF = -1;  // with a step every bar, against the bars' first beats (replay only)
     double aubioF = -1;
 };
 
@@ -101,32 +103,33 @@ double aubiotrackF(const NamedTrack &named)
 
 void printHeader()
 {
-    std::printf("%-34s %5s %6s %6s %7s %8s %8s %6s %7s | %7s\n", "track", "beats", "F", "F any", "lock s", "|off| ms",
-                "off ms", "st/bt", "cpu %", "aubio F");
+    std::printf("%-34s %5s %6s %6s %7s %8s %8s %6s %6s %7s | %7s\n", "track", "beats", "F", "F any", "lock s", "|off| ms",
+                "off ms", "st/bt", "bar F", "cpu %", "aubio F");
 }
 
 void printFigures(const QString &name, const Figures &figures)
 {
     const BeatMeasures &m = figures.lumora;
-    std::printf("%-34s %5d %6.3f %6.3f %7.2f %8.1f %+8.1f %6.2f %7.3f | %7.3f\n", qPrintable(name), m.beats, m.fMeasure,
-                m.fAnyLevel, m.lockSeconds, m.lockedMeanAbsMs, m.meanOffsetMs, m.stepsPerBeat, figures.cpuPercent,
-                figures.aubioF);
+    std::printf("%-34s %5d %6.3f %6.3f %7.2f %8.1f %+8.1f %6.2f %6.3f %7.3f | %7.3f\n", qPrintable(name), m.beats,
+                m.fMeasure, m.fAnyLevel, m.lockSeconds, m.lockedMeanAbsMs, m.meanOffsetMs, m.stepsPerBeat, figures.barF,
+                figures.cpuPercent, figures.aubioF);
     std::printf("RESULT track=%s beats=%d steps=%d f=%.4f f_any=%.4f lock_s=%.2f locked_abs_ms=%.2f offset_ms=%.2f "
-                "steps_per_beat=%.3f cpu_pct=%.4f aubiotrack_f=%.4f\n",
+                "steps_per_beat=%.3f bar_f=%.4f cpu_pct=%.4f aubiotrack_f=%.4f\n",
                 qPrintable(name), m.beats, m.steps, m.fMeasure, m.fAnyLevel, m.lockSeconds, m.lockedMeanAbsMs,
-                m.meanOffsetMs, m.stepsPerBeat, figures.cpuPercent, figures.aubioF);
+                m.meanOffsetMs, m.stepsPerBeat, figures.barF, figures.cpuPercent, figures.aubioF);
     std::fflush(stdout);
 }
 
 void printMedians(const std::vector<Figures> &all)
 {
-    std::vector<double> f, fAny, absMs, offsetMs, stepsPerBeat, cpu, aubio;
+    std::vector<double> f, fAny, absMs, offsetMs, stepsPerBeat, barF, cpu, aubio;
     int lockedIn8 = 0;
     for (const Figures &figures : all) {
         const BeatMeasures &m = figures.lumora;
         f.push_back(m.fMeasure);
         fAny.push_back(m.fAnyLevel);
         cpu.push_back(figures.cpuPercent);
+        barF.push_back(figures.barF);
         aubio.push_back(figures.aubioF);
         if (m.lockSeconds >= 0) {
             absMs.push_back(m.lockedMeanAbsMs);
@@ -136,13 +139,14 @@ void printMedians(const std::vector<Figures> &all)
         if (m.lockSeconds >= 0 && m.lockSeconds <= 8)
             ++lockedIn8;
     }
-    std::printf("%-34s %5s %6.3f %6.3f %7s %8.1f %+8.1f %6.2f %7.3f | %7.3f\n", "median", "", median(f), median(fAny),
-                "", median(absMs), median(offsetMs), median(stepsPerBeat), median(cpu), median(aubio));
+    std::printf("%-34s %5s %6.3f %6.3f %7s %8.1f %+8.1f %6.2f %6.3f %7.3f | %7.3f\n", "median", "", median(f),
+                median(fAny), "", median(absMs), median(offsetMs), median(stepsPerBeat), median(barF), median(cpu),
+                median(aubio));
     std::printf("locked within 8 s: %d of %zu tracks\n", lockedIn8, all.size());
     std::printf("MEDIAN tracks=%zu f=%.4f f_any=%.4f locked_abs_ms=%.2f offset_ms=%.2f steps_per_beat=%.3f "
-                "locked_within_8s=%d cpu_pct=%.4f aubiotrack_f=%.4f\n",
+                "locked_within_8s=%d bar_f=%.4f cpu_pct=%.4f aubiotrack_f=%.4f\n",
                 all.size(), median(f), median(fAny), median(absMs), median(offsetMs), median(stepsPerBeat), lockedIn8,
-                median(cpu), median(aubio));
+                median(barF), median(cpu), median(aubio));
 }
 
 Figures replayed(const NamedTrack &named)
@@ -152,6 +156,11 @@ Figures replayed(const NamedTrack &named)
     figures.lumora = measureSteps(run.beatsNs, run.stepsNs);
     const double seconds = double(named.track.samples.size()) / named.track.sampleRate;
     figures.cpuPercent = 100 * run.analysisCpuSeconds / seconds;
+    const WorkerReplay everyBar = replayThroughWorker(named.track, 4, true);
+    std::vector<std::int64_t> barsNs;
+    for (double bar : named.track.barSeconds)
+        barsNs.push_back(replayFirstFrameNs + std::int64_t(std::llround(bar * 1e9)));
+    figures.barF = measureSteps(barsNs, everyBar.stepsNs).fMeasure;
     return figures;
 }
 

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 QString readSongList(const QString &dir, std::vector<Song> &songs)
@@ -58,9 +59,14 @@ QString readSongSection(const QString &dir, const Song &song, double fromSeconds
 
     track.sampleRate = info.samplerate;
     track.samples = mixedToMono(interleaved, info.channels);
+    // Bars start with the song, on its first beat.
     const double period = 60.0 / song.bpm;
     track.beatSeconds.clear();
-    for (double beat = std::ceil(fromSeconds / period - 1e-9) * period; beat < fromSeconds + seconds; beat += period)
-        track.beatSeconds.push_back(beat - fromSeconds);
+    track.barSeconds.clear();
+    for (auto beat = std::int64_t(std::ceil(fromSeconds / period - 1e-9)); double(beat) * period < fromSeconds + seconds; ++beat) {
+        track.beatSeconds.push_back(double(beat) * period - fromSeconds);
+        if (beat % song.beatsPerBar == 0)
+            track.barSeconds.push_back(double(beat) * period - fromSeconds);
+    }
     return QString();
 }

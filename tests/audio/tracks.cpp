@@ -107,6 +107,8 @@ Track makeTrack(const TrackSpec &spec)
     const double seconds = spec.silenceBefore + spec.musicSeconds + spec.silenceAfter;
     track.samples.assign(std::size_t(seconds * spec.sampleRate), 0.0f);
     track.beatSeconds = beatTimes(spec);
+    for (std::size_t i = 0; i < track.beatSeconds.size(); i += 4)
+        track.barSeconds.push_back(track.beatSeconds[i]);
     std::mt19937 random(spec.seed);
 
     for (std::size_t i = 0; i < track.beatSeconds.size(); ++i) {

@@ -35,6 +35,7 @@ struct Track
     int sampleRate = 0;
     std::vector<float> samples;      // mono
     std::vector<double> beatSeconds; // true beats, from the start of the file
+    std::vector<double> barSeconds;  // the beats that start a bar
 };
 
 Track makeTrack(const TrackSpec &spec);

@@ -34,6 +34,7 @@ struct Estimate
     std::int64_t madeAtNs;
     std::int64_t beatNs;
     double periodNs;
+    std::optional<std::int64_t> barNs = std::nullopt;  // a beat that starts a bar
 };
 
 std::vector<std::int64_t> play(PulseScheduler &scheduler, const std::vector<Attack> &attacks, std::int64_t fromNs,
@@ -51,7 +52,7 @@ std::vector<std::int64_t> play(PulseScheduler &scheduler, const std::vector<Atta
         }
         while (nextEstimate < estimates.size() && estimates[nextEstimate].madeAtNs <= now) {
             const Estimate &estimate = estimates[nextEstimate++];
-            scheduler.gridHeard(estimate.beatNs, estimate.periodNs, now);
+            scheduler.gridHeard(estimate.beatNs, estimate.periodNs, now, estimate.barNs);
         }
         const std::optional<std::int64_t> due = scheduler.nextPulseNs(now);
         if (due && *due <= now && scheduler.takePulse(now))
@@ -352,6 +353,45 @@ private slots:
                      [&](std::int64_t pulse) { return pulse >= changeAt + 3 * newPeriod - PulseScheduler::tickNs; });
         QCOMPARE(late.size(), std::size_t(5));
         QCOMPARE(pulsesOnGrid(late, changeAt, double(newPeriod)), 5);
+    }
+
+    // Where the tracker knows the bars, a step every second beat or every bar
+    // counts from the bar's start; an estimate that once hears the bar start
+    // elsewhere does not move it.
+    void divisionCountsFromTheBar_data()
+    {
+        QTest::addColumn<int>("division");
+        QTest::addColumn<int>("barStartsAtBeat");
+        QTest::newRow("every bar, bars from beat 1") << 4 << 1;
+        QTest::newRow("every bar, bars from beat 3") << 4 << 3;
+        QTest::newRow("every second beat, bars from beat 2") << 2 << 2;
+    }
+
+    void divisionCountsFromTheBar()
+    {
+        QFETCH(int, division);
+        QFETCH(int, barStartsAtBeat);
+        const std::int64_t period = 500 * ms;
+        const std::int64_t anchor = 700 * ms;  // beat 0
+        const std::int64_t end = 16000 * ms;
+        auto estimates = everySecond(4000 * ms, end, anchor, double(period));
+        for (std::size_t i = 0; i < estimates.size(); ++i) {
+            // A bar start near the estimate's beat; once, one beat off.
+            const std::int64_t beat = (estimates[i].beatNs - anchor) / period;
+            const std::int64_t bar = beat - ((beat - barStartsAtBeat) % 4 + 4) % 4;
+            estimates[i].barNs = anchor + (bar + (i == 6 ? 1 : 0)) * period;
+        }
+        PulseScheduler scheduler;
+        scheduler.setDivision(division);
+        const auto pulses = play(scheduler, {}, 0, end, end, estimates);
+        QVERIFY(pulses.size() >= std::size_t(20 / division));
+        for (std::int64_t pulse : pulses) {
+            if (pulse < 4100 * ms)
+                continue;  // the first, for the beat the first estimate just heard
+            const std::int64_t beat = std::llround(double(pulse - anchor) / double(period));
+            QVERIFY2(((beat - barStartsAtBeat) % division + division) % division == 0,
+                     qPrintable(QStringLiteral("a pulse on beat %1").arg(beat)));
+        }
     }
 
     // Sound without a beat that the music bears out (the tracker's estimates
