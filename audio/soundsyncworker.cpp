@@ -11,9 +11,10 @@
 
 namespace {
 
-// Sound arrives in blocks of a few ms; looking this often keeps a fallback
-// pulse close to its attack and costs nothing worth measuring.
-constexpr std::int64_t pollNs = 2'000'000;
+// Sound arrives in blocks of about 10 ms; looking this often keeps a
+// fallback pulse close to its attack. A planned pulse wakes the thread at its
+// own time. Every 2 ms cost 0.7 % of a core in wake-ups alone.
+constexpr std::int64_t pollNs = 5'000'000;
 
 std::int64_t threadCpuNow()
 {
