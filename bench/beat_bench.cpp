@@ -110,8 +110,9 @@ void printHeader()
 void printFigures(const QString &name, const Figures &figures)
 {
     const BeatMeasures &m = figures.lumora;
-    std::printf("%-34s %5d %6.3f %6.3f %7.2f %8.1f %+8.1f %6.2f %6.3f %7.3f | %7.3f\n", qPrintable(name), m.beats,
-                m.fMeasure, m.fAnyLevel, m.lockSeconds, m.lockedMeanAbsMs, m.meanOffsetMs, m.stepsPerBeat, figures.barF,
+    const QByteArray barF = figures.barF >= 0 ? QByteArray::number(figures.barF, 'f', 3) : QByteArray("-");
+    std::printf("%-34s %5d %6.3f %6.3f %7.2f %8.1f %+8.1f %6.2f %6s %7.3f | %7.3f\n", qPrintable(name), m.beats,
+                m.fMeasure, m.fAnyLevel, m.lockSeconds, m.lockedMeanAbsMs, m.meanOffsetMs, m.stepsPerBeat, barF.constData(),
                 figures.cpuPercent, figures.aubioF);
     std::printf("RESULT track=%s beats=%d steps=%d f=%.4f f_any=%.4f lock_s=%.2f locked_abs_ms=%.2f offset_ms=%.2f "
                 "steps_per_beat=%.3f bar_f=%.4f cpu_pct=%.4f aubiotrack_f=%.4f\n",
