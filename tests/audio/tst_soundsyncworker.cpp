@@ -84,6 +84,7 @@ private slots:
         QTest::newRow("clicks 70") << track("clicks-70", TrackSpec::Sound::Clicks, 70);
         QTest::newRow("drums 174") << track("drums-174", TrackSpec::Sound::DrumLoop, 174);
         QTest::newRow("drums 128 under noise") << track("drums-128-noise", TrackSpec::Sound::DrumLoop, 128, 0, 0.1);
+        QTest::newRow("drums 100, then 128") << track("drums-100-128", TrackSpec::Sound::DrumLoop, 100, 128);
     }
 
     void stepsOnTheBeat()
