@@ -1,5 +1,7 @@
 #include "audio/beatgrid.h"
 
+#include "audio/linefit.h"
+
 #include <qm-dsp/dsp/onsets/DetectionFunction.h>
 #include <qm-dsp/dsp/tempotracking/DownBeat.h>
 #include <qm-dsp/dsp/tempotracking/TempoTrackV2.h>
@@ -49,7 +51,9 @@ struct BeatGridTracker::Qm
 };
 
 BeatGridTracker::BeatGridTracker(int sampleRate, int hopFrames)
-    : rate(sampleRate), hop(hopFrames), qm(std::make_unique<Qm>()), frame(std::size_t(2 * hopFrames), 0.0)
+    : rate(sampleRate), hop(hopFrames), windowHops(std::size_t(windowSeconds * sampleRate / hopFrames)),
+      lowRateWindowLength(windowHops * std::size_t(hopFrames / barsDecimation)), qm(std::make_unique<Qm>()),
+      frame(std::size_t(2 * hopFrames), 0.0)
 {
     DFConfig config{};
     config.stepSize = unsigned(hop);
@@ -76,7 +80,6 @@ std::optional<BeatGrid> BeatGridTracker::process(const float *samples)
     bassRise.push_back(bassEnergyRise(qm->detection->getSpectrumMagnitude()));
     qm->bars->pushAudioBlock(samples);
     ++hopsProcessed;
-    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
     while (detection.size() > windowHops) {
         detection.pop_front();
         bassRise.pop_front();
@@ -108,7 +111,6 @@ double BeatGridTracker::bassEnergyRise(const double *magnitudes)
 // than on them, the beat lies half-way.
 bool BeatGridTracker::onTheOffBeat(const std::vector<double> &beats) const
 {
-    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
     const std::size_t padding = windowHops - bassRise.size();
     auto riseNear = [&](double position) {
         double best = 0;
@@ -157,10 +159,8 @@ double BeatGridTracker::periodicity(double periodHops) const
 // The newest beat that starts a bar, in hops from the window's start.
 std::optional<double> BeatGridTracker::barStartHop(const std::vector<double> &beats)
 {
-    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
-    const std::size_t windowLength = windowHops * std::size_t(hop / barsDecimation);
     // Padded with silence before, as the detection function is.
-    std::vector<float> window(windowLength - lowRateSound.size(), 0.0f);
+    std::vector<float> window(lowRateWindowLength - lowRateSound.size(), 0.0f);
     window.insert(window.end(), lowRateSound.begin(), lowRateSound.end());
     std::vector<int> downBeats;
     qm->bars->findDownBeats(window.data(), window.size(), beats, downBeats);
@@ -176,15 +176,13 @@ void BeatGridTracker::takeLowRateSound()
     const float *sound = qm->bars->getBufferedAudio(length);
     lowRateSound.insert(lowRateSound.end(), sound, sound + length);
     qm->bars->resetAudioBuffer();
-    const std::size_t windowLength = std::size_t(windowSeconds * rate / hop) * std::size_t(hop / barsDecimation);
-    while (lowRateSound.size() > windowLength)
+    while (lowRateSound.size() > lowRateWindowLength)
         lowRateSound.pop_front();
 }
 
 std::optional<BeatGrid> BeatGridTracker::estimate()
 {
     takeLowRateSound();
-    const std::size_t windowHops = std::size_t(windowSeconds * rate / hop);
     std::vector<double> df(windowHops - detection.size(), 0.0);
     df.insert(df.end(), detection.begin(), detection.end());
     // The tracker writes one period per detection value into a vector of that size.
@@ -198,24 +196,13 @@ std::optional<BeatGrid> BeatGridTracker::estimate()
 
     // Least squares through the newest beats: the period to a fraction of a hop.
     const std::size_t first = beats.size() - gridBeats;
-    double meanIndex = 0;
-    double meanPosition = 0;
-    for (std::size_t i = first; i < beats.size(); ++i) {
-        meanIndex += double(i);
-        meanPosition += beats[i];
-    }
-    meanIndex /= gridBeats;
-    meanPosition /= gridBeats;
-    double covariance = 0;
-    double variance = 0;
-    for (std::size_t i = first; i < beats.size(); ++i) {
-        covariance += (double(i) - meanIndex) * (beats[i] - meanPosition);
-        variance += (double(i) - meanIndex) * (double(i) - meanIndex);
-    }
-    const double periodHops = covariance / variance;
+    const LineFit fit = fitLine(
+        gridBeats, [first](std::size_t i) { return double(first + i); },
+        [&beats, first](std::size_t i) { return beats[first + i]; });
+    const double periodHops = *fit.slope;
     if (periodicity(periodHops) < leastPeriodicity)
         return std::nullopt;
-    const double lastBeatHop = meanPosition + periodHops * (double(beats.size() - 1) - meanIndex);
+    const double lastBeatHop = fit.meanY + periodHops * (double(beats.size() - 1) - fit.meanX);
     // Hop index of the window's first value, counted from the start of the input.
     const double windowStartHop = double(hopsProcessed) - double(windowHops);
     const bool offBeat = onTheOffBeat(beats);

@@ -48,6 +48,8 @@ private:
 
     int rate;
     int hop;
+    std::size_t windowHops;           // the detection function's values in the window
+    std::size_t lowRateWindowLength;  // the window's samples at the bars' low rate
     struct Qm;  // the library's objects
     std::unique_ptr<Qm> qm;
     std::vector<double> frame;        // the last two hops, the detection function's window

@@ -62,7 +62,7 @@ int BeatTracker::hopFramesFor(int sampleRate)
 
 BeatTracker::BeatTracker(int sampleRate)
     : rate(sampleRate), hop(hopFramesFor(sampleRate)), aubio(std::make_unique<Aubio>()),
-      gridTracker(sampleRate, hopFramesFor(sampleRate))
+      gridTracker(sampleRate, hop)
 {
     const uint_t window = uint_t(hop) * 2;
     aubio->tempo = new_aubio_tempo("default", window, uint_t(hop), uint_t(rate));

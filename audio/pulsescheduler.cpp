@@ -1,5 +1,7 @@
 #include "audio/pulsescheduler.h"
 
+#include "audio/linefit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -174,8 +176,8 @@ void PulseScheduler::adoptTrackerGrid(const TrackerGrid &grid, std::int64_t nowN
 // heard the bar elsewhere does not move it.
 std::optional<double> PulseScheduler::heldBar(const TrackerGrid &grid)
 {
-    const bool sameTempo = locked && gridFromTracker && std::fabs(grid.periodNs - periodNs) <= sameTempoShare * periodNs;
-    if (!sameTempo || !barReferenceNs) {
+    const bool tempoHeld = locked && gridFromTracker && sameTempo(grid.periodNs, periodNs);
+    if (!tempoHeld || !barReferenceNs) {
         barReferenceNs = grid.beatNs;
         barVotes.fill(0);
     }
@@ -192,9 +194,14 @@ std::optional<double> PulseScheduler::heldBar(const TrackerGrid &grid)
     return *barReferenceNs + double(best - barVotes.begin()) * grid.periodNs;
 }
 
+bool PulseScheduler::sameTempo(double periodNs, double heldPeriodNs)
+{
+    return std::fabs(periodNs - heldPeriodNs) <= sameTempoShare * heldPeriodNs;
+}
+
 bool PulseScheduler::sameGrid(const TrackerGrid &held, const TrackerGrid &estimate)
 {
-    if (std::fabs(estimate.periodNs - held.periodNs) > sameTempoShare * held.periodNs)
+    if (!sameTempo(estimate.periodNs, held.periodNs))
         return false;
     const double beats = (estimate.beatNs - held.beatNs) / held.periodNs;
     return std::fabs(beats - std::round(beats)) <= samePhaseShare;
@@ -235,7 +242,7 @@ void PulseScheduler::tryLock(std::int64_t nowNs)
         if (std::fabs(interval - mean) > std::max(double(steadyAtLeastNs), steadyShare * mean))
             return;
     }
-    if (locked && gridFromTracker && std::fabs(mean - periodNs) <= sameTempoShare * periodNs)
+    if (locked && gridFromTracker && sameTempo(mean, periodNs))
         return;
 
     if (!locked)
@@ -257,24 +264,12 @@ void PulseScheduler::tryLock(std::int64_t nowNs)
 // follow every attack, while no single attack moves the grid by its whole error.
 void PulseScheduler::fitGrid()
 {
-    const double n = double(matched.size());
-    double meanIndex = 0;
-    double meanTime = 0;
-    for (const GridPoint &point : matched) {
-        meanIndex += double(point.index);
-        meanTime += double(point.timeNs);
-    }
-    meanIndex /= n;
-    meanTime /= n;
-    double covariance = 0;
-    double variance = 0;
-    for (const GridPoint &point : matched) {
-        covariance += (double(point.index) - meanIndex) * (double(point.timeNs) - meanTime);
-        variance += (double(point.index) - meanIndex) * (double(point.index) - meanIndex);
-    }
-    if (variance > 0)
-        periodNs = covariance / variance;
-    anchorNs = meanTime - periodNs * meanIndex;
+    const LineFit fit = fitLine(
+        matched.size(), [this](std::size_t i) { return double(matched[i].index); },
+        [this](std::size_t i) { return double(matched[i].timeNs); });
+    if (fit.slope)
+        periodNs = *fit.slope;
+    anchorNs = fit.meanY - periodNs * fit.meanX;
     if (periodNs < double(shortestPeriodNs) * 0.9 || periodNs > double(longestPeriodNs) * 1.1)
         unlock();
 }

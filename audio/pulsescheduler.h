@@ -82,6 +82,7 @@ private:
         std::optional<double> barNs;
     };
     bool recentAttacksFit(const TrackerGrid &grid, std::int64_t nowNs) const;
+    static bool sameTempo(double periodNs, double heldPeriodNs);
     static bool sameGrid(const TrackerGrid &held, const TrackerGrid &estimate);
     void adoptTrackerGrid(const TrackerGrid &grid, std::int64_t nowNs);
     std::optional<double> heldBar(const TrackerGrid &grid);
