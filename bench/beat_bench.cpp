@@ -67,14 +67,6 @@ struct Figures
     double aubioF = -1;
 };
 
-std::vector<std::int64_t> secondsToNs(const std::vector<double> &seconds, std::int64_t zeroNs = 0)
-{
-    std::vector<std::int64_t> ns;
-    for (double s : seconds)
-        ns.push_back(zeroNs + std::int64_t(std::llround(s * 1e9)));
-    return ns;
-}
-
 // aubiotrack prints one beat time (seconds) per line; -1 when it failed.
 double aubiotrackF(const NamedTrack &named)
 {
@@ -158,10 +150,7 @@ Figures replayed(const NamedTrack &named)
     const double seconds = double(named.track.samples.size()) / named.track.sampleRate;
     figures.cpuPercent = 100 * run.analysisCpuSeconds / seconds;
     const WorkerReplay everyBar = replayThroughWorker(named.track, 4, true);
-    std::vector<std::int64_t> barsNs;
-    for (double bar : named.track.barSeconds)
-        barsNs.push_back(replayFirstFrameNs + std::int64_t(std::llround(bar * 1e9)));
-    figures.barF = measureSteps(barsNs, everyBar.stepsNs).fMeasure;
+    figures.barF = measureSteps(secondsToNs(named.track.barSeconds, replayFirstFrameNs), everyBar.stepsNs).fMeasure;
     return figures;
 }
 

@@ -14,17 +14,6 @@ constexpr std::int64_t lockedWithinNs = 20 * ms;
 constexpr std::size_t lockedSteps = 4;
 constexpr std::int64_t toleranceNs = 70 * ms;
 
-std::int64_t nearestBeatOffset(const std::vector<std::int64_t> &beats, std::int64_t step)
-{
-    const auto after = std::lower_bound(beats.begin(), beats.end(), step);
-    std::int64_t nearest = INT64_MAX;
-    if (after != beats.end())
-        nearest = *after - step;
-    if (after != beats.begin() && step - *(after - 1) < std::llabs(nearest))
-        nearest = *(after - 1) - step;
-    return -nearest;
-}
-
 // The first of lockedSteps steps in a row that each lie within lockedWithinNs of a beat.
 std::optional<std::int64_t> lockedFromNs(const std::vector<std::int64_t> &beats, const std::vector<std::int64_t> &steps)
 {
@@ -57,6 +46,17 @@ std::vector<std::int64_t> twiceAsFast(const std::vector<std::int64_t> &beats)
 }
 
 } // namespace
+
+std::int64_t nearestBeatOffset(const std::vector<std::int64_t> &beatsNs, std::int64_t timeNs)
+{
+    const auto after = std::lower_bound(beatsNs.begin(), beatsNs.end(), timeNs);
+    std::int64_t nearest = INT64_MAX;
+    if (after != beatsNs.end())
+        nearest = *after - timeNs;
+    if (after != beatsNs.begin() && timeNs - *(after - 1) < std::llabs(nearest))
+        nearest = *(after - 1) - timeNs;
+    return -nearest;
+}
 
 BeatMeasures measureSteps(const std::vector<std::int64_t> &beatsNs, const std::vector<std::int64_t> &stepsNs)
 {

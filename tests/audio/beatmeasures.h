@@ -21,5 +21,8 @@ struct BeatMeasures
 
 BeatMeasures measureSteps(const std::vector<std::int64_t> &beatsNs, const std::vector<std::int64_t> &stepsNs);
 
+// A time's offset from the nearest of the sorted beats: positive when it comes after it.
+std::int64_t nearestBeatOffset(const std::vector<std::int64_t> &beatsNs, std::int64_t timeNs);
+
 // The median of values (0 when there are none).
 double median(std::vector<double> values);

@@ -2,11 +2,8 @@
 
 #include <QFile>
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdint>
-#include <memory>
 
 QString readSongList(const QString &dir, std::vector<Song> &songs)
 {
@@ -41,24 +38,10 @@ QString readSongList(const QString &dir, std::vector<Song> &songs)
 
 QString readSongSection(const QString &dir, const Song &song, double fromSeconds, double seconds, Track &track)
 {
-    const QString path = dir + QLatin1Char('/') + song.name + QStringLiteral(".wav");
-    SF_INFO info{};
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info),
-                                                      sf_close);
-    if (!file)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
-    const sf_count_t first = sf_count_t(fromSeconds * info.samplerate);
-    const sf_count_t frames = sf_count_t(seconds * info.samplerate);
-    if (first + frames > info.frames)
-        return QStringLiteral("%1: %2 s long, shorter than the section").arg(path).arg(double(info.frames) / info.samplerate);
-    if (sf_seek(file.get(), first, SEEK_SET) != first)
-        return QStringLiteral("%1: cannot seek").arg(path);
-    std::vector<float> interleaved(std::size_t(frames) * std::size_t(info.channels));
-    if (sf_readf_float(file.get(), interleaved.data(), frames) != frames)
-        return QStringLiteral("%1: short read").arg(path);
-
-    track.sampleRate = info.samplerate;
-    track.samples = mixedToMono(interleaved, info.channels);
+    const QString read =
+        readTrackWav(dir + QLatin1Char('/') + song.name + QStringLiteral(".wav"), track, fromSeconds, seconds);
+    if (!read.isEmpty())
+        return read;
     // Bars start with the song, on its first beat.
     const double period = 60.0 / song.bpm;
     track.beatSeconds.clear();

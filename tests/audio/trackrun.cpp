@@ -57,8 +57,7 @@ QString TrackRun::start(const QVariantMap &settings)
     fileStartNs = fileStartFrom(run.errorOutput());
     if (!fileStartNs)
         return QStringLiteral("the program ended: %1").arg(QString::fromUtf8(run.errorOutput()));
-    for (double beat : track.beatSeconds)
-        beats.push_back(*fileStartNs + std::int64_t(beat * 1e9));
+    beats = secondsToNs(track.beatSeconds, *fileStartNs);
     return QString();
 }
 

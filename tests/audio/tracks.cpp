@@ -1,9 +1,12 @@
 #include "tests/audio/tracks.h"
 
+#include <QFile>
+
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace {
@@ -183,20 +186,44 @@ std::vector<TrackSpec> standardTracks(double musicSeconds)
     return specs;
 }
 
-QString readTrackWav(const QString &path, Track &track)
+QString readTrackWav(const QString &path, Track &track, double fromSeconds, double seconds)
 {
     SF_INFO info{};
-    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info),
+                                                      sf_close);
     if (!file)
         return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
-    std::vector<float> interleaved(std::size_t(info.frames) * std::size_t(info.channels));
-    const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    if (read != info.frames)
+    const sf_count_t first = sf_count_t(fromSeconds * info.samplerate);
+    const sf_count_t frames = seconds < 0 ? info.frames - first : sf_count_t(seconds * info.samplerate);
+    if (first + frames > info.frames)
+        return QStringLiteral("%1: %2 s long, shorter than the section").arg(path).arg(double(info.frames) / info.samplerate);
+    if (first > 0 && sf_seek(file.get(), first, SEEK_SET) != first)
+        return QStringLiteral("%1: cannot seek").arg(path);
+    std::vector<float> interleaved(std::size_t(frames) * std::size_t(info.channels));
+    if (sf_readf_float(file.get(), interleaved.data(), frames) != frames)
         return QStringLiteral("%1: short read").arg(path);
     track.sampleRate = info.samplerate;
     track.samples = mixedToMono(interleaved, info.channels);
     return QString();
+}
+
+std::vector<float> whiteNoise(std::size_t frames, float rms, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<float> white(0.0f, rms);
+    std::vector<float> noise(frames);
+    for (float &sample : noise)
+        sample = white(random);
+    return noise;
+}
+
+std::vector<std::int64_t> secondsToNs(const std::vector<double> &seconds, std::int64_t zeroNs)
+{
+    std::vector<std::int64_t> ns;
+    ns.reserve(seconds.size());
+    for (double s : seconds)
+        ns.push_back(zeroNs + std::int64_t(s * 1e9));
+    return ns;
 }
 
 std::vector<float> mixedToMono(const std::vector<float> &interleaved, int channels)

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 struct TrackSpec
@@ -45,12 +46,20 @@ Track makeTrack(const TrackSpec &spec);
 // each track's length.
 std::vector<TrackSpec> standardTracks(double musicSeconds);
 
+// Times in seconds from a track's start, as nanoseconds on a clock where the
+// track starts at zeroNs.
+std::vector<std::int64_t> secondsToNs(const std::vector<double> &seconds, std::int64_t zeroNs = 0);
+
 // Interleaved frames of several channels, averaged to one.
 std::vector<float> mixedToMono(const std::vector<float> &interleaved, int channels);
 
+// White noise with no beat in it: frames samples of the given RMS (full scale = 1).
+std::vector<float> whiteNoise(std::size_t frames, float rms, unsigned seed);
+
 // Reads a sound file mixed to mono into track (samples and rate; the beats are
-// the caller's). Empty on success, else why not.
-QString readTrackWav(const QString &path, Track &track);
+// the caller's): seconds of it from fromSeconds on, or all of it from there
+// when seconds is negative. Empty on success, else why not.
+QString readTrackWav(const QString &path, Track &track, double fromSeconds = 0, double seconds = -1);
 
 // Writes the track as a 16-bit WAV file; empty on success, else why not.
 QString writeTrackWav(const Track &track, const QString &path);

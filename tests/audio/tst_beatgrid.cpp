@@ -3,6 +3,7 @@
 
 #include "audio/beatgrid.h"
 #include "audio/beattracker.h"
+#include "tests/audio/beatmeasures.h"
 #include "tests/audio/tracks.h"
 
 #include <QTest>
@@ -31,15 +32,6 @@ Estimates estimate(const Track &track)
             result.grids.push_back(*grid);
     }
     return result;
-}
-
-// How far (seconds) a time lies from the nearest beat.
-double fromNearestBeat(const std::vector<double> &beats, double seconds)
-{
-    double nearest = 1e9;
-    for (double beat : beats)
-        nearest = std::min(nearest, std::fabs(seconds - beat));
-    return nearest;
 }
 
 TrackSpec spec(TrackSpec::Sound sound, double bpm)
@@ -78,6 +70,7 @@ private slots:
         const Track made = makeTrack(track);
         const Estimates found = estimate(made);
         const double period = 60.0 / track.bpm;
+        const std::vector<std::int64_t> beatsNs = secondsToNs(made.beatSeconds);
         int judged = 0;
         for (const BeatGrid &grid : found.grids) {
             const double beatSeconds = grid.beatFrame / found.sampleRate;
@@ -87,7 +80,7 @@ private slots:
             const double periodSeconds = grid.periodFrames / found.sampleRate;
             QVERIFY2(std::fabs(periodSeconds - period) <= 0.01 * period,
                      qPrintable(QStringLiteral("period %1 s at %2 s").arg(periodSeconds).arg(beatSeconds)));
-            const double offset = fromNearestBeat(made.beatSeconds, beatSeconds);
+            const double offset = std::fabs(double(nearestBeatOffset(beatsNs, std::int64_t(beatSeconds * 1e9)))) / 1e9;
             QVERIFY2(offset <= 0.025, qPrintable(QStringLiteral("beat at %1 s is %2 ms from the nearest beat")
                                                      .arg(beatSeconds)
                                                      .arg(offset * 1000)));

@@ -27,7 +27,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 
 #include <unistd.h>
 
@@ -234,11 +233,7 @@ private slots:
     {
         Track noise;
         noise.sampleRate = 44100;
-        std::mt19937 random(3);
-        std::normal_distribution<float> white(0.0f, 0.1f);
-        noise.samples.resize(std::size_t(14 * noise.sampleRate));
-        for (float &sample : noise.samples)
-            sample = white(random);
+        noise.samples = whiteNoise(std::size_t(14 * noise.sampleRate), 0.1f, 3);
         const QString file = files.filePath(QStringLiteral("noise.wav"));
         QCOMPARE(writeTrackWav(noise, file), QString());
         Show show(QFile::encodeName(file));

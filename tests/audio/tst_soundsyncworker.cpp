@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <random>
 #include <cstdint>
 #include <vector>
 
@@ -197,10 +196,8 @@ private slots:
         drums.silenceAfter = 0;
         Track music = makeTrack(drums);
         const std::int64_t noiseFromNs = replayFirstFrameNs + std::int64_t(double(music.samples.size()) / music.sampleRate * 1e9);
-        std::mt19937 random(7);
-        std::normal_distribution<float> white(0.0f, 0.1f);
-        for (int i = 0; i < 16 * music.sampleRate; ++i)
-            music.samples.push_back(white(random));
+        const std::vector<float> noise = whiteNoise(std::size_t(16 * music.sampleRate), 0.1f, 7);
+        music.samples.insert(music.samples.end(), noise.begin(), noise.end());
 
         std::int64_t foundNoBeatAtNs = 0;
         const WorkerReplay run = replayThroughWorker(

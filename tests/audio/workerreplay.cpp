@@ -52,8 +52,7 @@ WorkerReplay replayThroughWorker(const Track &track, int beatsPerPulse, bool syn
     SoundRingWriter writer(ring, track.sampleRate);
 
     WorkerReplay run;
-    for (double beat : track.beatSeconds)
-        run.beatsNs.push_back(firstFrameNs + std::int64_t(beat * 1e9));
+    run.beatsNs = secondsToNs(track.beatSeconds, firstFrameNs);
 
     std::size_t delivered = 0;
     std::int64_t nextPassNs = 0;
