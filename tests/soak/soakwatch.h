@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 
 // LUMORA_SOAK_SECONDS, or the test-sized default: each soak test runs this long.
@@ -74,8 +75,12 @@ unsigned char randomKeyStatus(QRandomGenerator &random);
 // modes (random delay, synchronisation, random effect, the delay ramp).
 int randomHoldMs(QRandomGenerator &random);
 
-// The soak's settings: the program's defaults, but the random delay kept
-// below half a second, so a silence on the data lines longer than the longest
-// step the keys can set (delay 255) means the engine has stopped stepping.
-constexpr int soakMaxRandomDelay = 50;
-constexpr double longestStepMs = (255 + 1) * 10.0;
+// The longest silence on the data lines that a playing engine can leave: one
+// step at the longest delay in force. The keys set delays up to 255; a random
+// change draws up to the maximum random delay, whose slider the window holds
+// at or above the splitter's boundary (about 500 on a first start) whatever
+// the settings asked for, so the run reads it back from the saved settings.
+constexpr double longestStepMs(int maxRandomDelay)
+{
+    return (std::max(255, maxRandomDelay) + 1) * 10.0;
+}

@@ -43,8 +43,9 @@ void SoakProgramTest::playsOnUnderRandomKeyPresses()
     QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program + " is not built"));
     ProgramRun run(ProgramRun::Output::ErrorsOnly);
     QCOMPARE(run.setUpError(), QString());
-    QVERIFY(run.prepareSettings({{QStringLiteral("Delay"), 3},
-                                 {QStringLiteral("Maximum Random Delay"), soakMaxRandomDelay}}));
+    // The maximum random delay as low as the window lets it be, which keeps
+    // the longest step that a random change can draw short.
+    QVERIFY(run.prepareSettings({{QStringLiteral("Delay"), 3}, {QStringLiteral("Maximum Random Delay"), 0}}));
     std::uint64_t cursor = run.port().writeCount();
     QCOMPARE(run.start(program), QString());
 
@@ -81,7 +82,6 @@ void SoakProgramTest::playsOnUnderRandomKeyPresses()
 
     QCOMPARE(activity.lostWrites(), std::uint64_t(0));
     QVERIFY2(activity.longestTickGapMs() < longestTickGapMs, "the engine stopped ticking for a while");
-    QVERIFY2(activity.longestDataGapMs() < longestStepMs + stepGapSlackMs, "the engine stopped stepping for a while");
     QVERIFY2(memory.growthKb() <= allowedRssGrowthKb(), qPrintable(memory.summary()));
 
     QCOMPARE(run.terminate(), QString());
@@ -89,7 +89,14 @@ void SoakProgramTest::playsOnUnderRandomKeyPresses()
     // this process opened the file itself before the start.
     const QString copy = run.settingsFile() + QStringLiteral(".copy");
     QVERIFY(QFile::copy(run.settingsFile(), copy));
-    QCOMPARE(QSettings(copy, QSettings::IniFormat).allKeys().size(), 18 + 3);  // and the three sound-sync keys
+    const QSettings saved(copy, QSettings::IniFormat);
+    QCOMPARE(saved.allKeys().size(), 18 + 3);  // and the three sound-sync keys
+
+    // The random delay's upper bound did not change during the run: nothing touched the window.
+    const int maxRandomDelay = saved.value(QStringLiteral("Maximum Random Delay")).toInt();
+    qInfo("maximum random delay %d ticks", maxRandomDelay);
+    QVERIFY2(activity.longestDataGapMs() < longestStepMs(maxRandomDelay) + stepGapSlackMs,
+             "the engine stopped stepping for a while");
 }
 
 QTEST_GUILESS_MAIN(SoakProgramTest)

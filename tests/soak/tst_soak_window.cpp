@@ -84,7 +84,7 @@ void SoakWindowTest::initTestCase()
 {
     QVERIFY(sandbox.isValid());
     QVERIFY(portDir.isValid());
-    sandbox.store({{QStringLiteral("Delay"), 3}, {QStringLiteral("Maximum Random Delay"), soakMaxRandomDelay}});
+    sandbox.store({{QStringLiteral("Delay"), 3}});
     const QString portFile = portDir.filePath(QStringLiteral("port.sim"));
     auto opened = dlportio::SimPort::open(portFile.toStdString());
     QVERIFY2(opened.port, opened.error.c_str());
