@@ -2,6 +2,64 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ru_RU">
 <context>
+    <name>ArtNetForm</name>
+    <message>
+        <source>Одному узлу, по адресу:</source>
+        <translation>One node, at the address:</translation>
+    </message>
+    <message>
+        <source>Всем узлам сети:</source>
+        <translation>Every node of the network:</translation>
+    </message>
+    <message>
+        <source>например, 10.0.0.50</source>
+        <translation>such as 10.0.0.50</translation>
+    </message>
+    <message>
+        <source>Вселенная:</source>
+        <translation>Universe:</translation>
+    </message>
+    <message>
+        <source>введите адрес узла Art-Net</source>
+        <translation>type the Art-Net node’s address</translation>
+    </message>
+    <message>
+        <source>адрес узла должен быть адресом IPv4, например 10.0.0.50, а не «%1»</source>
+        <translation>the node’s address must be an IPv4 address such as 10.0.0.50, not “%1”</translation>
+    </message>
+    <message>
+        <source>нет сетевого интерфейса для рассылки всем узлам</source>
+        <translation>no network interface to reach every node through</translation>
+    </message>
+    <message>
+        <source>Net %1, Sub-Net %2, Universe %3</source>
+        <translation>Net %1, Sub-Net %2, Universe %3</translation>
+    </message>
+</context>
+<context>
+    <name>DmxPlacementFields</name>
+    <message>
+        <source>Индикаторы на четырёх каналах после ламп</source>
+        <translation>Indicator lamps on the four channels after the lamps</translation>
+    </message>
+    <message>
+        <source>Первый канал:</source>
+        <translation>First channel:</translation>
+    </message>
+    <message>
+        <source>Уровень горящей лампы:</source>
+        <translation>Level of a lit lamp:</translation>
+    </message>
+    <message>
+        <source>лампы на каналах %1–%2, индикаторы на %3–%4</source>
+        <translation>lamps on channels %1–%2, indicators on %3–%4</translation>
+    </message>
+    <message>
+        <source>лампы на каналах %1–%2</source>
+        <translation>lamps on channels %1–%2</translation>
+    </message>
+</context>
+<context>
     <name>EffectCatalog</name>
     <message>
         <source>Файл эффектов повреждён: загружено эффектов %1, пропущено %2. Перед следующей записью он будет сохранён в копию.</source>
@@ -913,6 +971,13 @@
     </message>
 </context>
 <context>
+    <name>OtherOutputForm</name>
+    <message>
+        <source>Выход:</source>
+        <translation>Output:</translation>
+    </message>
+</context>
+<context>
     <name>PanelWindow</name>
     <message>
         <source>Реверс</source>
@@ -986,6 +1051,25 @@
     </message>
 </context>
 <context>
+    <name>ParallelPortForm</name>
+    <message>
+        <source>Установить драйвер…</source>
+        <translation>Install driver…</translation>
+    </message>
+    <message>
+        <source>Порт:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>драйвер порта не нашёл ни одного параллельного порта</source>
+        <translation>the port driver found no parallel port</translation>
+    </message>
+    <message>
+        <source>драйвер порта не нашёл этот порт</source>
+        <translation>the port driver did not find this port</translation>
+    </message>
+</context>
+<context>
     <name>PortDialog</name>
     <message>
         <source>Запомнить выбор</source>
@@ -1004,36 +1088,8 @@
         <translation>Port</translation>
     </message>
     <message>
-        <source>например, /dev/parport1 или sim:/путь/к/файлу</source>
-        <translation>e.g. /dev/parport1 or sim:/path/to/file</translation>
-    </message>
-    <message>
         <source>Закрыть</source>
         <translation>Close</translation>
-    </message>
-    <message>
-        <source>Выход:</source>
-        <translation>Output:</translation>
-    </message>
-    <message>
-        <source>%1: параллельный порт</source>
-        <translation>%1: parallel port</translation>
-    </message>
-    <message>
-        <source>%1: имитация порта, файл %2</source>
-        <translation>%1: simulated port, file %2</translation>
-    </message>
-    <message>
-        <source>%1: выход драйвера %2</source>
-        <translation>%1: output of the driver %2</translation>
-    </message>
-    <message>
-        <source>%1: выход драйвера %2 (%3)</source>
-        <translation>%1: output of the driver %2 (%3)</translation>
-    </message>
-    <message>
-        <source>▶ %1, играет сейчас</source>
-        <translation>▶ %1, playing now</translation>
     </message>
     <message>
         <source>можно использовать</source>
@@ -1056,10 +1112,6 @@
         <translation>The environment variable DLPORTIO_PORT=%1 is set: while it is set, its output plays, not the stored choice.</translation>
     </message>
     <message>
-        <source>Этот драйвер порта не умеет перечислять свои выходы; введите выход вручную.</source>
-        <translation>This port driver cannot list its outputs; type the output by hand.</translation>
-    </message>
-    <message>
         <source>Этот драйвер порта не умеет перечислять свои выходы и не может сохранить выбор выхода.</source>
         <translation>This port driver cannot list its outputs and cannot store a choice of output.</translation>
     </message>
@@ -1074,14 +1126,6 @@
     <message>
         <source>Выходы, которые видит драйвер порта. Этот драйвер не может сохранить выбор выхода.</source>
         <translation>The outputs the port driver sees. This driver cannot store a choice of output.</translation>
-    </message>
-    <message>
-        <source>Выходы, которые видит драйвер порта. Выберите выход и нажмите «Запомнить выбор»: он заиграет со следующего запуска программы.</source>
-        <translation>The outputs the port driver sees. Choose an output and press “Store choice”: it plays from the next start of the program.</translation>
-    </message>
-    <message>
-        <source>Выберите выход в списке или введите его.</source>
-        <translation>Choose an output in the list or type one.</translation>
     </message>
     <message>
         <source>Этот драйвер порта не может сохранить выбор выхода.</source>
@@ -1110,6 +1154,54 @@
     <message>
         <source>Переменная окружения DLPORTIO_PORT=%1 задана, но не используется: %2.</source>
         <translation>The environment variable DLPORTIO_PORT=%1 is set but not used: %2.</translation>
+    </message>
+    <message>
+        <source>Настройка:</source>
+        <translation>Setting:</translation>
+    </message>
+    <message>
+        <source>Параллельный порт</source>
+        <translation>Parallel port</translation>
+    </message>
+    <message>
+        <source>Имитация порта</source>
+        <translation>Simulated port</translation>
+    </message>
+    <message>
+        <source>Art-Net</source>
+        <translation>Art-Net</translation>
+    </message>
+    <message>
+        <source>sACN (E1.31)</source>
+        <translation>sACN (E1.31)</translation>
+    </message>
+    <message>
+        <source>USB-DMX</source>
+        <translation>USB-DMX</translation>
+    </message>
+    <message>
+        <source>Выход драйвера %1</source>
+        <translation>Output of the driver %1</translation>
+    </message>
+    <message>
+        <source>▶ играет сейчас</source>
+        <translation>▶ playing now</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Отметьте выход, который должен играть; можно несколько.</source>
+        <translation>Check the output that is to play; several may.</translation>
+    </message>
+    <message>
+        <source>Этот драйвер порта не умеет перечислять свои выходы; настройте выход сами.</source>
+        <translation>This port driver cannot list its outputs; set the output up yourself.</translation>
+    </message>
+    <message>
+        <source>Выходы, которые видит драйвер порта. Отметьте те, что должны играть (можно несколько), настройте их и нажмите «Запомнить выбор»: выбор заиграет со следующего запуска программы.</source>
+        <translation>The outputs the port driver sees. Check those that are to play (several may), set them up and press “Store choice”: the choice plays from the next start of the program.</translation>
     </message>
 </context>
 <context>
@@ -1214,6 +1306,68 @@
     <message>
         <source>Выбросить изменения и их файл</source>
         <translation>Drop the changes and their file</translation>
+    </message>
+</context>
+<context>
+    <name>SacnForm</name>
+    <message>
+        <source>Групповая рассылка (multicast) вселенной</source>
+        <translation>The universe’s multicast group</translation>
+    </message>
+    <message>
+        <source>Одному приёмнику, по адресу:</source>
+        <translation>One receiver, at the address:</translation>
+    </message>
+    <message>
+        <source>например, 192.168.1.20</source>
+        <translation>such as 192.168.1.20</translation>
+    </message>
+    <message>
+        <source>Вселенная:</source>
+        <translation>Universe:</translation>
+    </message>
+    <message>
+        <source>Приоритет:</source>
+        <translation>Priority:</translation>
+    </message>
+    <message>
+        <source>Имя источника:</source>
+        <translation>Source name:</translation>
+    </message>
+    <message>
+        <source>введите адрес приёмника sACN</source>
+        <translation>type the sACN receiver’s address</translation>
+    </message>
+    <message>
+        <source>адрес приёмника должен быть адресом IPv4, например 192.168.1.20, а не «%1»</source>
+        <translation>the receiver’s address must be an IPv4 address such as 192.168.1.20, not “%1”</translation>
+    </message>
+    <message>
+        <source>группа %1</source>
+        <translation>group %1</translation>
+    </message>
+</context>
+<context>
+    <name>SimulatedPortForm</name>
+    <message>
+        <source>Открыть панель</source>
+        <translation>Open panel</translation>
+    </message>
+    <message>
+        <source>Виртуальная передняя панель на этом файле: её кнопки нажимаются, её лампы горят</source>
+        <translation>The virtual front panel on this file: its keys press, its lamps light</translation>
+    </message>
+    <message>
+        <source>Файл:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>укажите файл имитации порта</source>
+        <translation>name the simulated port’s file</translation>
+    </message>
+    <message>
+        <source>путь к файлу должен быть полным, от корня: %1</source>
+        <translation>the file’s path must be a full one, from the root: %1</translation>
     </message>
 </context>
 <context>
@@ -1383,6 +1537,21 @@
     <message>
         <source>ровный такт не найден</source>
         <translation>no steady beat found</translation>
+    </message>
+</context>
+<context>
+    <name>UsbDmxForm</name>
+    <message>
+        <source>Интерфейс:</source>
+        <translation>Interface:</translation>
+    </message>
+    <message>
+        <source>не подключён ни один интерфейс USB-DMX на микросхеме FTDI</source>
+        <translation>no FTDI-based USB-DMX interface is plugged in</translation>
+    </message>
+    <message>
+        <source>этот интерфейс сейчас не подключён</source>
+        <translation>this interface is not plugged in now</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,7 @@ void MainWindow::on_action_5_triggered()
     dialog->setObjectName(QStringLiteral("portDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &PortDialog::restartNowChosen, this, &MainWindow::restartForPortChoice);
+    connect(dialog, &PortDialog::installDriverChosen, this, &MainWindow::on_action_3_triggered);
     connect(dialog, &PortDialog::restartLaterChosen, this,
             [this] { showStatusMessage(QT_TR_NOOP("Выбранный порт заиграет со следующего запуска программы")); });
     dialog->open();

@@ -1,19 +1,35 @@
 #include "ui/portdialog.h"
 
+#include "ui/artnetform.h"
+#include "ui/otheroutputform.h"
+#include "ui/outputsettings.h"
+#include "ui/parallelportform.h"
 #include "ui/portproblemtext.h"
+#include "ui/sacnform.h"
+#include "ui/simulatedportform.h"
+#include "ui/usbdmxform.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int settingRole = Qt::UserRole;
+// The library's driver names of the kinds that have forms here, in the order
+// of the rows; the keys come from the first output of a combination that has
+// them, so the port kinds lead.
+const QLatin1String parallelPortDriver("ppdev");
+const QLatin1String simulatedPortDriver("sim");
+const QLatin1String artNetDriver("artnet");
+const QLatin1String sacnDriver("sacn");
+const QLatin1String usbDmxDriver("dmxusb");
 
 QLabel *wrappingLabel(const QString &name, QWidget *parent)
 {
@@ -24,56 +40,67 @@ QLabel *wrappingLabel(const QString &name, QWidget *parent)
     return label;
 }
 
-QString simulatedPortFile(const QString &setting)
+// The library lists Art-Net to one node as a pattern (HOST), and to the
+// broadcast of each interface as a setting of its own.
+QList<PortOutput> artNetBroadcasts(const QList<PortOutput> &outputs)
 {
-    const QLatin1String prefix("sim:");
-    return setting.startsWith(prefix) ? setting.mid(prefix.size()) : setting;
+    QList<PortOutput> broadcasts;
+    for (const PortOutput &output : outputs) {
+        const std::optional<ArtNetOutput> read = readArtNetSetting(output.setting);
+        if (read && isIpv4Address(read->host))
+            broadcasts << output;
+    }
+    return broadcasts;
 }
 
-// Which output plays: the one the library marks, else the state's setting
-// while it plays (a library may mark none).
-bool isPlaying(const PortOutput &output, const QList<PortOutput> &outputs,
-               const std::optional<PortLibraryState> &state)
+QString simulatedFileOf(const QList<PortOutput> &outputs)
 {
-    if (output.playing)
-        return true;
-    const bool anyMarked = std::any_of(outputs.cbegin(), outputs.cend(),
-                                       [](const PortOutput &other) { return other.playing; });
-    return !anyMarked && state && !state->problem && !state->setting.isEmpty() && output.setting == state->setting;
+    for (const PortOutput &output : outputs) {
+        if (const std::optional<QString> file = readSimulatedPortSetting(output.setting))
+            return *file;
+    }
+    return {};
 }
 
 } // namespace
 
-PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent)
+PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent, const QString &toolsDir)
     : QDialog(parent),
       library(library),
       libraryNote(wrappingLabel(QStringLiteral("libraryNote"), this)),
-      outputList(new QListWidget(this)),
+      kindList(new QListWidget(this)),
+      forms(new QStackedWidget(this)),
+      settingView(new QLineEdit(this)),
+      settingProblem(wrappingLabel(QStringLiteral("settingProblem"), this)),
       storedLabel(wrappingLabel(QStringLiteral("storedLabel"), this)),
       environmentLabel(wrappingLabel(QStringLiteral("environmentLabel"), this)),
-      settingEdit(new QLineEdit(this)),
       storeButton(new QPushButton(tr("Запомнить выбор"), this)),
       resultLabel(wrappingLabel(QStringLiteral("resultLabel"), this)),
       restartNowButton(new QPushButton(tr("Перезапустить сейчас"), this)),
       restartLaterButton(new QPushButton(tr("Позже"), this))
 {
     setWindowTitle(tr("Порт"));
-    outputList->setObjectName(QStringLiteral("outputList"));
-    outputList->setWordWrap(true);
-    outputList->setAlternatingRowColors(true);
-    settingEdit->setObjectName(QStringLiteral("settingEdit"));
-    settingEdit->setPlaceholderText(tr("например, /dev/parport1 или sim:/путь/к/файлу"));
+    kindList->setObjectName(QStringLiteral("outputKinds"));
+    kindList->setWordWrap(true);
+    kindList->setAlternatingRowColors(true);
+    kindList->setSpacing(2);
+    forms->setObjectName(QStringLiteral("outputForms"));
+    settingView->setObjectName(QStringLiteral("settingView"));
+    // Made by the forms; shown for port.conf and DLPORTIO_PORT, and to copy.
+    settingView->setReadOnly(true);
     storeButton->setObjectName(QStringLiteral("storeButton"));
-    // Return in the field stores what was typed; a restart is always a click.
     storeButton->setDefault(true);
     restartNowButton->setObjectName(QStringLiteral("restartNowButton"));
     restartLaterButton->setObjectName(QStringLiteral("restartLaterButton"));
     auto *closeButton = new QPushButton(tr("Закрыть"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
 
+    auto *chooser = new QHBoxLayout;
+    chooser->addWidget(kindList, 2);
+    chooser->addWidget(forms, 3);
     auto *settingRow = new QHBoxLayout;
-    settingRow->addWidget(new QLabel(tr("Выход:"), this));
-    settingRow->addWidget(settingEdit, 1);
+    settingRow->addWidget(new QLabel(tr("Настройка:"), this));
+    settingRow->addWidget(settingView, 1);
     settingRow->addWidget(storeButton);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(restartNowButton);
@@ -82,10 +109,11 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent)
     buttonRow->addWidget(closeButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(libraryNote);
-    layout->addWidget(outputList, 1);
+    layout->addLayout(chooser, 1);
+    layout->addLayout(settingRow);
+    layout->addWidget(settingProblem);
     layout->addWidget(storedLabel);
     layout->addWidget(environmentLabel);
-    layout->addLayout(settingRow);
     layout->addWidget(resultLabel);
     layout->addLayout(buttonRow);
 
@@ -94,10 +122,8 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent)
     restartLaterButton->hide();
     resultLabel->hide();
 
-    connect(outputList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-        if (item)
-            settingEdit->setText(item->data(settingRole).toString());
-    });
+    connect(kindList, &QListWidget::currentRowChanged, forms, &QStackedWidget::setCurrentIndex);
+    connect(kindList, &QListWidget::itemChanged, this, &PortDialog::showSetting);
     connect(storeButton, &QPushButton::clicked, this, &PortDialog::storeChoice);
     connect(restartNowButton, &QPushButton::clicked, this, [this] {
         accept();
@@ -109,45 +135,180 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent)
     });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    const bool stores = library.storesChoice();
-    settingEdit->setEnabled(stores);
-    storeButton->setEnabled(stores);
     showState();
-    showOutputs();
-    resize(560, 420);
+    const std::optional<QList<PortOutput>> outputs = library.outputs();
+    showLibraryNote(outputs);
+    addRows(outputs, toolsDir.isEmpty() ? QCoreApplication::applicationDirPath() : toolsDir);
+    checkTheChoice();
+    showRowStates();
+    showSetting();
+    resize(760, 520);
 }
 
-QString PortDialog::outputText(const PortOutput &output, bool playing)
+void PortDialog::addRows(const std::optional<QList<PortOutput>> &outputs, const QString &toolsDir)
 {
-    QString what;
-    if (output.driver == QLatin1String("ppdev"))
-        what = tr("%1: параллельный порт").arg(output.setting);
-    else if (output.driver == QLatin1String("sim"))
-        what = tr("%1: имитация порта, файл %2").arg(output.setting, simulatedPortFile(output.setting));
-    else if (output.detail.isEmpty() || !output.usable)  // then the detail says why, below
-        what = tr("%1: выход драйвера %2").arg(output.setting, output.driver);
-    else
-        what = tr("%1: выход драйвера %2 (%3)").arg(output.setting, output.driver, output.detail);
-    if (playing)
-        what = tr("▶ %1, играет сейчас").arg(what);
+    // A library that cannot list its outputs still takes their settings: every form is offered.
+    const QList<PortOutput> listed = outputs.value_or(QList<PortOutput>());
+    const bool everyKind = !outputs;
+    // The two port kinds are there with every library, found or not; the
+    // others where the library knows them.
+    auto wanted = [&](const QString &driver) {
+        return everyKind || driver == parallelPortDriver || driver == simulatedPortDriver
+            || !outputsOfDriver(listed, driver).isEmpty();
+    };
 
-    QString availability;
-    if (output.usable) {
-        availability = tr("можно использовать");
-    } else {
-        const PortProblem problem = output.problem.value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});
-        QString fix = portProblemFix(problem);
-        if (fix.isEmpty())
-            fix = problem.reason;
-        availability = tr("нельзя использовать: %1").arg(fix);
+    if (wanted(parallelPortDriver)) {
+        auto *form = new ParallelPortForm(outputsOfDriver(listed, parallelPortDriver), this);
+        connect(form, &ParallelPortForm::installDriverChosen, this, &PortDialog::installDriverChosen);
+        addRow(parallelPortDriver, tr("Параллельный порт"), outputsOfDriver(listed, parallelPortDriver), form);
     }
-    return what + QLatin1Char('\n') + availability;
+    if (wanted(simulatedPortDriver)) {
+        const QList<PortOutput> simulated = outputsOfDriver(listed, simulatedPortDriver);
+        addRow(simulatedPortDriver, tr("Имитация порта"), simulated,
+               new SimulatedPortForm(simulatedFileOf(simulated), toolsDir, this));
+    }
+    if (wanted(artNetDriver)) {
+        const QList<PortOutput> artNet = outputsOfDriver(listed, artNetDriver);
+        addRow(artNetDriver, tr("Art-Net"), artNet, new ArtNetForm(artNetBroadcasts(artNet), this));
+    }
+    if (wanted(sacnDriver))
+        addRow(sacnDriver, tr("sACN (E1.31)"), outputsOfDriver(listed, sacnDriver), new SacnForm(sacnSourceName(), this));
+    if (wanted(usbDmxDriver)) {
+        const QList<PortOutput> interfaces = outputsOfDriver(listed, usbDmxDriver);
+        addRow(usbDmxDriver, tr("USB-DMX"), interfaces, new UsbDmxForm(interfaces, this));
+    }
+
+    // Kinds this program has no form for, as the library lists them.
+    QStringList known{parallelPortDriver, simulatedPortDriver, artNetDriver, sacnDriver, usbDmxDriver};
+    for (const PortOutput &output : listed) {
+        if (known.contains(output.driver))
+            continue;
+        known << output.driver;
+        const QList<PortOutput> ofDriver = outputsOfDriver(listed, output.driver);
+        addRow(output.driver, tr("Выход драйвера %1").arg(output.driver), ofDriver, new OtherOutputForm(ofDriver, this));
+    }
+    if (!rows.isEmpty())
+        kindList->setCurrentRow(0);
+}
+
+void PortDialog::addRow(const QString &driver, const QString &title, const QList<PortOutput> &outputs,
+                        OutputForm *form)
+{
+    auto *item = new QListWidgetItem(title, kindList);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    forms->addWidget(form);
+    connect(form, &OutputForm::changed, this, &PortDialog::showSetting);
+    rows.append({driver, title, outputs, form, item});
+}
+
+// The rows of the stored choice are checked, else those of the output that
+// plays, each form filled from its part of the setting.
+void PortDialog::checkTheChoice()
+{
+    if (!state)
+        return;
+    const QString choice = state->stored.value_or(state->setting);
+    const QSignalBlocker quiet(kindList);
+    bool selected = false;
+    for (const QString &part : separateOutputs(choice)) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&part](Row &candidate) {
+            return candidate.item->checkState() == Qt::Unchecked && candidate.form->load(part);
+        });
+        if (row == rows.end())
+            continue;
+        row->item->setCheckState(Qt::Checked);
+        if (!selected) {
+            kindList->setCurrentItem(row->item);
+            forms->setCurrentWidget(row->form);
+            selected = true;
+        }
+    }
+}
+
+bool PortDialog::rowPlays(const Row &row) const
+{
+    auto marked = [](const Row &some) {
+        return std::any_of(some.outputs.cbegin(), some.outputs.cend(), [](const PortOutput &o) { return o.playing; });
+    };
+    if (marked(row))
+        return true;
+    // A library may mark none: then what the state says plays.
+    if (std::any_of(rows.cbegin(), rows.cend(), marked) || !state || state->problem || state->setting.isEmpty())
+        return false;
+    for (const QString &part : separateOutputs(state->setting)) {
+        if (std::any_of(row.outputs.cbegin(), row.outputs.cend(),
+                        [&part](const PortOutput &output) { return output.setting == part; }))
+            return true;
+    }
+    return false;
+}
+
+void PortDialog::showRowStates()
+{
+    for (const Row &row : rows) {
+        QString shown;
+        const bool plays = rowPlays(row);
+        if (plays)
+            shown = tr("▶ играет сейчас");
+        else if (std::any_of(row.outputs.cbegin(), row.outputs.cend(), [](const PortOutput &o) { return o.usable; }))
+            shown = tr("можно использовать");
+        else if (!row.outputs.isEmpty())
+            shown = outputAvailability(row.outputs.first());
+        else if (!row.form->problem().isEmpty())
+            shown = tr("нельзя использовать: %1").arg(row.form->problem());
+        row.item->setText(shown.isEmpty() ? row.title : row.title + QLatin1Char('\n') + shown);
+        QFont font = row.item->font();
+        font.setBold(plays);
+        row.item->setFont(font);
+    }
+}
+
+void PortDialog::showSetting()
+{
+    QStringList settings;
+    QString problem;
+    for (const Row &row : rows) {
+        if (row.item->checkState() != Qt::Checked)
+            continue;
+        const QString rowProblem = row.form->problem();
+        if (!rowProblem.isEmpty() && problem.isEmpty())
+            problem = tr("%1: %2").arg(row.title, rowProblem);
+        settings << row.form->setting();
+    }
+    if (settings.isEmpty())
+        problem = tr("Отметьте выход, который должен играть; можно несколько.");
+    settingView->setText(problem.isEmpty() ? joinedOutputs(settings) : QString());
+    settingProblem->setText(problem);
+    settingProblem->setVisible(!problem.isEmpty());
+    storeButton->setEnabled(library.storesChoice() && problem.isEmpty());
 }
 
 void PortDialog::showState()
 {
     state = library.state();
     showStoredChoice();
+}
+
+void PortDialog::showLibraryNote(const std::optional<QList<PortOutput>> &outputs)
+{
+    if (!library.listsOutputs()) {
+        libraryNote->setText(library.storesChoice()
+                                 ? tr("Этот драйвер порта не умеет перечислять свои выходы; настройте выход сами.")
+                                 : tr("Этот драйвер порта не умеет перечислять свои выходы и не может сохранить "
+                                      "выбор выхода."));
+        return;
+    }
+    if (!outputs)
+        libraryNote->setText(tr("Драйвер порта не смог перечислить свои выходы."));
+    else if (outputs->isEmpty())
+        libraryNote->setText(tr("Драйвер порта не нашёл ни одного выхода."));
+    else if (!library.storesChoice())
+        libraryNote->setText(tr("Выходы, которые видит драйвер порта. Этот драйвер не может сохранить выбор выхода."));
+    else
+        libraryNote->setText(tr("Выходы, которые видит драйвер порта. Отметьте те, что должны играть (можно "
+                                "несколько), настройте их и нажмите «Запомнить выбор»: выбор заиграет со "
+                                "следующего запуска программы."));
 }
 
 void PortDialog::showStoredChoice()
@@ -173,48 +334,12 @@ void PortDialog::showStoredChoice()
                                       .arg(environment));
 }
 
-void PortDialog::showOutputs()
-{
-    const std::optional<QList<PortOutput>> outputs = library.outputs();
-    outputList->setVisible(outputs && !outputs->isEmpty());
-    if (!library.listsOutputs()) {
-        libraryNote->setText(library.storesChoice()
-                                 ? tr("Этот драйвер порта не умеет перечислять свои выходы; введите выход вручную.")
-                                 : tr("Этот драйвер порта не умеет перечислять свои выходы и не может сохранить "
-                                      "выбор выхода."));
-        return;
-    }
-    if (!outputs)
-        libraryNote->setText(tr("Драйвер порта не смог перечислить свои выходы."));
-    else if (outputs->isEmpty())
-        libraryNote->setText(tr("Драйвер порта не нашёл ни одного выхода."));
-    else if (!library.storesChoice())
-        libraryNote->setText(tr("Выходы, которые видит драйвер порта. Этот драйвер не может сохранить выбор выхода."));
-    else
-        libraryNote->setText(tr("Выходы, которые видит драйвер порта. Выберите выход и нажмите «Запомнить выбор»: "
-                                "он заиграет со следующего запуска программы."));
-    if (!outputs)
-        return;
-
-    for (const PortOutput &output : *outputs) {
-        const bool playing = isPlaying(output, *outputs, state);
-        auto *item = new QListWidgetItem(outputText(output, playing), outputList);
-        item->setData(settingRole, output.setting);
-        if (playing) {
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-            outputList->setCurrentItem(item);
-        }
-    }
-}
-
 void PortDialog::storeChoice()
 {
-    const QString setting = settingEdit->text().trimmed();
+    const QString setting = settingView->text();
     resultLabel->show();
     if (setting.isEmpty()) {
-        resultLabel->setText(tr("Выберите выход в списке или введите его."));
+        resultLabel->setText(settingProblem->text());
         return;
     }
     const std::optional<PortChoiceStored> result = library.store(setting);

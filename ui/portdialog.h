@@ -4,44 +4,68 @@
 
 #include <QDialog>
 
+class OutputForm;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
+class QStackedWidget;
 
-// The port dialog: every output the driver library can use, whether this user
-// may use it and what to do when not, which one plays, the stored choice, and
-// storing another choice for the next start. It asks the library, never the
-// system: a library that learns new kinds of output shows them here unchanged.
+// The port dialog: each kind of output that the driver library can play is a
+// row, with whether it plays now, can be used, or why not; the checked rows
+// play together. The selected row's form sets its output up, checking its
+// fields as they are typed, and the setting string that the checked rows make
+// is shown as port.conf and DLPORTIO_PORT take it. The choice is stored for
+// the next start. It asks the library, never the system: a library that
+// learns new kinds of output shows them here too.
 class PortDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit PortDialog(const PortLibraryInfo &library, QWidget *parent = nullptr);
-
-    // One output's line in the list, in the window's language.
-    static QString outputText(const PortOutput &output, bool playing);
+    // toolsDir: where the program's tools (lumora-panel) are.
+    explicit PortDialog(const PortLibraryInfo &library, QWidget *parent = nullptr, const QString &toolsDir = {});
 
 signals:
     // After a stored choice: the operator wants it to play now, or from the
     // next start. The dialog closes itself either way.
     void restartNowChosen();
     void restartLaterChosen();
+    // The parallel port's access is missing, and the driver installer fixes that.
+    void installDriverChosen();
 
 private:
+    struct Row
+    {
+        QString driver;
+        QString title;
+        QList<PortOutput> outputs;
+        OutputForm *form = nullptr;
+        QListWidgetItem *item = nullptr;
+    };
+
+    void addRows(const std::optional<QList<PortOutput>> &outputs, const QString &toolsDir);
+    void addRow(const QString &driver, const QString &title, const QList<PortOutput> &outputs, OutputForm *form);
+    void checkTheChoice();
+    void showRowStates();
+    void showSetting();
     void showState();
     void showStoredChoice();
-    void showOutputs();
+    void showLibraryNote(const std::optional<QList<PortOutput>> &outputs);
     void storeChoice();
+    bool rowPlays(const Row &row) const;
 
     const PortLibraryInfo library;
     std::optional<PortLibraryState> state;
+    QList<Row> rows;
     QLabel *libraryNote;
-    QListWidget *outputList;
+    QListWidget *kindList;
+    QStackedWidget *forms;
+    QLineEdit *settingView;
+    QLabel *settingProblem;
     QLabel *storedLabel;
     QLabel *environmentLabel;
-    QLineEdit *settingEdit;
     QPushButton *storeButton;
     QLabel *resultLabel;
     QPushButton *restartNowButton;

@@ -108,3 +108,14 @@ QString installerNote(const PortLibraryState &state)
     return QCoreApplication::translate("PortProblem",
                                        "доступ к параллельному порту настраивает «Файл → Установить драйвер»");
 }
+
+QString outputAvailability(const PortOutput &output)
+{
+    if (output.usable)
+        return QCoreApplication::translate("PortDialog", "можно использовать");
+    const PortProblem problem = output.problem.value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});
+    QString fix = portProblemFix(problem);
+    if (fix.isEmpty())
+        fix = problem.reason;
+    return QCoreApplication::translate("PortDialog", "нельзя использовать: %1").arg(fix);
+}

@@ -3,6 +3,7 @@
 #include <QString>
 
 struct PortLibraryState;
+struct PortOutput;
 struct PortProblem;
 
 // What the operator can do about a problem that the driver library reports,
@@ -11,6 +12,10 @@ struct PortProblem;
 // library's own English line for a code this program does not know, or one
 // whose arguments are missing.
 QString portProblemFix(const PortProblem &problem);
+
+// Whether an output of the library can be used, and if not, why and what to
+// do: "можно использовать", or "нельзя использовать: " and the fix.
+QString outputAvailability(const PortOutput &output);
 
 // Whether the File menu's driver installer fixes the problem: it loads ppdev
 // and gives the user the group lp.

@@ -1,7 +1,8 @@
-// The port dialog against a library's answers (fake exports): what it shows
-// for each output and reason, which output it marks as playing, the note that
-// DLPORTIO_PORT wins, storing a choice, a library with only the two port
-// functions, and the restart that makes a stored choice play now.
+// The port dialog against a library's answers (fake exports): what each
+// kind's row shows for each reason, which row plays, the rows and forms that
+// the stored choice fills, the note that DLPORTIO_PORT wins, storing a choice
+// made in the forms, a library with only the two port functions, and the
+// restart that makes a stored choice play now.
 
 #include "engine/portlibraryinfo.h"
 #include "engine/sharedstate.h"
@@ -12,12 +13,15 @@
 #include "ui/portdialog.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 
@@ -99,14 +103,48 @@ T *part(QWidget *dialog, const char *name)
     return child<T>(dialog, name);
 }
 
-QStringList itemTexts(QWidget *dialog)
+// The rows, each its title and, on a second line, whether it plays or can be used.
+QStringList rowTexts(QWidget *dialog)
 {
     QStringList texts;
-    auto *list = part<QListWidget>(dialog, "outputList");
+    auto *list = part<QListWidget>(dialog, "outputKinds");
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
     return texts;
 }
+
+QListWidgetItem *row(QWidget *dialog, const QString &title)
+{
+    auto *list = part<QListWidget>(dialog, "outputKinds");
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().section(QLatin1Char('\n'), 0, 0) == title)
+            return list->item(i);
+    }
+    return nullptr;
+}
+
+// Plays (or not) the row of that title, and shows its form.
+void setRowChecked(QWidget *dialog, const QString &title, bool checked)
+{
+    QListWidgetItem *item = row(dialog, title);
+    QVERIFY2(item, qPrintable(title));
+    part<QListWidget>(dialog, "outputKinds")->setCurrentItem(item);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+QStringList checkedRows(QWidget *dialog)
+{
+    QStringList titles;
+    auto *list = part<QListWidget>(dialog, "outputKinds");
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            titles << list->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+    }
+    return titles;
+}
+
+const QString parallelPort = QStringLiteral("Параллельный порт");
+const QString simulatedPort = QStringLiteral("Имитация порта");
 
 } // namespace
 
@@ -117,10 +155,12 @@ class WindowPortDialogTest : public QObject
 private slots:
     void initTestCase();
     void init();
-    void showsEachOutput_data();
-    void showsEachOutput();
-    void marksThePlayingOutput_data();
-    void marksThePlayingOutput();
+    void showsEachKindsState_data();
+    void showsEachKindsState();
+    void marksThePlayingRow_data();
+    void marksThePlayingRow();
+    void fillsTheFormsFromTheChoice_data();
+    void fillsTheFormsFromTheChoice();
     void saysThatTheEnvironmentWins();
     void showsTheStoredChoice();
     void saysWhyASettingIsPassedOver_data();
@@ -128,6 +168,7 @@ private slots:
     void russianHasNoEnglishOfTheLibrary();
     void storesTheChoice_data();
     void storesTheChoice();
+    void offersTheDriverInstaller();
     void twoFunctionLibrary();
     void windowWithoutLibraryOpensTheDialog();
     void restartNow_data();
@@ -152,121 +193,164 @@ void WindowPortDialogTest::init()
     sandbox->clear();
 }
 
-void WindowPortDialogTest::showsEachOutput_data()
+void WindowPortDialogTest::showsEachKindsState_data()
 {
     QTest::addColumn<QByteArray>("block");
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("shown");  // the row of the block's kind
 
     const QString lpFix = QStringLiteral("нельзя использовать: нет прав на устройство: добавьте пользователя в группу "
                                          "lp и войдите в систему снова (или «Файл → Установить драйвер»)");
     QTest::newRow("usable real port") << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=1\ndetail=parallel port")
-                                      << QStringLiteral("/dev/parport0: параллельный порт\nможно использовать");
+                                      << QStringLiteral("Параллельный порт\nможно использовать");
     QTest::newRow("no permission")
         << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=no-permission\ndetail=join lp\n"
                       "device=/dev/parport0\ngroup=lp")
-        << QStringLiteral("/dev/parport0: параллельный порт\n") + lpFix;
+        << QStringLiteral("Параллельный порт\n") + lpFix;
     QTest::newRow("no ppdev")
         << QByteArray("setting=/dev/parport1\ndriver=ppdev\nusable=0\nreason=no-ppdev-module\ndetail=modprobe")
-        << QStringLiteral("/dev/parport1: параллельный порт\nнельзя использовать: не загружен модуль ядра ppdev: "
+        << QStringLiteral("Параллельный порт\nнельзя использовать: не загружен модуль ядра ppdev: "
                           "выполните «sudo modprobe ppdev» (или «Файл → Установить драйвер»)");
     QTest::newRow("held")
         << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=held-by\nholder=cups (pid 812)\ndetail=x")
-        << QStringLiteral("/dev/parport0: параллельный порт\nнельзя использовать: его держит cups (pid 812); "
-                          "закройте эту программу");
-    QTest::newRow("not found") << QByteArray("setting=/dev/parport3\ndriver=ppdev\nusable=0\nreason=not-found")
-                               << QStringLiteral("/dev/parport3: параллельный порт\nнельзя использовать: такого "
-                                                 "устройства нет");
+        << QStringLiteral("Параллельный порт\nнельзя использовать: его держит cups (pid 812); закройте эту программу");
+    QTest::newRow("one port held, another free: the row can be used")
+        << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=held-by\nholder=cups\n\n"
+                      "setting=/dev/parport1\ndriver=ppdev\nusable=1")
+        << QStringLiteral("Параллельный порт\nможно использовать");
+    QTest::newRow("no port found at all") << QByteArray("setting=sim:/tmp/p.sim\ndriver=sim\nusable=1")
+                                          << QStringLiteral("Параллельный порт\nнельзя использовать: драйвер порта не "
+                                                            "нашёл ни одного параллельного порта");
     QTest::newRow("no space")
         << QByteArray("setting=sim:/full/p.sim\ndriver=sim\nusable=0\nreason=no-space\ndetail=disk full")
-        << QStringLiteral("sim:/full/p.sim: имитация порта, файл /full/p.sim\nнельзя использовать: не хватает места "
-                          "для файла имитации порта");
+        << QStringLiteral("Имитация порта\nнельзя использовать: не хватает места для файла имитации порта");
     QTest::newRow("file shrunk")
         << QByteArray("setting=sim:/tmp/p.sim\ndriver=sim\nusable=0\nreason=file-shrunk")
-        << QStringLiteral("sim:/tmp/p.sim: имитация порта, файл /tmp/p.sim\nнельзя использовать: файл имитации "
-                          "порта укорочен (его обрезали, или файловая система переполнена)");
-    QTest::newRow("usable simulated port")
-        << QByteArray("setting=sim:/run/user/1000/DLPortIO.sim\ndriver=sim\nusable=1\ndetail=the simulated port")
-        << QStringLiteral("sim:/run/user/1000/DLPortIO.sim: имитация порта, файл /run/user/1000/DLPortIO.sim\n"
-                          "можно использовать");
+        << QStringLiteral("Имитация порта\nнельзя использовать: файл имитации порта укорочен (его обрезали, или "
+                          "файловая система переполнена)");
     QTest::newRow("unknown reason: the library's words")
         << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=kernel-says-no\n"
                       "detail=the kernel refused the port: try a reboot")
-        << QStringLiteral("/dev/parport0: параллельный порт\nнельзя использовать: the kernel refused the port: "
-                          "try a reboot");
-    QTest::newRow("unknown driver, usable")
-        << QByteArray("setting=artnet:10.0.0.5/0\ndriver=artnet\nusable=1\ndetail=Art-Net node 10.0.0.5, universe 0")
-        << QStringLiteral("artnet:10.0.0.5/0: выход драйвера artnet (Art-Net node 10.0.0.5, universe 0)\n"
-                          "можно использовать");
-    QTest::newRow("unknown driver, no detail") << QByteArray("setting=dmx:usb0\ndriver=usbdmx\nusable=1")
-                                               << QStringLiteral("dmx:usb0: выход драйвера usbdmx\nможно использовать");
-    QTest::newRow("unknown driver, unusable for an unknown reason: its words once")
-        << QByteArray("setting=sacn:1\ndriver=sacn\nusable=0\nreason=no-network\ndetail=no network interface is up")
-        << QStringLiteral("sacn:1: выход драйвера sacn\nнельзя использовать: no network interface is up");
+        << QStringLiteral("Параллельный порт\nнельзя использовать: the kernel refused the port: try a reboot");
+    QTest::newRow("a driver without a form, usable")
+        << QByteArray("setting=dmx:usb0\ndriver=usbdmx\nusable=1") << QStringLiteral("Выход драйвера usbdmx\nможно "
+                                                                                    "использовать");
+    QTest::newRow("a driver without a form, unusable for an unknown reason: its words once")
+        << QByteArray("setting=midi:1\ndriver=midi\nusable=0\nreason=no-network\ndetail=no MIDI port is there")
+        << QStringLiteral("Выход драйвера midi\nнельзя использовать: no MIDI port is there");
     QTest::newRow("no FTDI interface plugged in")
         << QByteArray("setting=dmxusb:/dev/ttyUSBn\ndriver=dmxusb\nusable=0\nreason=no-ftdi-interface\n"
                       "detail=no FTDI USB-DMX interface is plugged in")
-        << QStringLiteral("dmxusb:/dev/ttyUSBn: выход драйвера dmxusb\nнельзя использовать: не подключён ни один "
-                          "интерфейс USB-DMX на микросхеме FTDI");
+        << QStringLiteral("USB-DMX\nнельзя использовать: не подключён ни один интерфейс USB-DMX на микросхеме FTDI");
     QTest::newRow("an FTDI interface without the group dialout")
         << QByteArray("setting=dmxusb:/dev/ttyUSB0\ndriver=dmxusb\nusable=0\nreason=no-permission\n"
                       "detail=cannot be opened by this user\ndevice=/dev/ttyUSB0\ngroup=dialout")
-        << QStringLiteral("dmxusb:/dev/ttyUSB0: выход драйвера dmxusb\nнельзя использовать: нет прав на устройство: "
-                          "добавьте пользователя в группу dialout и войдите в систему снова");
+        << QStringLiteral("USB-DMX\nнельзя использовать: нет прав на устройство: добавьте пользователя в группу "
+                          "dialout и войдите в систему снова");
     QTest::newRow("sACN multicast without an interface that takes it")
         << QByteArray("setting=sacn:multicast\ndriver=sacn\nusable=0\nreason=no-multicast-interface\n"
                       "detail=sACN multicast: no network interface that takes multicast is up")
-        << QStringLiteral("sacn:multicast: выход драйвера sacn\nнельзя использовать: ни один включённый сетевой "
-                          "интерфейс не передаёт групповую рассылку (multicast)");
+        << QStringLiteral("sACN (E1.31)\nнельзя использовать: ни один включённый сетевой интерфейс не передаёт "
+                          "групповую рассылку (multicast)");
+    QTest::newRow("Art-Net") << QByteArray("setting=artnet:HOST\ndriver=artnet\nusable=1\ndetail=Art-Net to one node")
+                             << QStringLiteral("Art-Net\nможно использовать");
 }
 
-// Each output is one entry, never dropped, whatever its driver.
-void WindowPortDialogTest::showsEachOutput()
+// Each kind is one row, whatever its driver; the library's outputs of that
+// kind decide what the row says.
+void WindowPortDialogTest::showsEachKindsState()
 {
     QFETCH(QByteArray, block);
     QFETCH(QString, shown);
-    fake.outputs = block + "\n\nsetting=/dev/parport9\ndriver=ppdev\nusable=0\nreason=not-found\n";
-    fake.state = "setting=/dev/parport7\ndriver=ppdev\nusable=1\n";  // none of these plays
+    fake.outputs = block;
+    fake.state = "setting=sim:/elsewhere.sim\ndriver=sim\nusable=1\n";  // none of these plays
     PortDialog dialog(fullLibrary());
-    const QStringList texts = itemTexts(&dialog);
-    QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts.first(), shown);
+    const QStringList texts = rowTexts(&dialog);
+    QVERIFY2(texts.contains(shown), qPrintable(texts.join(QStringLiteral(" | "))));
+    // The port kinds are rows with every library; the others where the library lists them.
+    QCOMPARE(texts.at(0).section(QLatin1Char('\n'), 0, 0), parallelPort);
+    QCOMPARE(texts.at(1).section(QLatin1Char('\n'), 0, 0), simulatedPort);
 }
 
-void WindowPortDialogTest::marksThePlayingOutput_data()
+void WindowPortDialogTest::marksThePlayingRow_data()
 {
     QTest::addColumn<QByteArray>("state");
     QTest::addColumn<QByteArray>("outputs");
-    QTest::addColumn<int>("marked");  // -1: none
+    QTest::addColumn<QStringList>("marked");
 
     QTest::newRow("the library's mark")
         << playingSim
         << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=1\nplaying=1\n\n"
                       "setting=sim:/run/user/1000/DLPortIO.sim\ndriver=sim\nusable=1\n")
-        << 0;
-    QTest::newRow("no mark: the state's setting") << playingSim << twoOutputs << 1;
+        << QStringList{parallelPort};
+    QTest::newRow("no mark: the state's setting") << playingSim << twoOutputs << QStringList{simulatedPort};
+    QTest::newRow("two that play together")
+        << QByteArray("setting=/dev/parport0+artnet:10.0.0.5\ndriver=combined\nusable=1\n")
+        << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=1\n\n"
+                      "setting=artnet:10.0.0.5\ndriver=artnet\nusable=1\n")
+        << QStringList{parallelPort, QStringLiteral("Art-Net")};
     QTest::newRow("the state's output cannot be used")
         << QByteArray("setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=held-by\nholder=cups\n") << twoOutputs
-        << -1;
+        << QStringList();
 }
 
-void WindowPortDialogTest::marksThePlayingOutput()
+void WindowPortDialogTest::marksThePlayingRow()
 {
     QFETCH(QByteArray, state);
     QFETCH(QByteArray, outputs);
-    QFETCH(int, marked);
+    QFETCH(QStringList, marked);
     fake.state = state;
     fake.outputs = outputs;
     PortDialog dialog(fullLibrary());
-    auto *list = part<QListWidget>(&dialog, "outputList");
-    QCOMPARE(list->count(), 2);
+    auto *list = part<QListWidget>(&dialog, "outputKinds");
+    QStringList shownPlaying;
     for (int i = 0; i < list->count(); ++i) {
-        QCOMPARE(list->item(i)->text().startsWith(QStringLiteral("▶ ")), i == marked);
-        QCOMPARE(list->item(i)->text().contains(QStringLiteral("играет сейчас")), i == marked);
-        QCOMPARE(list->item(i)->font().bold(), i == marked);
+        const QString text = list->item(i)->text();
+        const bool plays = text.endsWith(QStringLiteral("\n▶ играет сейчас"));
+        QCOMPARE(list->item(i)->font().bold(), plays);
+        if (plays)
+            shownPlaying << text.section(QLatin1Char('\n'), 0, 0);
     }
-    // What plays is what the field offers to store at first.
-    QCOMPARE(part<QLineEdit>(&dialog, "settingEdit")->text(),
-             marked < 0 ? QString() : list->item(marked)->data(Qt::UserRole).toString());
+    QCOMPARE(shownPlaying, marked);
+}
+
+void WindowPortDialogTest::fillsTheFormsFromTheChoice_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("setting");  // what the forms make of it
+
+    const QByteArray plays = "setting=sim:/run/s.sim\ndriver=sim\nconfig-file=/c/port.conf\nusable=1\n";
+    QTest::newRow("nothing stored: what plays") << plays << QStringList{simulatedPort}
+                                               << QStringLiteral("sim:/run/s.sim");
+    QTest::newRow("the stored choice, not what plays")
+        << plays + "stored=/dev/parport0+artnet:10.0.0.5?universe=300&channel=17&level=128\n"
+        << QStringList{parallelPort, QStringLiteral("Art-Net")}
+        << QStringLiteral("/dev/parport0+artnet:10.0.0.5?universe=300&channel=17&level=128");
+    QTest::newRow("every DMX kind, options in any order")
+        << plays + "stored=sim:/x.sim+sacn:192.168.1.20?priority=120&universe=7&indicators=1+"
+                   "dmxusb:/dev/ttyUSB0?level=9+artnet:192.0.2.255:6455?universe=3\n"
+        << QStringList{simulatedPort, QStringLiteral("Art-Net"), QStringLiteral("sACN (E1.31)"), QStringLiteral("USB-DMX")}
+        << QStringLiteral("sim:/x.sim+artnet:192.0.2.255:6455?universe=3+sacn:192.168.1.20?universe=7&indicators=1&"
+                          "priority=120+dmxusb:/dev/ttyUSB0?level=9");
+}
+
+// The rows of the stored choice are checked and their forms filled from it,
+// so that storing again without a change stores the same outputs.
+void WindowPortDialogTest::fillsTheFormsFromTheChoice()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QStringList, checked);
+    QFETCH(QString, setting);
+    fake.state = state;
+    fake.outputs = "setting=/dev/parport0\ndriver=ppdev\nusable=1\n\nsetting=sim:/run/s.sim\ndriver=sim\nusable=1\n\n"
+                   "setting=artnet:192.0.2.255\ndriver=artnet\nusable=1\n\nsetting=artnet:HOST\ndriver=artnet\nusable=1\n\n"
+                   "setting=sacn:multicast\ndriver=sacn\nusable=1\n\n"
+                   "setting=dmxusb:/dev/ttyUSB0\ndriver=dmxusb\nusable=1\n";
+    PortDialog dialog(fullLibrary());
+    QCOMPARE(checkedRows(&dialog), checked);
+    QCOMPARE(part<QLineEdit>(&dialog, "settingView")->text(), setting);
+    QCOMPARE(part<QLineEdit>(&dialog, "settingView")->isReadOnly(), true);
+    QCOMPARE(part<QPushButton>(&dialog, "storeButton")->isEnabled(), true);
 }
 
 void WindowPortDialogTest::saysThatTheEnvironmentWins()
@@ -286,7 +370,7 @@ void WindowPortDialogTest::saysThatTheEnvironmentWins()
 
     // A choice stored meanwhile does not play after a restart either: the
     // environment is passed on.
-    part<QLineEdit>(&dialog, "settingEdit")->setText(QStringLiteral("sim:/y.sim"));
+    part<QLineEdit>(&dialog, "simulatedFile")->setText(QStringLiteral("/y.sim"));
     QTest::mouseClick(part<QPushButton>(&dialog, "storeButton"), Qt::LeftButton);
     QCOMPARE(part<QLabel>(&dialog, "resultLabel")->text(),
              QStringLiteral("Выбор sim:/y.sim сохранён, но пока задана переменная окружения DLPORTIO_PORT, играет её "
@@ -352,7 +436,11 @@ void WindowPortDialogTest::saysWhyASettingIsPassedOver()
         QCOMPARE(part<QLabel>(&dialog, "environmentLabel")->text(), environment);
 
     // A choice stored now is one the library took: no longer passed over.
-    part<QLineEdit>(&dialog, "settingEdit")->setText(QStringLiteral("sim:/y.sim"));
+    const QStringList rows = checkedRows(&dialog);
+    for (const QString &title : rows)
+        setRowChecked(&dialog, title, false);
+    setRowChecked(&dialog, simulatedPort, true);
+    part<QLineEdit>(&dialog, "simulatedFile")->setText(QStringLiteral("/y.sim"));
     QTest::mouseClick(part<QPushButton>(&dialog, "storeButton"), Qt::LeftButton);
     QCOMPARE(part<QLabel>(&dialog, "storedLabel")->text(),
              QStringLiteral("Сохранённый выбор: sim:/y.sim (файл /c/port.conf)"));
@@ -363,46 +451,47 @@ void WindowPortDialogTest::russianHasNoEnglishOfTheLibrary()
 {
     fake.outputs = everyKnownReason();
     PortDialog dialog(fullLibrary());
-    const QStringList items = itemTexts(&dialog);
-    QCOMPARE(items.size(), 16);
-    for (const QString &item : items) {
-        QVERIFY2(!item.contains(QStringLiteral("English line")), qPrintable(item));
-        QVERIFY2(item.contains(QStringLiteral("нельзя использовать: ")), qPrintable(item));
-    }
+    const QStringList rows = rowTexts(&dialog);
+    QCOMPARE(rows.size(), 2 + 16);  // the two port kinds, and one driver per reason
+    for (const QString &text : rows)
+        QVERIFY2(!text.contains(QStringLiteral("English line")), qPrintable(text));
+    // Each reason's row, and the parallel port's: none found.
+    QCOMPARE(rows.filter(QStringLiteral("\nнельзя использовать: ")).size(), 16 + 1);
 }
 
 void WindowPortDialogTest::storesTheChoice_data()
 {
-    QTest::addColumn<int>("listRow");  // -1: typed by hand
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("row");     // the one row checked
+    QTest::addColumn<QString>("simFile");  // typed into the simulated port's form, when not empty
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QString>("expectedSetting");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("restartOffered");
 
-    QTest::newRow("chosen in the list") << 0 << QString() << 0 << QByteArray("stored in /c/port.conf")
-                                        << QStringLiteral("/dev/parport0")
-                                        << QStringLiteral("Выбор /dev/parport0 сохранён. Он заиграет при следующем "
-                                                          "запуске программы. Перезапустить программу сейчас?")
-                                        << true;
-    QTest::newRow("typed by hand") << -1 << QStringLiteral("  sim:/tmp/other.sim ") << 0 << QByteArray("stored")
-                                   << QStringLiteral("sim:/tmp/other.sim")
-                                   << QStringLiteral("Выбор sim:/tmp/other.sim сохранён. Он заиграет при следующем "
-                                                     "запуске программы. Перезапустить программу сейчас?")
-                                   << true;
+    QTest::newRow("the parallel port") << parallelPort << QString() << 0 << QByteArray("stored in /c/port.conf")
+                                       << QStringLiteral("/dev/parport0")
+                                       << QStringLiteral("Выбор /dev/parport0 сохранён. Он заиграет при следующем "
+                                                         "запуске программы. Перезапустить программу сейчас?")
+                                       << true;
+    QTest::newRow("a file typed") << simulatedPort << QStringLiteral("  /tmp/other.sim ") << 0 << QByteArray("stored")
+                                  << QStringLiteral("sim:/tmp/other.sim")
+                                  << QStringLiteral("Выбор sim:/tmp/other.sim сохранён. Он заиграет при следующем "
+                                                    "запуске программы. Перезапустить программу сейчас?")
+                                  << true;
     QTest::newRow("refused: the library's message")
-        << -1 << QStringLiteral("usb:7") << -1 << QByteArray("no driver takes the setting usb:7")
-        << QStringLiteral("usb:7") << QStringLiteral("Выбор не сохранён: no driver takes the setting usb:7") << false;
-    QTest::newRow("refused without a word") << 1 << QString() << -1 << QByteArray()
+        << simulatedPort << QStringLiteral("/dev/null") << -1 << QByteArray("no driver takes the setting sim:/dev/null")
+        << QStringLiteral("sim:/dev/null") << QStringLiteral("Выбор не сохранён: no driver takes the setting sim:/dev/null")
+        << false;
+    QTest::newRow("refused without a word") << simulatedPort << QString() << -1 << QByteArray()
                                             << QStringLiteral("sim:/run/user/1000/DLPortIO.sim")
                                             << QStringLiteral("Выбор не сохранён: драйвер не сказал почему") << false;
 }
 
 void WindowPortDialogTest::storesTheChoice()
 {
-    QFETCH(int, listRow);
-    QFETCH(QString, typed);
+    QFETCH(QString, row);
+    QFETCH(QString, simFile);
     QFETCH(int, result);
     QFETCH(QByteArray, message);
     QFETCH(QString, expectedSetting);
@@ -413,10 +502,10 @@ void WindowPortDialogTest::storesTheChoice()
     fake.storeMessage = message;
 
     PortDialog dialog(fullLibrary());
-    if (listRow >= 0)
-        part<QListWidget>(&dialog, "outputList")->setCurrentRow(listRow);
-    else
-        part<QLineEdit>(&dialog, "settingEdit")->setText(typed);
+    setRowChecked(&dialog, simulatedPort, false);
+    setRowChecked(&dialog, row, true);
+    if (!simFile.isEmpty())
+        part<QLineEdit>(&dialog, "simulatedFile")->setText(simFile);
     QCOMPARE(part<QPushButton>(&dialog, "restartNowButton")->isHidden(), true);
     QTest::mouseClick(part<QPushButton>(&dialog, "storeButton"), Qt::LeftButton);
 
@@ -433,6 +522,33 @@ void WindowPortDialogTest::storesTheChoice()
                                              "/home/u/.config/DLPortIO/port.conf)"));
 }
 
+// A parallel port that the installer would open up: its button runs the
+// window's installer; a port held by another program has no such button.
+void WindowPortDialogTest::offersTheDriverInstaller()
+{
+    fake.outputs = "setting=/dev/parport0\ndriver=ppdev\nusable=0\nreason=held-by\nholder=cups\n\n"
+                   "setting=/dev/parport1\ndriver=ppdev\nusable=0\nreason=no-permission\ndevice=/dev/parport1\n"
+                   "group=lp\n";
+    PortDialog dialog(fullLibrary());
+    dialog.show();
+    setRowChecked(&dialog, parallelPort, true);
+    auto *ports = part<QComboBox>(&dialog, "parallelPorts");
+    auto *install = part<QPushButton>(&dialog, "installDriverButton");
+    QCOMPARE(ports->count(), 2);
+    QCOMPARE(ports->currentText(), QStringLiteral("/dev/parport0"));
+    QCOMPARE(part<QLabel>(&dialog, "parallelPortAccess")->text(),
+             QStringLiteral("нельзя использовать: его держит cups; закройте эту программу"));
+    QCOMPARE(install->isVisible(), false);
+
+    ports->setCurrentIndex(1);
+    QCOMPARE(part<QLineEdit>(&dialog, "settingView")->text(), QStringLiteral("/dev/parport1+sim:/run/user/1000/DLPortIO.sim"));
+    QCOMPARE(install->isVisible(), true);
+    int asked = 0;
+    connect(&dialog, &PortDialog::installDriverChosen, this, [&asked] { ++asked; });
+    QTest::mouseClick(install, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+}
+
 // Only the two port functions: nothing to list, nothing to store, no crash.
 void WindowPortDialogTest::twoFunctionLibrary()
 {
@@ -440,17 +556,19 @@ void WindowPortDialogTest::twoFunctionLibrary()
     dialog.show();
     QCOMPARE(part<QLabel>(&dialog, "libraryNote")->text(),
              QStringLiteral("Этот драйвер порта не умеет перечислять свои выходы и не может сохранить выбор выхода."));
-    QCOMPARE(part<QListWidget>(&dialog, "outputList")->isVisible(), false);
     QCOMPARE(part<QLabel>(&dialog, "storedLabel")->isVisible(), false);
     QCOMPARE(part<QLabel>(&dialog, "environmentLabel")->isVisible(), false);
     QCOMPARE(part<QPushButton>(&dialog, "storeButton")->isEnabled(), false);
-    QCOMPARE(part<QLineEdit>(&dialog, "settingEdit")->isEnabled(), false);
 
-    // A library that stores but cannot list: the setting is typed by hand.
+    // A library that stores but cannot list: every kind's form is offered.
     PortDialog storing(PortLibraryInfo(nullptr, nullptr, storeChoice));
     QCOMPARE(part<QLabel>(&storing, "libraryNote")->text(),
-             QStringLiteral("Этот драйвер порта не умеет перечислять свои выходы; введите выход вручную."));
+             QStringLiteral("Этот драйвер порта не умеет перечислять свои выходы; настройте выход сами."));
+    QCOMPARE(rowTexts(&storing).size(), 5);
+    setRowChecked(&storing, QStringLiteral("Art-Net"), true);
+    part<QLineEdit>(&storing, "artNetAddress")->setText(QStringLiteral("10.0.0.50"));
     QCOMPARE(part<QPushButton>(&storing, "storeButton")->isEnabled(), true);
+    QCOMPARE(part<QLineEdit>(&storing, "settingView")->text(), QStringLiteral("artnet:10.0.0.50"));
 }
 
 void WindowPortDialogTest::windowWithoutLibraryOpensTheDialog()
@@ -512,7 +630,8 @@ void WindowPortDialogTest::restartNow()
     child<QAction>(window.get(), "action_5")->trigger();
     auto *dialog = window->findChild<PortDialog *>(QStringLiteral("portDialog"));
     QVERIFY(dialog);
-    part<QListWidget>(dialog, "outputList")->setCurrentRow(0);
+    setRowChecked(dialog, simulatedPort, false);
+    setRowChecked(dialog, parallelPort, true);
     QTest::mouseClick(part<QPushButton>(dialog, "storeButton"), Qt::LeftButton);
     QTest::mouseClick(part<QPushButton>(dialog, "restartNowButton"), Qt::LeftButton);
 
@@ -573,10 +692,15 @@ void WindowPortDialogTest::englishHasNoRussianLeft()
     QTest::mouseClick(part<QPushButton>(dialog, "storeButton"), Qt::LeftButton);
 
     QCOMPARE(cyrillicEntries(visibleTexts(dialog)), QStringList());
-    const QStringList items = itemTexts(dialog);
-    QCOMPARE(items.size(), 19);
-    QCOMPARE(items.filter(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))), QStringList());
-    QCOMPARE(items.first(), QStringLiteral("▶ /dev/parport0: parallel port, playing now\ncan be used"));
+    const QStringList rows = rowTexts(dialog);
+    QCOMPARE(rows.size(), 3 + 16);  // the port kinds, Art-Net, one driver per reason
+    QCOMPARE(rows.filter(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))), QStringList());
+    QCOMPARE(rows.first(), QStringLiteral("Parallel port\n▶ playing now"));
+    // Each form in English too.
+    for (int i = 0; i < rows.size(); ++i) {
+        part<QListWidget>(dialog, "outputKinds")->setCurrentRow(i);
+        QCOMPARE(cyrillicEntries(visibleTexts(dialog)), QStringList());
+    }
     QCOMPARE(part<QLabel>(dialog, "resultLabel")->text(),
              QStringLiteral("The choice was not stored: no driver takes the setting"));
 

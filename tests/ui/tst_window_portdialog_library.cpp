@@ -10,6 +10,7 @@
 #include "tests/ui/windowtestsupport.h"
 #include "ui/portdialog.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,22 +44,23 @@ void WindowPortDialogLibraryTest::listsAndStoresThroughTheLibrary()
     QCOMPARE(state->fallbackFrom, std::optional<QString>(system.node()));
 
     PortDialog dialog(library);
-    auto *list = child<QListWidget>(&dialog, "outputList");
+    auto *list = child<QListWidget>(&dialog, "outputKinds");
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
-    const QString sim = "sim:" + system.defaultSimFile();
-    QCOMPARE(texts.filter(sim).size(), 1);
-    QVERIFY2(texts.filter(sim).first().startsWith(QStringLiteral("▶ ")), qPrintable(texts.join('|')));
-    const QStringList node = texts.filter(system.node());
-    QCOMPARE(node.size(), 1);
-    QVERIFY2(node.first().contains(QStringLiteral("нельзя использовать: нет прав на устройство: добавьте "
-                                                  "пользователя в группу lp")),
-             qPrintable(node.first()));
+    QCOMPARE(texts.value(0), QStringLiteral("Параллельный порт\nнельзя использовать: нет прав на устройство: добавьте "
+                                            "пользователя в группу lp и войдите в систему снова (или «Файл → "
+                                            "Установить драйвер»)"));
+    QCOMPARE(texts.value(1), QStringLiteral("Имитация порта\n▶ играет сейчас"));
+    QCOMPARE(child<QComboBox>(&dialog, "parallelPorts")->currentText(), system.node());
+    // What plays is what the dialog offers to store at first.
+    QCOMPARE(child<QLineEdit>(&dialog, "settingView")->text(), "sim:" + system.defaultSimFile());
 
     // Stored in the library's own file, as the next start reads it.
-    const QString choice = "sim:" + system.dir.filePath(QStringLiteral("next.sim"));
-    child<QLineEdit>(&dialog, "settingEdit")->setText(choice);
+    const QString file = system.dir.filePath(QStringLiteral("next.sim"));
+    child<QLineEdit>(&dialog, "simulatedFile")->setText(file);
+    const QString choice = "sim:" + file;
+    QCOMPARE(child<QLineEdit>(&dialog, "settingView")->text(), choice);
     child<QPushButton>(&dialog, "storeButton")->click();
     QFile config(system.configFile());
     QVERIFY(config.open(QIODevice::ReadOnly));
