@@ -16,7 +16,7 @@ ArtNetForm::ArtNetForm(const QList<PortOutput> &broadcasts, QWidget *parent)
     : OutputForm(parent), toNode(new QRadioButton(tr("Одному узлу, по адресу:"), this)), address(new QLineEdit(this)),
       toNetwork(new QRadioButton(tr("Всем узлам сети:"), this)), networks(new QComboBox(this)),
       universe(new QSpinBox(this)), universeParts(new QLabel(this)),
-      placement(new DmxPlacementFields(QStringLiteral("artNet"), this))
+      placement(nullptr)
 {
     toNode->setObjectName(QStringLiteral("artNetToNode"));
     address->setObjectName(QStringLiteral("artNetAddress"));
@@ -41,7 +41,7 @@ ArtNetForm::ArtNetForm(const QList<PortOutput> &broadcasts, QWidget *parent)
     layout->addRow(toNetwork, networks);
     layout->addRow(tr("Вселенная:"), universe);
     layout->addRow(QString(), universeParts);
-    layout->addRow(placement);
+    placement = new DmxPlacementFields(QStringLiteral("artNet"), layout, this);
 
     connect(toNode, &QRadioButton::toggled, this, &ArtNetForm::fieldsChanged);
     connect(address, &QLineEdit::textChanged, this, &ArtNetForm::fieldsChanged);

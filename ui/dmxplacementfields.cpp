@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QSpinBox>
 
-DmxPlacementFields::DmxPlacementFields(const QString &namePrefix, QWidget *parent)
-    : QWidget(parent), channel(new QSpinBox(this)), level(new QSpinBox(this)),
-      indicators(new QCheckBox(tr("Индикаторы на четырёх каналах после ламп"), this)), channels(new QLabel(this))
+DmxPlacementFields::DmxPlacementFields(const QString &namePrefix, QFormLayout *form, QWidget *parent)
+    : QObject(parent), channel(new QSpinBox(parent)), level(new QSpinBox(parent)),
+      indicators(new QCheckBox(tr("Индикаторы на четырёх каналах после ламп"), parent)), channels(new QLabel(parent))
 {
     channel->setObjectName(namePrefix + QStringLiteral("Channel"));
     level->setObjectName(namePrefix + QStringLiteral("Level"));
@@ -17,12 +17,10 @@ DmxPlacementFields::DmxPlacementFields(const QString &namePrefix, QWidget *paren
     level->setRange(DmxPlacement::lowestLevel, DmxPlacement::highestLevel);
     setPlacement(DmxPlacement());
 
-    auto *layout = new QFormLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addRow(tr("Первый канал:"), channel);
-    layout->addRow(QString(), channels);
-    layout->addRow(tr("Уровень горящей лампы:"), level);
-    layout->addRow(QString(), indicators);
+    form->addRow(tr("Первый канал:"), channel);
+    form->addRow(QString(), channels);
+    form->addRow(tr("Уровень горящей лампы:"), level);
+    form->addRow(QString(), indicators);
 
     connect(channel, &QSpinBox::valueChanged, this, [this] {
         showChannels();

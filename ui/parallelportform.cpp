@@ -60,6 +60,6 @@ void ParallelPortForm::showAccess()
     const int index = ports->currentIndex();
     const bool known = index >= 0 && index < found.size();
     access->setText(known ? outputAvailability(found.at(index))
-                          : index >= 0 ? tr("драйвер порта не нашёл этот порт") : QString());
+                          : index >= 0 ? tr("драйвер порта не нашёл этот порт") : problem());
     installButton->setVisible(known && found.at(index).problem && installerFixes(*found.at(index).problem));
 }

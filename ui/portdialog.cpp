@@ -84,6 +84,7 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent, const QS
     kindList->setWordWrap(true);
     kindList->setAlternatingRowColors(true);
     kindList->setSpacing(2);
+    kindList->setMinimumWidth(250);
     forms->setObjectName(QStringLiteral("outputForms"));
     settingView->setObjectName(QStringLiteral("settingView"));
     // Made by the forms; shown for port.conf and DLPORTIO_PORT, and to copy.

@@ -17,7 +17,7 @@ SacnForm::SacnForm(const QString &sourceName, QWidget *parent)
     : OutputForm(parent), multicast(new QRadioButton(tr("Групповая рассылка (multicast) вселенной"), this)),
       group(new QLabel(this)), toReceiver(new QRadioButton(tr("Одному приёмнику, по адресу:"), this)),
       address(new QLineEdit(this)), universe(new QSpinBox(this)), priority(new QSpinBox(this)),
-      placement(new DmxPlacementFields(QStringLiteral("sacn"), this))
+      placement(nullptr)
 {
     multicast->setObjectName(QStringLiteral("sacnMulticast"));
     group->setObjectName(QStringLiteral("sacnGroup"));
@@ -43,7 +43,7 @@ SacnForm::SacnForm(const QString &sourceName, QWidget *parent)
     layout->addRow(toReceiver, address);
     layout->addRow(tr("Вселенная:"), universe);
     layout->addRow(tr("Приоритет:"), priority);
-    layout->addRow(placement);
+    placement = new DmxPlacementFields(QStringLiteral("sacn"), layout, this);
     layout->addRow(tr("Имя источника:"), name);
 
     connect(multicast, &QRadioButton::toggled, this, &SacnForm::fieldsChanged);

@@ -28,7 +28,7 @@ QString deviceOf(const PortOutput &output)
 
 UsbDmxForm::UsbDmxForm(const QList<PortOutput> &interfaces, QWidget *parent)
     : OutputForm(parent), interfaces(new QComboBox(this)), access(new QLabel(this)), fixCommand(new QLineEdit(this)),
-      placement(new DmxPlacementFields(QStringLiteral("usbDmx"), this))
+      placement(nullptr)
 {
     for (const PortOutput &output : interfaces) {
         if (!isInterface(output))
@@ -51,7 +51,7 @@ UsbDmxForm::UsbDmxForm(const QList<PortOutput> &interfaces, QWidget *parent)
     layout->addRow(tr("Интерфейс:"), this->interfaces);
     layout->addRow(QString(), access);
     layout->addRow(QString(), fixCommand);
-    layout->addRow(placement);
+    placement = new DmxPlacementFields(QStringLiteral("usbDmx"), layout, this);
 
     connect(this->interfaces, &QComboBox::currentIndexChanged, this, [this] {
         showAccess();
@@ -96,7 +96,7 @@ void UsbDmxForm::showAccess()
     const int index = interfaces->currentIndex();
     const bool known = index >= 0 && index < found.size();
     access->setText(known ? outputAvailability(found.at(index))
-                          : index >= 0 ? tr("этот интерфейс сейчас не подключён") : QString());
+                          : index >= 0 ? tr("этот интерфейс сейчас не подключён") : problem());
     const bool needsGroup = known && found.at(index).problem
         && found.at(index).problem->reason == QLatin1String(DLPORTIO_REASON_NO_PERMISSION);
     fixCommand->setVisible(needsGroup);
