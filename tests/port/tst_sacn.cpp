@@ -50,6 +50,16 @@ QByteArray hostName()
     return QByteArray(name);
 }
 
+// A receiver of a unicast output's frames, which passes over the universe
+// discovery packets that the output sends to the same receiver.
+struct DataPacketReceiver : UdpReceiver
+{
+    DataPacketReceiver()
+    {
+        keepOnly([](const QByteArray &packet) { return packet.mid(18, 4) == QByteArray("\0\0\0\x04", 4); });
+    }
+};
+
 int universeOf(const QByteArray &packet)
 {
     return byteAt(packet, 113) << 8 | byteAt(packet, 114);
@@ -132,7 +142,7 @@ void SacnTest::dataPacketFieldByField()
     QFETCH(int, priority);
     QFETCH(QByteArray, levels);
 
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + options);
     QVERIFY(output);
     output->write(890, control);
@@ -183,7 +193,7 @@ void SacnTest::dataPacketFieldByField()
 
 void SacnTest::finishSendsThreeTerminationPackets()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=20");
     QVERIFY(output);
     output->write(888, 0x24);
@@ -208,7 +218,7 @@ void SacnTest::finishSendsThreeTerminationPackets()
 
 void SacnTest::destroyingAnOutputEndsItsStream()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=21");
     QVERIFY(output);
     output->write(888, 0x01);
@@ -222,7 +232,7 @@ void SacnTest::destroyingAnOutputEndsItsStream()
 
 void SacnTest::nothingToEndBeforeTheFirstFrame()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=22");
     QVERIFY(output);
     output->write(890, 4);  // no indicators: not a frame
@@ -232,9 +242,9 @@ void SacnTest::nothingToEndBeforeTheFirstFrame()
 
 void SacnTest::sequencePerUniverseAcrossOutputs()
 {
-    UdpReceiver first;
-    UdpReceiver second;
-    UdpReceiver other;
+    DataPacketReceiver first;
+    DataPacketReceiver second;
+    DataPacketReceiver other;
     auto a = open("sacn:" + first.address() + "?universe=40");
     auto b = open("sacn:" + second.address() + "?universe=40");
     auto c = open("sacn:" + other.address() + "?universe=41");
@@ -258,7 +268,7 @@ void SacnTest::sequencePerUniverseAcrossOutputs()
 
 void SacnTest::sequenceWrapsAfter255()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=42");
     QVERIFY(output);
     QList<int> sequences;
@@ -287,7 +297,7 @@ void SacnTest::multicastGoesToTheUniverseGroup()
 
 void SacnTest::exitEndsTheStreamWithTheKeptCid()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DLPORTIO_PORT", "sacn:" + receiver.address() + "?universe=77");
     environment.insert("XDG_CONFIG_HOME", configHome.path());
