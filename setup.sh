@@ -21,13 +21,14 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # X server and a keyboard for the front panel's exit test; the X client library
 # for the benchmark's cases with the window shown; iproute2 for the network
 # tests' namespaces of their own and tcpdump to check that nothing the tests
-# send leaves the machine.
+# send leaves the machine; OLA (olad) as a real Art-Net node for the discovery
+# test, and tshark (with text2pcap) whose dissectors check our packets.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file help2man lintian desktop-file-utils
                pulseaudio pulseaudio-utils sox lmms lmms-common aubio-tools
                xvfb xdotool libxcb1-dev
-               iproute2 tcpdump)
+               iproute2 tcpdump ola tshark)
 
 # The program's own targets: what `./setup.sh run` builds and starts.
 program_targets=(lumora DLPortIO lumora-panel lumora-port)

@@ -1,7 +1,9 @@
 // Art-Net: the lamps as ArtDmx packets to a node or a broadcast address.
 
+#include "port/artnetpollanswer.h"
 #include "port/dmxnetwork.h"
 #include "port/drivers.h"
+#include "port/sacn.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +13,7 @@ namespace dlportio {
 namespace {
 
 const char *const scheme = "artnet:";
-constexpr std::uint16_t artNetPort = 6454;
+constexpr std::uint16_t artNetPort = artNetUdpPort;
 
 struct ArtNetSetting
 {
@@ -40,14 +42,28 @@ std::optional<ArtNetSetting> parse(const std::string &setting, OutputProblem &pr
     return parsed;
 }
 
+// What the output says of itself to a console that polls: a controller that
+// sends on its universe.
+ArtPollReplyFields ownPollReply(int portAddress)
+{
+    ArtPollReplyFields fields;
+    fields.shortName = "Lumora";
+    fields.longName = sacnSourceName("Lumora", hostName());  // "Lumora on HOST", cut as E1.31 cuts it
+    fields.style = artNetStyleController;
+    fields.inputUniverse = portAddress;
+    return fields;
+}
+
 // ArtDmx, Art-Net 4: the header below, then Length slots from channel 1.
+// Answers ArtPoll on the target's network while the output lives.
 class ArtDmx final : public DmxDatagrams
 {
 public:
-    ArtDmx(int portAddress, const DmxMapping &mapping)
+    ArtDmx(int portAddress, const DmxMapping &mapping, const NetworkTarget &target)
         : portAddress(portAddress),
           // An even number of slots, at least 2, up to the last channel used.
-          length(std::max(2, (mapping.lastChannel() + 1) & ~1))
+          length(std::max(2, (mapping.lastChannel() + 1) & ~1)),
+          pollAnswerer(ArtPollAnswerer::start(target.address, target.port, ownPollReply(portAddress)))
     {
     }
 
@@ -74,6 +90,7 @@ private:
     const int portAddress;
     const int length;
     unsigned char sequence = 0;
+    const std::unique_ptr<ArtPollAnswerer> pollAnswerer;
 };
 
 const DmxSettingReader<ArtNetSetting> reader{
@@ -121,7 +138,7 @@ std::unique_ptr<NetworkDmxOutput> openArtNet(const std::string &setting, Clock c
     const std::string name = "Art-Net universe " + std::to_string(parsed->portAddress) + " to "
         + parsed->target.text();
     return NetworkDmxOutput::open(name, parsed->target, parsed->mapping,
-                                  std::make_unique<ArtDmx>(parsed->portAddress, parsed->mapping), std::move(clock),
+                                  std::make_unique<ArtDmx>(parsed->portAddress, parsed->mapping, parsed->target), std::move(clock),
                                   std::move(report), problem);
 }
 

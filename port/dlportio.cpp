@@ -6,6 +6,7 @@
 // (port/drivers.h). The optional exports of port/dlportioinfo.h tell a program
 // what was chosen, what else there is, and store its choice.
 
+#include "port/artnetdiscovery.h"
 #include "port/choicestore.h"
 #include "port/dlportioinfo.h"
 #include "port/outputchoice.h"
@@ -22,6 +23,25 @@ int copyText(const std::string &text, char *buffer, size_t size)
         const size_t copied = text.size() < size ? text.size() : size - 1;
         std::memcpy(buffer, text.data(), copied);
         buffer[copied] = '\0';
+    }
+    return int(text.size());
+}
+
+// Whole blocks of lines (separated by an empty line) that fit, so that a
+// buffer too small never ends in half a node.
+int copyWholeBlocks(const std::string &text, char *buffer, size_t size)
+{
+    if (buffer && size > 0) {
+        size_t fits = text.size() < size ? text.size() : 0;
+        if (fits < text.size()) {
+            // Up to the last block that leaves room for the NUL: after its
+            // last line break, before the empty line.
+            for (size_t end = text.find("\n\n"); end != std::string::npos && end + 1 < size;
+                 end = text.find("\n\n", end + 1))
+                fits = end + 1;
+        }
+        std::memcpy(buffer, text.data(), fits);
+        buffer[fits] = '\0';
     }
     return int(text.size());
 }
@@ -62,4 +82,15 @@ DLPORTIO_EXPORT int DlPortStoreChoice(const char *setting, char *message, size_t
     }
     copyText(text, message, size);
     return stored ? 0 : -1;
+}
+
+DLPORTIO_EXPORT int DlPortDiscoverArtNet(const char *address, int milliseconds, char *buffer, size_t size)
+{
+    const dlportio::ArtNetDiscovery discovery = dlportio::discoverArtNetNodes(address ? address : "", milliseconds);
+    const std::string text = dlportio::describeArtNetDiscovery(discovery);
+    if (discovery.problem) {
+        copyText(text, buffer, size);
+        return -1;
+    }
+    return copyWholeBlocks(text, buffer, size);
 }

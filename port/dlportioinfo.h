@@ -91,6 +91,43 @@ int DlPortListOutputs(char *buffer, size_t size);
 int DlPortStoreChoice(const char *setting, char *message, size_t size);
 
 /*
+ * The Art-Net nodes that answer a poll: sends an ArtPoll to address, or with
+ * a null or empty address to the directed broadcast address of every IPv4
+ * interface that is up, and collects the ArtPollReply packets that come back.
+ *
+ * Who calls it: a program that lets its user pick a node (an output dialog),
+ * from a thread of its own, since it blocks: for milliseconds (0..60000;
+ * beyond, the nearest bound) plus a few to send the polls, never longer.
+ * Art-Net nodes answer within 3 s; 3000 finds them all on a healthy network.
+ * Any thread may call it, also while the library plays an output.
+ *
+ *   address: "HOST[:PORT]", HOST an IPv4 address (a node's, or a broadcast
+ *            address such as 2.255.255.255), PORT 6454 by default
+ *
+ * Text as above, one block of lines per node, blocks separated by an empty
+ * line, ordered by address:
+ *
+ *   address=     the node's IPv4 address (its root device's, for a node of
+ *                several parts that answers once per part: one block for all)
+ *   short-name=  its short name, long-name= its long name, as the node gives
+ *                them; bytes that are no printable UTF-8 are escaped: \\ and
+ *                \" for a backslash and a quote, \n \r \t, \xHH for other
+ *                control bytes and bytes that are no UTF-8, \u{H...} for
+ *                invisible characters and those that turn the writing direction
+ *   universes=   the Port-Addresses (0..32767) of its outputs, ascending,
+ *                separated by a space; empty when it has none
+ *
+ * Nothing (length 0) when no node answered. The buffer receives only whole
+ * blocks: one too small for all of them holds the first ones, and the return
+ * value is the length of the whole text all the same (a poll is not to be
+ * repeated for the rest: 64 KiB hold several hundred nodes). A negative return
+ * when nothing could be polled, with the lines reason= (bad-setting, not-ipv4,
+ * no-socket, no-network-interface), detail= and the reason's arguments in the
+ * buffer.
+ */
+int DlPortDiscoverArtNet(const char *address, int milliseconds, char *buffer, size_t size);
+
+/*
  * Reason codes: why an output cannot be used, or why a setting was passed
  * over. A program words the codes it knows in its own language, filling in
  * the reason's arguments, and shows the detail line for any other code (and

@@ -115,6 +115,26 @@ std::vector<NetworkInterface> networkInterfaces()
     return found;
 }
 
+bool bindSharedUdp(int socket, std::uint32_t address, std::uint16_t port)
+{
+    const int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(address);
+    bound.sin_port = htons(port);
+    return ::bind(socket, reinterpret_cast<const sockaddr *>(&bound), sizeof bound) == 0;
+}
+
+std::string hostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "an unnamed host";
+    return name;
+}
+
 OutputListing listedOnNetwork(const NetworkListing &listing, const std::vector<NetworkInterface> &interfaces)
 {
     if (interfaces.empty())
@@ -345,6 +365,32 @@ void NetworkDmxOutput::send(bool streamTerminated)
         refusals.failed(now, std::strerror(ECONNREFUSED));
     else
         refusals.succeeded(now);
+    if (!streamTerminated)
+        announceIfDue(now);
+}
+
+// Beside a frame, so that it needs no timer of its own: frames go out at
+// least every repeatAfterNs, so an announcement is at most that late.
+void NetworkDmxOutput::announceIfDue(std::uint64_t now)
+{
+    if (announcedOnce && now - lastAnnouncementNs < announceEveryNs)
+        return;
+    unsigned char packet[maxDatagramSize];
+    const std::size_t size = datagrams->buildAnnouncement(packet);
+    if (size == 0)
+        return;
+    announcedOnce = true;
+    lastAnnouncementNs = now;
+    const NetworkTarget to = datagrams->announcementTarget(target);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(to.address);
+    address.sin_port = htons(to.port);
+    // The frames' socket, connected to their target, still sends elsewhere
+    // when told where. A lost announcement is made good by the next one; the
+    // frames' faults say what is wrong with the network.
+    ::sendto(socket, packet, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&address),
+             sizeof address);
 }
 
 } // namespace dlportio

@@ -45,6 +45,14 @@ struct NetworkInterface
 };
 std::vector<NetworkInterface> networkInterfaces();
 
+// Binds a UDP socket to address:port (host byte order), beside other sockets
+// there (SO_REUSEADDR), taking broadcasts (SO_BROADCAST): the sockets that
+// listen for Art-Net's polls and answers.
+bool bindSharedUdp(int socket, std::uint32_t address, std::uint16_t port);
+
+// This computer's name, for the names our outputs give themselves on the network.
+std::string hostName();
+
 // The largest datagram a protocol builds: an E1.31 data packet of 512 slots.
 constexpr std::size_t maxDatagramSize = 638;
 
@@ -59,6 +67,11 @@ public:
     virtual std::size_t build(const DmxSlots &levels, bool streamTerminated, unsigned char *packet) = 0;
     // How many packets end the stream; 0 when the protocol has none.
     virtual int terminationPackets() const { return 0; }
+    // A datagram that goes out beside the frames every announceEveryNs while
+    // the stream plays, to announcementTarget (sACN's universe discovery);
+    // its size, 0 when the protocol has none.
+    virtual std::size_t buildAnnouncement(unsigned char *) { return 0; }
+    virtual NetworkTarget announcementTarget(const NetworkTarget &frames) const { return frames; }
 };
 
 class NetworkDmxOutput final : public Output
@@ -71,6 +84,9 @@ public:
     // A fault is over after this long without a failed send (or without a
     // refusal, for a host where nothing listens).
     static constexpr std::uint64_t quietAfterFaultNs = 2'000'000'000;
+    // How often the protocol's announcement goes out (E1.31 asks for one
+    // every 10 s); the first with the first frame.
+    static constexpr std::uint64_t announceEveryNs = 10'000'000'000;
 
     // name: for messages, e.g. "Art-Net to 10.0.0.50:6454". Null with why
     // (no-socket) in problem when no socket can be had.
@@ -100,6 +116,7 @@ private:
     NetworkDmxOutput(int socket, const std::string &name, const NetworkTarget &target, const DmxMapping &mapping,
                      std::unique_ptr<DmxDatagrams> datagrams, Clock clock, Reporter report);
     void send(bool streamTerminated);  // with lock held
+    void announceIfDue(std::uint64_t now);  // with lock held
 
     const DmxMapping mapping;
     DmxRegisters registers;
@@ -113,6 +130,8 @@ private:
     bool finished = false;
     bool keptAlive = false;
     std::uint64_t lastSendNs = 0;
+    bool announcedOnce = false;
+    std::uint64_t lastAnnouncementNs = 0;
     std::unique_ptr<DmxDatagrams> datagrams;
     // Two faults, told apart: frames that do not go out (a network that is
     // down), and a host that refuses them (nothing listens there), whose

@@ -20,6 +20,7 @@ const char *const scheme = "sacn:";
 const char *const multicastHost = "multicast";
 constexpr std::uint16_t sacnPort = 5568;
 constexpr int lastUniverse = 63999;
+constexpr int discoveryUniverse = 64214;  // E1.31's universe for universe discovery
 
 struct SacnSetting
 {
@@ -88,25 +89,18 @@ public:
     static constexpr int streamTerminatedOption = 0x40;
 
     E131Data(const SacnCid &cid, std::string sourceName, const SacnSetting &setting)
-        : cid(cid), sourceName(std::move(sourceName)), priority(setting.priority), universe(setting.universe)
+        : cid(cid),
+          sourceName(std::move(sourceName)),
+          priority(setting.priority),
+          universe(setting.universe),
+          multicast(setting.multicast)
     {
     }
 
     std::size_t build(const DmxSlots &levels, bool streamTerminated, unsigned char *packet) override
     {
         static_assert(size <= maxDatagramSize, "the E1.31 packet fits the buffer");
-        std::memset(packet, 0, size);
-        // Root layer
-        put16(packet + 0, 0x0010);                            // preamble size
-        put16(packet + 2, 0x0000);                            // post-amble size
-        std::memcpy(packet + 4, "ASC-E1.17\0\0\0", 12);      // ACN packet identifier
-        put16(packet + 16, 0x7000 | (size - 16));             // flags and length
-        put32(packet + 18, 0x00000004);                       // VECTOR_ROOT_E131_DATA
-        std::memcpy(packet + 22, cid.data(), cid.size());
-        // Framing layer
-        put16(packet + 38, 0x7000 | (size - 38));
-        put32(packet + 40, 0x00000002);                       // VECTOR_E131_DATA_PACKET
-        std::memcpy(packet + 44, sourceName.data(), std::min<std::size_t>(sourceName.size(), 63));
+        putLayersAbove(packet, size, 0x00000004, 0x00000002);  // VECTOR_ROOT_E131_DATA, VECTOR_E131_DATA_PACKET
         packet[108] = static_cast<unsigned char>(priority);
         put16(packet + 109, 0);                               // synchronization address: none
         packet[111] = universeSequence(universe).fetch_add(1, std::memory_order_relaxed);
@@ -127,11 +121,57 @@ public:
     // E1.31 asks a source that stops to say so in three packets.
     int terminationPackets() const override { return 3; }
 
+    // E1.31 universe discovery: the universes this source sends, one here.
+    std::size_t buildAnnouncement(unsigned char *packet) override
+    {
+        constexpr std::size_t announcementSize = 122;  // one page, one universe
+        static_assert(announcementSize <= maxDatagramSize, "the discovery packet fits the buffer");
+        // VECTOR_ROOT_E131_EXTENDED, VECTOR_E131_EXTENDED_DISCOVERY; 108..111 reserved
+        putLayersAbove(packet, announcementSize, 0x00000008, 0x00000002);
+        // Universe discovery layer
+        put16(packet + 112, 0x7000 | (announcementSize - 112));
+        put32(packet + 114, 0x00000001);                      // VECTOR_UNIVERSE_DISCOVERY_UNIVERSE_LIST
+        packet[118] = 0;                                      // page
+        packet[119] = 0;                                      // last page
+        put16(packet + 120, unsigned(universe));
+        return announcementSize;
+    }
+
+    // Multicast sources announce to the discovery universe's group; a
+    // unicast one to its receiver, the only one that hears it.
+    NetworkTarget announcementTarget(const NetworkTarget &frames) const override
+    {
+        if (!multicast)
+            return frames;
+        return {sacnMulticastGroup(discoveryUniverse), frames.port};
+    }
+
 private:
+    // Zeroes the packet, then fills in the root layer and the framing
+    // layer's start (length, vector, source name), which every E1.31 packet
+    // shares.
+    void putLayersAbove(unsigned char *packet, std::size_t packetSize, unsigned long rootVector,
+                        unsigned long framingVector) const
+    {
+        std::memset(packet, 0, packetSize);
+        // Root layer
+        put16(packet + 0, 0x0010);                            // preamble size
+        put16(packet + 2, 0x0000);                            // post-amble size
+        std::memcpy(packet + 4, "ASC-E1.17\0\0\0", 12);      // ACN packet identifier
+        put16(packet + 16, 0x7000 | (packetSize - 16));       // flags and length
+        put32(packet + 18, rootVector);
+        std::memcpy(packet + 22, cid.data(), cid.size());
+        // Framing layer
+        put16(packet + 38, 0x7000 | (packetSize - 38));
+        put32(packet + 40, framingVector);
+        std::memcpy(packet + 44, sourceName.data(), std::min<std::size_t>(sourceName.size(), 63));
+    }
+
     const SacnCid cid;
     const std::string sourceName;
     const int priority;
     const int universe;
+    const bool multicast;
 };
 
 const SacnCid &installationCid()
@@ -139,14 +179,6 @@ const SacnCid &installationCid()
     static const SacnCid cid = keptCid(
         configFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), standardErrorReporter());
     return cid;
-}
-
-std::string hostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return "an unnamed host";
-    return name;
 }
 
 const DmxSettingReader<SacnSetting> reader{

@@ -13,9 +13,10 @@ fi
 build=$(cd "$1" && pwd)
 seconds=$2
 corpora=$(cd "$(dirname "$0")" && pwd)/corpus
-# target:divisor, each run for SECONDS / divisor. The effects file reader is a
-# small parser with little state behind it: a quarter of the time reaches what it can.
-targets=(fuzz_settings_load:1 fuzz_engine_tick:1 fuzz_effects_file:4)
+# target:divisor, each run for SECONDS / divisor. The effects file reader and
+# the readers of network packets are small parsers with little state behind
+# them: a quarter of the time reaches what they can.
+targets=(fuzz_settings_load:1 fuzz_engine_tick:1 fuzz_effects_file:4 fuzz_artnet_packets:4 fuzz_sacn_packets:4)
 # One input must finish within this many seconds: its slowest legitimate run
 # takes well under one.
 hang_seconds=10

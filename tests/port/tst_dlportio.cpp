@@ -97,8 +97,8 @@ void DlPortIoTest::exportsThePortFunctionsAndWhatItTells()
     for (const QString &line : splitLines(QString::fromUtf8(nm.readAllStandardOutput())))
         names << line.split(' ', Qt::SkipEmptyParts).last();
     names.sort();
-    QCOMPARE(names, QStringList({"DlPortDescribeState", "DlPortListOutputs", "DlPortReadPortUchar",
-                                 "DlPortStoreChoice", "DlPortWritePortUchar"}));
+    QCOMPARE(names, QStringList({"DlPortDescribeState", "DlPortDiscoverArtNet", "DlPortListOutputs",
+                                 "DlPortReadPortUchar", "DlPortStoreChoice", "DlPortWritePortUchar"}));
 }
 
 void DlPortIoTest::describesItsState()

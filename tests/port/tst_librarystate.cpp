@@ -549,6 +549,9 @@ void LibraryStateTest::storesAndSacnCidsRacingKeepBoth()
     FakeSystem system;
     QVERIFY(system.make());
     UdpReceiver receiver;
+    // The frames and their ends; the universe discovery packets beside them
+    // carry the same CID but no universe field.
+    receiver.keepOnly([](const QByteArray &packet) { return packet.mid(18, 4) == QByteArray("\0\0\0\x04", 4); });
     QVERIFY(receiver.isBound());
     for (int round = 0; round < rounds; ++round) {
         QFile::remove(system.configFile());

@@ -70,6 +70,8 @@ private slots:
     void listenPrintsTheFirstSixteenLevels();
     void sourceNameIsPrintedEscaped_data();
     void sourceNameIsPrintedEscaped();
+    void listenRefusesMalformedFrames_data();
+    void listenRefusesMalformedFrames();
     void listenEndsOnInterrupt();
     void listenEndsAfterItsSeconds();
     void badArgumentsExitWithUsage_data();
@@ -253,6 +255,70 @@ void OutputCommandsTest::sourceNameIsPrintedEscaped()
     QCOMPARE(line, expected);
 }
 
+void OutputCommandsTest::listenRefusesMalformedFrames_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<int>("cutTo");    // the datagram's size; -1 as sent, larger: padded with zeros
+    QTest::addColumn<int>("offset");   // a byte set to value; -1 none
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("levels");   // the levels read; -1 refused
+
+    // ArtDmx as the output sends it: 18 bytes of header, 8 slots (Length at 16..17).
+    QTest::newRow("artnet as sent") << "artnet" << -1 << -1 << 0 << 8;
+    QTest::newRow("artnet Length shorter than the slots") << "artnet" << -1 << 17 << 4 << 4;
+    QTest::newRow("artnet cut inside the header") << "artnet" << 17 << -1 << 0 << -1;
+    QTest::newRow("artnet cut inside the slots") << "artnet" << 20 << -1 << 0 << -1;
+    QTest::newRow("artnet Length 0") << "artnet" << -1 << 17 << 0 << -1;
+    QTest::newRow("artnet Length beyond 512") << "artnet" << 18 + 514 << 16 << 2 << -1;
+    QTest::newRow("artnet wrong ID") << "artnet" << -1 << 3 << int('x') << -1;
+    QTest::newRow("artnet OpCode ArtPoll") << "artnet" << -1 << 9 << 0x20 << -1;
+    QTest::newRow("artnet protocol version 13") << "artnet" << -1 << 11 << 13 << -1;
+    QTest::newRow("artnet empty") << "artnet" << 0 << -1 << 0 << -1;
+
+    // E1.31 data packets as the output sends them: 638 bytes, 512 slots.
+    QTest::newRow("sacn as sent") << "sacn" << -1 << -1 << 0 << 512;
+    QTest::newRow("sacn cut before the slots") << "sacn" << 125 << -1 << 0 << -1;
+    QTest::newRow("sacn cut inside the slots") << "sacn" << 300 << -1 << 0 << -1;
+    QTest::newRow("sacn oversized: padded beyond its layers") << "sacn" << 700 << -1 << 0 << -1;
+    QTest::newRow("sacn root layer length wrong") << "sacn" << -1 << 17 << 0 << -1;
+    QTest::newRow("sacn root flags wrong") << "sacn" << -1 << 16 << 0x32 << -1;
+    QTest::newRow("sacn framing layer length wrong") << "sacn" << -1 << 39 << 0 << -1;
+    QTest::newRow("sacn DMP layer length wrong") << "sacn" << -1 << 116 << 0 << -1;
+    QTest::newRow("sacn property count beyond the datagram") << "sacn" << -1 << 124 << 2 << -1;
+    QTest::newRow("sacn address type wrong") << "sacn" << -1 << 118 << 0xa2 << -1;
+    QTest::newRow("sacn increment 0") << "sacn" << -1 << 122 << 0 << -1;
+    QTest::newRow("sacn universe discovery vector") << "sacn" << -1 << 21 << 8 << -1;
+    QTest::newRow("sacn start code not 0") << "sacn" << -1 << 125 << 0xcc << -1;
+    QTest::newRow("sacn wrong packet identifier") << "sacn" << -1 << 4 << int('a') << -1;
+    QTest::newRow("sacn empty") << "sacn" << 0 << -1 << 0 << -1;
+}
+
+void OutputCommandsTest::listenRefusesMalformedFrames()
+{
+    QFETCH(QString, protocol);
+    QFETCH(int, cutTo);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    QFETCH(int, levels);
+
+    UdpReceiver receiver;
+    auto output = rig.open(protocol == "artnet" ? dlportio::openArtNet : dlportio::openSacn,
+                           protocol + ":" + receiver.address());
+    QVERIFY(output);
+    output->write(888, 0x01);
+    QByteArray packet = receiver.next();
+    QVERIFY(!packet.isEmpty());
+    if (cutTo >= 0)
+        packet = packet.leftJustified(cutTo, '\0', true);
+    if (offset >= 0)
+        packet[offset] = char(value);
+
+    const DmxProtocol kind = protocol == "artnet" ? DmxProtocol::ArtNet : DmxProtocol::Sacn;
+    const auto frame = parseDmxDatagram(kind, reinterpret_cast<const unsigned char *>(packet.constData()),
+                                        std::size_t(packet.size()));
+    QCOMPARE(frame ? int(frame->levels.size()) : -1, levels);
+}
+
 void OutputCommandsTest::listenEndsOnInterrupt()
 {
     Listener listener({"--listen", "sacn", "--udp-port", QString::number(unusedUdpPort())});
@@ -359,7 +425,8 @@ void OutputCommandsTest::helpDocumentsTheSettings()
     for (const char *form : {"artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]",
                                 "sacn:HOST[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]",
                                 "sacn:multicast", "dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]",
-                                "OUTPUT+OUTPUT", "outputs", "dmx --listen artnet|sacn"})
+                                "OUTPUT+OUTPUT", "outputs", "dmx --listen artnet|sacn",
+                                "discover artnet [--seconds S] [--to ADDRESS]"})
         QVERIFY2(help.contains(form), form);
 }
 

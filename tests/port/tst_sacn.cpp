@@ -50,6 +50,16 @@ QByteArray hostName()
     return QByteArray(name);
 }
 
+// A receiver of a unicast output's frames, which passes over the universe
+// discovery packets that the output sends to the same receiver.
+struct DataPacketReceiver : UdpReceiver
+{
+    DataPacketReceiver()
+    {
+        keepOnly([](const QByteArray &packet) { return packet.mid(18, 4) == QByteArray("\0\0\0\x04", 4); });
+    }
+};
+
 int universeOf(const QByteArray &packet)
 {
     return byteAt(packet, 113) << 8 | byteAt(packet, 114);
@@ -71,6 +81,8 @@ private slots:
     void sequencePerUniverseAcrossOutputs();
     void sequenceWrapsAfter255();
     void multicastGoesToTheUniverseGroup();
+    void universeDiscoveryEveryTenSeconds_data();
+    void universeDiscoveryEveryTenSeconds();
     void exitEndsTheStreamWithTheKeptCid();
     void cidIsMadeOnceAndKept_data();
     void cidIsMadeOnceAndKept();
@@ -132,7 +144,7 @@ void SacnTest::dataPacketFieldByField()
     QFETCH(int, priority);
     QFETCH(QByteArray, levels);
 
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + options);
     QVERIFY(output);
     output->write(890, control);
@@ -183,7 +195,7 @@ void SacnTest::dataPacketFieldByField()
 
 void SacnTest::finishSendsThreeTerminationPackets()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=20");
     QVERIFY(output);
     output->write(888, 0x24);
@@ -208,7 +220,7 @@ void SacnTest::finishSendsThreeTerminationPackets()
 
 void SacnTest::destroyingAnOutputEndsItsStream()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=21");
     QVERIFY(output);
     output->write(888, 0x01);
@@ -222,7 +234,7 @@ void SacnTest::destroyingAnOutputEndsItsStream()
 
 void SacnTest::nothingToEndBeforeTheFirstFrame()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=22");
     QVERIFY(output);
     output->write(890, 4);  // no indicators: not a frame
@@ -232,9 +244,9 @@ void SacnTest::nothingToEndBeforeTheFirstFrame()
 
 void SacnTest::sequencePerUniverseAcrossOutputs()
 {
-    UdpReceiver first;
-    UdpReceiver second;
-    UdpReceiver other;
+    DataPacketReceiver first;
+    DataPacketReceiver second;
+    DataPacketReceiver other;
     auto a = open("sacn:" + first.address() + "?universe=40");
     auto b = open("sacn:" + second.address() + "?universe=40");
     auto c = open("sacn:" + other.address() + "?universe=41");
@@ -258,7 +270,7 @@ void SacnTest::sequencePerUniverseAcrossOutputs()
 
 void SacnTest::sequenceWrapsAfter255()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     auto output = open("sacn:" + receiver.address() + "?universe=42");
     QVERIFY(output);
     QList<int> sequences;
@@ -285,9 +297,83 @@ void SacnTest::multicastGoesToTheUniverseGroup()
     QCOMPARE(*reports, QStringList());
 }
 
+void SacnTest::universeDiscoveryEveryTenSeconds_data()
+{
+    QTest::addColumn<bool>("multicast");
+    QTest::addColumn<int>("universe");
+    QTest::newRow("unicast: to its receiver") << false << 1;
+    QTest::newRow("multicast: to the discovery universe's group") << true << 63999;
+}
+
+void SacnTest::universeDiscoveryEveryTenSeconds()
+{
+    QFETCH(bool, multicast);
+    QFETCH(int, universe);
+
+    // The discovery packets alone: the unicast receiver passes over the frames.
+    const quint16 port = unusedUdpPort();
+    UdpReceiver discovery(port, multicast ? INADDR_ANY : INADDR_LOOPBACK,
+                          multicast ? dlportio::sacnMulticastGroup(64214) : 0);
+    QVERIFY2(discovery.isBound(), "cannot listen for universe discovery");
+    discovery.keepOnly([](const QByteArray &packet) { return packet.mid(18, 4) == QByteArray("\0\0\0\x08", 4); });
+    const QString host = multicast ? "multicast" : "127.0.0.1";
+    auto output = open(QStringLiteral("sacn:%1:%2?universe=%3").arg(host).arg(port).arg(universe));
+    QVERIFY(output);
+
+    // Nothing before the first frame; one with it; the next ten seconds
+    // after, whether a write or the keep-alive sends the frame beside it.
+    QCOMPARE(discovery.receive(1, 200).size(), 0);
+    const std::uint64_t start = time->nowNs;
+    output->write(888, 0x01);
+    const QByteArray packet = discovery.next();
+
+    // E1.31 universe discovery: root layer (VECTOR_ROOT_E131_EXTENDED), framing
+    // layer (VECTOR_E131_EXTENDED_DISCOVERY, source name, reserved), universe
+    // discovery layer (VECTOR_UNIVERSE_DISCOVERY_UNIVERSE_LIST, page, last
+    // page, the universes).
+    const dlportio::SacnCid cid = dlportio::keptCid(configHome.filePath("DLPortIO/port.conf").toStdString(),
+                                                    [](const std::string &) {});
+    QByteArray sourceName = "tst_sacn on " + hostName();
+    sourceName = sourceName.left(63).leftJustified(64, '\0');
+    const QList<PacketField> layout{
+        {"Preamble Size", 0, QByteArray("\x00\x10", 2)},
+        {"Post-amble Size", 2, QByteArray(2, 0)},
+        {"ACN Packet Identifier", 4, QByteArray("ASC-E1.17\0\0\0", 12)},
+        {"Root Flags and Length", 16, bigEndian16(0x7000 | (122 - 16))},
+        {"Root Vector", 18, QByteArray("\0\0\0\x08", 4)},
+        {"CID", 22, cidBytes(cid)},
+        {"Framing Flags and Length", 38, bigEndian16(0x7000 | (122 - 38))},
+        {"Framing Vector", 40, QByteArray("\0\0\0\x02", 4)},
+        {"Source Name", 44, sourceName},
+        {"Reserved", 108, QByteArray(4, 0)},
+        {"Discovery Flags and Length", 112, bigEndian16(0x7000 | (122 - 112))},
+        {"Discovery Vector", 114, QByteArray("\0\0\0\x01", 4)},
+        {"Page", 118, QByteArray(1, 0)},
+        {"Last Page", 119, QByteArray(1, 0)},
+        {"Universes", 120, bigEndian16(universe)},
+    };
+    const QStringList mismatches = fieldMismatches(packet, layout);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join("; ")));
+    QCOMPARE(packet.size(), 122);
+
+    time->nowNs = start + msNs(9999);
+    output->write(888, 0x02);
+    QCOMPARE(output->keepAlive(), time->nowNs + NetworkDmxOutput::repeatAfterNs);
+    QCOMPARE(discovery.receive(1, 200).size(), 0);
+    time->nowNs = start + msNs(10000);
+    output->keepAlive();  // no write since: the keep-alive repeat
+    QCOMPARE(discovery.receive(1, 200).size(), 0);
+    time->nowNs = start + msNs(10800);
+    output->keepAlive();
+    QCOMPARE(discovery.next(), packet);
+    output->finish();
+    QCOMPARE(discovery.receive(1, 200).size(), 0);
+    QCOMPARE(*reports, QStringList());
+}
+
 void SacnTest::exitEndsTheStreamWithTheKeptCid()
 {
-    UdpReceiver receiver;
+    DataPacketReceiver receiver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DLPORTIO_PORT", "sacn:" + receiver.address() + "?universe=77");
     environment.insert("XDG_CONFIG_HOME", configHome.path());

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,10 +26,7 @@ public:
         fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(bindAddress);
-        address.sin_port = htons(port);
+        sockaddr_in address = inetAddress(bindAddress, port);
         bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
         socklen_t size = sizeof address;
         getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
@@ -43,7 +42,22 @@ public:
     UdpReceiver(const UdpReceiver &) = delete;
     UdpReceiver &operator=(const UdpReceiver &) = delete;
 
+    // From now on, receive passes over the datagrams that wanted refuses: a
+    // protocol's other packets that share the port with its frames.
+    void keepOnly(std::function<bool(const QByteArray &)> wanted) { keep = std::move(wanted); }
+
+    // Sends from this socket (broadcast addresses too), host byte order.
+    bool sendTo(quint32 address, quint16 port, const QByteArray &datagram)
+    {
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        const sockaddr_in to = inetAddress(address, port);
+        return ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<const sockaddr *>(&to),
+                        sizeof to) == datagram.size();
+    }
+
     bool isBound() const { return bound; }
+    int descriptor() const { return fd; }
     quint16 port() const { return boundPort; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(boundPort); }
 
@@ -57,7 +71,7 @@ public:
                 break;
             char buffer[2048];
             const ssize_t size = ::recv(fd, buffer, sizeof buffer, 0);
-            if (size >= 0)
+            if (size >= 0 && (!keep || keep(QByteArray(buffer, int(size)))))
                 datagrams.append(QByteArray(buffer, int(size)));
         }
         return datagrams;
@@ -71,9 +85,19 @@ public:
     }
 
 private:
+    static sockaddr_in inetAddress(quint32 address, quint16 port)
+    {
+        sockaddr_in inet{};
+        inet.sin_family = AF_INET;
+        inet.sin_addr.s_addr = htonl(address);
+        inet.sin_port = htons(port);
+        return inet;
+    }
+
     int fd = -1;
     bool bound = false;
     quint16 boundPort = 0;
+    std::function<bool(const QByteArray &)> keep;
 };
 
 // A UDP port on 127.0.0.1 that nothing listens on (free a moment ago).

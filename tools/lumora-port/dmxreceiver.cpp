@@ -16,25 +16,45 @@ unsigned long get32(const unsigned char *at)
     return (unsigned long)get16(at) << 16 | get16(at + 2);
 }
 
+// ArtDmx: the 18-byte header, then Length slots (1..512) that the datagram
+// must hold; a protocol version from 14 on.
 std::optional<ReceivedFrame> parseArtDmx(const unsigned char *bytes, std::size_t size)
 {
     constexpr std::size_t header = 18;
-    if (size < header || std::memcmp(bytes, "Art-Net", 8) != 0 || bytes[8] != 0x00 || bytes[9] != 0x50)
+    if (size < header || std::memcmp(bytes, "Art-Net", 8) != 0 || bytes[8] != 0x00 || bytes[9] != 0x50
+        || get16(bytes + 10) < 14)
+        return std::nullopt;
+    const std::size_t length = get16(bytes + 16);
+    if (length < 1 || length > 512 || length > size - header)
         return std::nullopt;
     ReceivedFrame frame;
     frame.sequence = bytes[12];
     frame.universe = bytes[14] | (bytes[15] & 0x7f) << 8;
-    const std::size_t length = std::min<std::size_t>(get16(bytes + 16), size - header);
     frame.levels.assign(bytes + header, bytes + header + length);
     return frame;
 }
 
+// An E1.31 layer's flags and length: the flags 0x7, the length the rest of
+// the datagram from the layer's start.
+bool layerFills(const unsigned char *bytes, std::size_t size, std::size_t start)
+{
+    const unsigned flagsAndLength = get16(bytes + start);
+    return (flagsAndLength >> 12) == 0x7 && (flagsAndLength & 0x0fff) == size - start;
+}
+
+// An E1.31 data packet: every layer's length matches the datagram, the DMP
+// layer addresses the slots from 0 one by one, and its count (the start code
+// and up to 512 slots) is what the datagram holds.
 std::optional<ReceivedFrame> parseE131Data(const unsigned char *bytes, std::size_t size)
 {
     constexpr std::size_t firstSlot = 126;
-    if (size < firstSlot || get16(bytes) != 0x0010 || std::memcmp(bytes + 4, "ASC-E1.17\0\0\0", 12) != 0
-        || get32(bytes + 18) != 0x00000004 || get32(bytes + 40) != 0x00000002 || bytes[117] != 0x02
-        || bytes[125] != 0x00)
+    if (size < firstSlot || size > firstSlot + 512 || get16(bytes) != 0x0010
+        || std::memcmp(bytes + 4, "ASC-E1.17\0\0\0", 12) != 0 || get32(bytes + 18) != 0x00000004
+        || get32(bytes + 40) != 0x00000002 || bytes[117] != 0x02 || bytes[118] != 0xa1 || get16(bytes + 119) != 0
+        || get16(bytes + 121) != 1 || bytes[125] != 0x00)
+        return std::nullopt;
+    if (!layerFills(bytes, size, 16) || !layerFills(bytes, size, 38) || !layerFills(bytes, size, 115)
+        || get16(bytes + 123) != size - (firstSlot - 1))
         return std::nullopt;
     ReceivedFrame frame;
     frame.sourceName.assign(reinterpret_cast<const char *>(bytes + 44), strnlen(reinterpret_cast<const char *>(bytes + 44), 64));
@@ -42,112 +62,11 @@ std::optional<ReceivedFrame> parseE131Data(const unsigned char *bytes, std::size
     frame.sequence = bytes[111];
     frame.streamTerminated = (bytes[112] & 0x40) != 0;
     frame.universe = int(get16(bytes + 113));
-    const unsigned values = get16(bytes + 123);  // the start code and the slots
-    const std::size_t levels = std::min<std::size_t>(values > 0 ? values - 1 : 0, size - firstSlot);
-    frame.levels.assign(bytes + firstSlot, bytes + firstSlot + levels);
+    frame.levels.assign(bytes + firstSlot, bytes + size);
     return frame;
 }
 
-// The character whose UTF-8 sequence starts at bytes[at], and the sequence's
-// length; length 0 when it is no valid sequence (a stray or missing
-// continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
-struct Decoded
-{
-    char32_t character = 0;
-    std::size_t length = 0;
-};
-
-Decoded decodeUtf8(const std::string &bytes, std::size_t at)
-{
-    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    // The lead byte gives the length, its own bits of the character, and the
-    // lowest character that needs that length (anything less is overlong).
-    const unsigned char lead = byte(at);
-    struct Form { unsigned char firstLead, lastLead, leadBits; std::size_t length; char32_t lowest; };
-    constexpr Form forms[] = {{0xc2, 0xdf, 0x1f, 2, 0x80}, {0xe0, 0xef, 0x0f, 3, 0x800}, {0xf0, 0xf4, 0x07, 4, 0x10000}};
-    const Form *form = nullptr;
-    for (const Form &candidate : forms) {
-        if (lead >= candidate.firstLead && lead <= candidate.lastLead)
-            form = &candidate;
-    }
-    if (!form)
-        return {};
-    const std::size_t length = form->length;
-    char32_t character = lead & form->leadBits;
-    if (at + length > bytes.size())
-        return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80)
-            return {};
-        character = character << 6 | (byte(at + i) & 0x3f);
-    }
-    if (character < form->lowest || character > 0x10ffff || (character >= 0xd800 && character <= 0xdfff))
-        return {};
-    return {character, length};
-}
-
-// Characters that a terminal does not simply draw: the C1 controls (U+009B
-// starts an escape sequence as ESC [ does), the line and paragraph
-// separators, the marks and overrides of the writing direction that can make
-// a line read otherwise than it is, and the invisible ones that can hide
-// text; and the noncharacters.
-bool unprintable(char32_t c)
-{
-    constexpr struct { char32_t first, last; } ranges[] = {
-        {0x0080, 0x009f}, {0x00ad, 0x00ad}, {0x061c, 0x061c}, {0x180e, 0x180e}, {0x200b, 0x200f},
-        {0x2028, 0x202e}, {0x2060, 0x206f}, {0xfdd0, 0xfdef}, {0xfeff, 0xfeff}, {0xfff9, 0xfffb},
-        {0xe0000, 0xe007f},
-    };
-    if ((c & 0xfffe) == 0xfffe)
-        return true;
-    for (const auto &range : ranges) {
-        if (c >= range.first && c <= range.last)
-            return true;
-    }
-    return false;
-}
-
-std::string hex(unsigned long value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*lx", digits, value);
-    return text;
-}
-
 } // namespace
-
-std::string printableText(const std::string &bytes)
-{
-    std::string shown;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[at]);
-        if (byte < 0x80) {
-            switch (byte) {
-            case '\\': shown += "\\\\"; break;
-            case '"': shown += "\\\""; break;
-            case '\n': shown += "\\n"; break;
-            case '\r': shown += "\\r"; break;
-            case '\t': shown += "\\t"; break;
-            default:
-                shown += byte >= 0x20 && byte < 0x7f ? std::string(1, char(byte)) : "\\x" + hex(byte, 2);
-            }
-            ++at;
-            continue;
-        }
-        const Decoded decoded = decodeUtf8(bytes, at);
-        if (decoded.length == 0) {
-            shown += "\\x" + hex(byte, 2);
-            ++at;
-            continue;
-        }
-        if (unprintable(decoded.character))
-            shown += "\\u{" + hex(decoded.character, 1) + "}";
-        else
-            shown.append(bytes, at, decoded.length);
-        at += decoded.length;
-    }
-    return shown;
-}
 
 std::optional<ReceivedFrame> parseDmxDatagram(DmxProtocol protocol, const unsigned char *bytes, std::size_t size)
 {

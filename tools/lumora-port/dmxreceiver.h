@@ -3,10 +3,14 @@
 // What lumora-port dmx --listen makes of a datagram: the DMX frame of an
 // ArtDmx or an E1.31 data packet, as far as a user needs to see it.
 
+#include "port/printabletext.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+using dlportio::printableText;
 
 enum class DmxProtocol { ArtNet, Sacn };
 
@@ -27,11 +31,3 @@ std::optional<ReceivedFrame> parseDmxDatagram(DmxProtocol protocol, const unsign
 // levels ("-" for slots the frame does not carry); sACN's source name in
 // quotes, as printableText shows it.
 std::string frameLine(DmxProtocol protocol, const ReceivedFrame &frame, const std::string &from);
-
-// Text from the network as a terminal may show it: any sender can put bytes
-// there that retitle or clear the terminal, or forge lines. Printable UTF-8
-// stays; \\ and \" stand for a backslash and a quote (so that a quoted name
-// cannot end early), \n \r \t for themselves, \xHH for any other ASCII
-// control and for each byte that is not valid UTF-8, and \u{H...} for a
-// character that is a control, moves the writing direction or is invisible.
-std::string printableText(const std::string &bytes);

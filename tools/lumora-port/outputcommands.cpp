@@ -1,5 +1,6 @@
 #include "tools/lumora-port/outputcommands.h"
 
+#include "port/artnetdiscovery.h"
 #include "port/drivers.h"
 #include "port/portchoice.h"
 #include "port/sacn.h"
@@ -30,6 +31,14 @@ const char *const outputCommandsUsage =
     "                                    sACN 1..63999; sACN joins U's multicast group, universe\n"
     "                                    1's without it); UDP port N instead of 6454 (Art-Net) or\n"
     "                                    5568 (sACN)\n"
+    "  discover artnet [--seconds S] [--to ADDRESS]\n"
+    "                                    poll the Art-Net nodes (ArtPoll) and print one line for\n"
+    "                                    each that answers within S s (default 3, at most 60):\n"
+    "                                    its address, \"short name\", \"long name\" and the\n"
+    "                                    universes (Port-Addresses) of its outputs; to the\n"
+    "                                    broadcast address of every network interface that is\n"
+    "                                    up, or to ADDRESS[:PORT] only (a node or a broadcast\n"
+    "                                    address)\n"
     "Port settings of the driver library (DLPORTIO_PORT, or port= in ~/.config/DLPortIO/port.conf):\n"
     "  sim, sim:/path, /dev/parportN     the simulated port, a real parallel port\n"
     "  artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]\n"
@@ -216,11 +225,73 @@ int listen(const ListenArguments &arguments)
     return exitOk;
 }
 
+struct DiscoverArguments
+{
+    int milliseconds = 3000;
+    std::string to;
+};
+
+std::optional<DiscoverArguments> parseDiscover(const std::vector<std::string> &args, std::string &error)
+{
+    if (args.size() < 2 || args[1] != "artnet") {
+        error = "discover wants a protocol: discover artnet";
+        return std::nullopt;
+    }
+    DiscoverArguments parsed;
+    for (std::size_t i = 2; i < args.size(); i += 2) {
+        const std::string &option = args[i];
+        if (i + 1 == args.size()) {
+            error = option + " wants a value";
+            return std::nullopt;
+        }
+        const std::string &value = args[i + 1];
+        if (option == "--seconds") {
+            const auto given = seconds(value);
+            if (!given || *given * 1000 > dlportio::longestDiscoveryMs) {
+                error = "--seconds wants a number of seconds above 0, at most 60";
+                return std::nullopt;
+            }
+            parsed.milliseconds = int(*given * 1000 + 0.5);
+        } else if (option == "--to") {
+            parsed.to = value;
+        } else {
+            error = "\"" + option + "\" is not an argument of discover";
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+// One line per node; its names come from the network, escaped.
+int discover(const DiscoverArguments &arguments)
+{
+    const dlportio::ArtNetDiscovery discovery = dlportio::discoverArtNetNodes(arguments.to, arguments.milliseconds);
+    if (discovery.problem) {
+        std::fprintf(stderr, "lumora-port: %s\n", discovery.problem->detail.c_str());
+        return exitFailure;
+    }
+    std::string polled;
+    for (const std::string &target : discovery.polled)
+        polled += (polled.empty() ? "" : ", ") + target;
+    std::fprintf(stderr, "lumora-port: polled Art-Net nodes at %s for %g s\n", polled.c_str(),
+                 arguments.milliseconds / 1000.0);
+    for (const dlportio::ArtNetNode &node : discovery.nodes) {
+        std::string universes;
+        for (const int universe : node.universes)
+            universes += " " + std::to_string(universe);
+        std::printf("%s \"%s\" \"%s\" universes%s\n", node.address.c_str(), printableText(node.shortName).c_str(),
+                    printableText(node.longName).c_str(), universes.empty() ? " -" : universes.c_str());
+    }
+    std::fprintf(stderr, "lumora-port: %zu node%s answered\n", discovery.nodes.size(),
+                 discovery.nodes.size() == 1 ? "" : "s");
+    return exitOk;
+}
+
 } // namespace
 
 bool isOutputCommand(const std::vector<std::string> &args)
 {
-    return !args.empty() && (args[0] == "outputs" || args[0] == "dmx");
+    return !args.empty() && (args[0] == "outputs" || args[0] == "dmx" || args[0] == "discover");
 }
 
 int runOutputCommand(const std::vector<std::string> &args)
@@ -234,6 +305,14 @@ int runOutputCommand(const std::vector<std::string> &args)
         return listOutputs();
     }
     std::string error;
+    if (args[0] == "discover") {
+        const auto arguments = parseDiscover(args, error);
+        if (!arguments) {
+            std::fprintf(stderr, "lumora-port: %s\n%s%s", error.c_str(), usageText, outputCommandsUsage);
+            return exitUsage;
+        }
+        return discover(*arguments);
+    }
     const auto arguments = parseListen(args, error);
     if (!arguments) {
         std::fprintf(stderr, "lumora-port: %s\n%s%s", error.c_str(), usageText, outputCommandsUsage);

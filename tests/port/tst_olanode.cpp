@@ -1,0 +1,129 @@
+// lumora-port discover artnet against a real Art-Net node: OLA's olad with
+// its Art-Net plugin, in this test's own network (a veth pair, olad bound to
+// one end's address), configured through its own configuration files and
+// ola_patch.
+
+#include "tests/port/toolrun.h"
+#include "tests/support/privatenetwork.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString nodeAddress = QStringLiteral("10.99.0.1");
+
+// Runs a command to its end: whether it succeeded (else its errors are told).
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(' ') << "failed:" << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class OlaNodeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void discoverFindsTheNode();
+
+private:
+    QTemporaryDir configDirectory;
+    QProcess olad;
+    QString artNetDevice;  // olad's device id of its Art-Net node
+};
+
+void OlaNodeTest::initTestCase()
+{
+    // The veth pair and olad's broadcasts stay in this network of our own.
+    const QString problem = privateNetworkProblem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    for (const char *program : {"olad", "ola_dev_info", "ola_patch", "unshare", "ip"})
+        QVERIFY2(!QStandardPaths::findExecutable(program).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is missing: install ola (and iproute2, util-linux)").arg(program)));
+
+    // One end of the pair carries the node's network, 10.99.0.0/24, with a
+    // broadcast address for the poll; the other end only has to be up.
+    QVERIFY(run("ip", {"link", "add", "lum0", "type", "veth", "peer", "name", "lum1"}));
+    QVERIFY(run("ip", {"addr", "add", nodeAddress + "/24", "brd", "+", "dev", "lum0"}));
+    QVERIFY(run("ip", {"link", "set", "lum0", "up"}));
+    QVERIFY(run("ip", {"link", "set", "lum1", "up"}));
+
+    // The Art-Net plugin's keys as `ola_plugin_info -p 2` describes them:
+    // the address to bind to, the names, Net and Sub-Net of its Port-Addresses.
+    QVERIFY(configDirectory.isValid());
+    QFile artNet(configDirectory.filePath("ola-artnet.conf"));
+    QVERIFY(artNet.open(QIODevice::WriteOnly));
+    artNet.write("enabled = true\nip = " + nodeAddress.toUtf8()
+                 + "\nshort_name = Lumora test node\nlong_name = A node of OLA for Lumora's test\n"
+                   "net = 3\nsubnet = 5\noutput_ports = 2\n");
+    artNet.close();
+
+    // olad refuses to run as root: as nobody, in a user namespace of its own
+    // that shares this network.
+    olad.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    olad.start("unshare", {"--user", "--map-user=65534", "--map-group=65534", "olad", "-c", configDirectory.path(),
+                           "--no-http", "--no-register-with-dns-sd", "-l", "2"});
+    QVERIFY2(olad.waitForStarted(), qPrintable(olad.errorString()));
+
+    // Ready once its Art-Net device is there.
+    const QRegularExpression device(QStringLiteral("^Device (\\d+): ArtNet \\[") + nodeAddress,
+                                    QRegularExpression::MultilineOption);
+    QDeadlineTimer deadline(20000);
+    while (artNetDevice.isEmpty() && !deadline.hasExpired() && olad.state() == QProcess::Running) {
+        QProcess info;
+        info.start("ola_dev_info", {});
+        info.waitForFinished(5000);
+        artNetDevice = device.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1);
+        if (artNetDevice.isEmpty())
+            QTest::qWait(100);
+    }
+    QVERIFY2(!artNetDevice.isEmpty(), "olad did not bring up its Art-Net device on 10.99.0.1");
+
+    // Its four ports that receive Art-Net (the node's outputs, in Art-Net's
+    // terms) patched to OLA universes 7, 9, 10 and 12: Port-Addresses
+    // 0x357, 0x359, 0x35a and 0x35c.
+    const QList<QPair<int, int>> patches{{0, 7}, {1, 9}, {2, 10}, {3, 12}};
+    for (const auto &[port, universe] : patches)
+        QVERIFY(run("ola_patch", {"-i", "-d", artNetDevice, "-p", QString::number(port), "-u",
+                                   QString::number(universe)}));
+}
+
+void OlaNodeTest::cleanupTestCase()
+{
+    if (olad.state() != QProcess::NotRunning) {
+        olad.terminate();
+        if (!olad.waitForFinished(5000)) {
+            olad.kill();
+            olad.waitForFinished();
+        }
+    }
+    run("ip", {"link", "del", "lum0"});
+}
+
+void OlaNodeTest::discoverFindsTheNode()
+{
+    const ToolRun discovery = runPortTool({"discover", "artnet", "--seconds", "2"});
+    QCOMPARE(discovery.exitCode, 0);
+    QVERIFY2(discovery.err.contains("10.99.0.255:6454"), qPrintable(discovery.err));
+    // The short name as OLA cuts it to the field's 17 bytes.
+    QCOMPARE(discovery.outLines(),
+             QStringList{"10.99.0.1 \"Lumora test node\" \"A node of OLA for Lumora's test\" universes 855 857 858 860"});
+}
+
+QTEST_GUILESS_MAIN(OlaNodeTest)
+#include "tst_olanode.moc"
