@@ -75,6 +75,7 @@ PortLibraryInfo::PortLibraryInfo(const LptPort &port)
                       reinterpret_cast<TextFunction>(port.resolveOptional("DlPortListOutputs")),
                       reinterpret_cast<StoreFunction>(port.resolveOptional("DlPortStoreChoice")))
 {
+    setDiscoverArtNet(reinterpret_cast<DiscoverFunction>(port.resolveOptional("DlPortDiscoverArtNet")));
 }
 
 PortLibraryInfo::PortLibraryInfo(TextFunction describeState, TextFunction listOutputs, StoreFunction storeChoice)
@@ -105,6 +106,43 @@ std::optional<PortChoiceStored> PortLibraryInfo::store(const QString &setting) c
     char message[1024] = {};
     const int result = storeChoice(setting.toUtf8().constData(), message, sizeof message);
     return PortChoiceStored{result == 0, QString::fromUtf8(message)};
+}
+
+std::optional<ArtNetNodes> PortLibraryInfo::discoverArtNet(const QString &address, int milliseconds) const
+{
+    if (!discoverArtNetNodes)
+        return std::nullopt;
+    const QByteArray target = address.toUtf8();
+    // Room for several hundred nodes: a poll is not repeated for the rest.
+    std::vector<char> buffer(64 * 1024);
+    const int length = discoverArtNetNodes(target.constData(), milliseconds, buffer.data(), buffer.size());
+    return parseArtNetNodes(QString::fromUtf8(buffer.data()), length >= 0);
+}
+
+ArtNetNodes PortLibraryInfo::parseArtNetNodes(const QString &text, bool polled)
+{
+    ArtNetNodes found;
+    if (!polled) {
+        const Fields fields = parseFields(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        found.problem = problemFields(fields, QString()).value_or(PortProblem{QStringLiteral("unusable"), {}, {}});
+        return found;
+    }
+    for (const QString &block : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        const Fields fields = parseFields(block.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        ArtNetNode node;
+        node.address = fields.value(QStringLiteral("address"));
+        node.shortName = fields.value(QStringLiteral("short-name"));
+        node.longName = fields.value(QStringLiteral("long-name"));
+        for (const QString &universe : fields.value(QStringLiteral("universes")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int number = universe.toInt(&ok);
+            if (ok)
+                node.universes << number;
+        }
+        if (!node.address.isEmpty())
+            found.nodes << node;
+    }
+    return found;
 }
 
 PortLibraryState PortLibraryInfo::parseState(const QString &text)

@@ -62,6 +62,21 @@ struct PortOutput
     std::optional<PortProblem> problem;  // when not usable
 };
 
+// An Art-Net node that answered a poll.
+struct ArtNetNode
+{
+    QString address;    // its IPv4 address
+    QString shortName;  // as the node gives them, unprintable bytes escaped by the library
+    QString longName;
+    QList<int> universes;  // the Port-Addresses of its outputs
+};
+
+struct ArtNetNodes
+{
+    QList<ArtNetNode> nodes;
+    std::optional<PortProblem> problem;  // nothing could be polled
+};
+
 struct PortChoiceStored
 {
     bool stored = false;
@@ -73,6 +88,7 @@ class PortLibraryInfo
 public:
     using TextFunction = int (*)(char *buffer, size_t size);
     using StoreFunction = int (*)(const char *setting, char *message, size_t size);
+    using DiscoverFunction = int (*)(const char *address, int milliseconds, char *buffer, size_t size);
 
     // The exports of the library that the port worker loaded.
     explicit PortLibraryInfo(const LptPort &port);
@@ -82,19 +98,28 @@ public:
     bool describesState() const { return describeState != nullptr; }
     bool listsOutputs() const { return listOutputs != nullptr; }
     bool storesChoice() const { return storeChoice != nullptr; }
+    bool discoversArtNet() const { return discoverArtNetNodes != nullptr; }
+    // A library's further export, where the constructor above did not look it up.
+    void setDiscoverArtNet(DiscoverFunction function) { discoverArtNetNodes = function; }
 
     // Makes the library's choice when no port access has made it yet.
     std::optional<PortLibraryState> state() const;
     std::optional<QList<PortOutput>> outputs() const;
     // Nothing when the library cannot store a choice.
     std::optional<PortChoiceStored> store(const QString &setting) const;
+    // The nodes that answer a poll to address (empty: every interface's
+    // broadcast address). Blocks for about milliseconds: never on the GUI
+    // thread. Nothing when the library cannot poll.
+    std::optional<ArtNetNodes> discoverArtNet(const QString &address, int milliseconds) const;
 
     // The parsers, for what a library answered.
     static PortLibraryState parseState(const QString &text);
     static QList<PortOutput> parseOutputs(const QString &text);
+    static ArtNetNodes parseArtNetNodes(const QString &text, bool polled);
 
 private:
     TextFunction describeState = nullptr;
     TextFunction listOutputs = nullptr;
     StoreFunction storeChoice = nullptr;
+    DiscoverFunction discoverArtNetNodes = nullptr;
 };

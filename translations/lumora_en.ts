@@ -35,6 +35,50 @@
         <source>Net %1, Sub-Net %2, Universe %3</source>
         <translation>Net %1, Sub-Net %2, Universe %3</translation>
     </message>
+    <message>
+        <source>Найденному узлу:</source>
+        <translation>A node found:</translation>
+    </message>
+    <message>
+        <source>Искать узлы</source>
+        <translation>Search for nodes</translation>
+    </message>
+    <message>
+        <source>найдите узел Art-Net в сети или введите его адрес</source>
+        <translation>find an Art-Net node on the network or type its address</translation>
+    </message>
+    <message>
+        <source>ищу узлы Art-Net…</source>
+        <translation>searching for Art-Net nodes…</translation>
+    </message>
+    <message>
+        <source>выходов нет</source>
+        <translation>no outputs</translation>
+    </message>
+    <message>
+        <source>вселенные %1</source>
+        <translation>universes %1</translation>
+    </message>
+    <message>
+        <source>%1 — %2 (%3), %4</source>
+        <translation>%1 — %2 (%3), %4</translation>
+    </message>
+    <message>
+        <source>драйвер порта не умеет искать узлы</source>
+        <translation>the port driver cannot search for nodes</translation>
+    </message>
+    <message>
+        <source>поиск не удался: %1</source>
+        <translation>the search failed: %1</translation>
+    </message>
+    <message>
+        <source>ни один узел не ответил</source>
+        <translation>no node answered</translation>
+    </message>
+    <message>
+        <source>ответило узлов: %1</source>
+        <translation>nodes that answered: %1</translation>
+    </message>
 </context>
 <context>
     <name>DmxPlacementFields</name>

@@ -2,6 +2,7 @@
 
 #include "ui/dmxplacementfields.h"
 #include "ui/outputsettings.h"
+#include "ui/portproblemtext.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -10,14 +11,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 
-ArtNetForm::ArtNetForm(const QList<PortOutput> &broadcasts, QWidget *parent)
-    : OutputForm(parent), toNode(new QRadioButton(tr("Одному узлу, по адресу:"), this)), address(new QLineEdit(this)),
+#include <memory>
+
+namespace {
+
+// How long a search listens: Art-Net nodes answer a poll within 3 s.
+constexpr int searchMilliseconds = 3000;
+
+QString universeList(const QList<int> &universes)
+{
+    QStringList numbers;
+    for (int universe : universes)
+        numbers << QString::number(universe);
+    return numbers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+ArtNetForm::ArtNetForm(const QList<PortOutput> &broadcasts, Discovery discover, QWidget *parent)
+    : OutputForm(parent), discover(std::move(discover)), toFound(new QRadioButton(tr("Найденному узлу:"), this)),
+      found(new QComboBox(this)), searchButton(new QPushButton(tr("Искать узлы"), this)), searchState(new QLabel(this)),
+      toNode(new QRadioButton(tr("Одному узлу, по адресу:"), this)), address(new QLineEdit(this)),
       toNetwork(new QRadioButton(tr("Всем узлам сети:"), this)), networks(new QComboBox(this)),
       universe(new QSpinBox(this)), universeParts(new QLabel(this)),
       placement(nullptr)
 {
+    toFound->setObjectName(QStringLiteral("artNetToFound"));
+    found->setObjectName(QStringLiteral("artNetNodes"));
+    searchButton->setObjectName(QStringLiteral("artNetSearch"));
+    searchState->setObjectName(QStringLiteral("artNetSearchState"));
+    searchState->setWordWrap(true);
     toNode->setObjectName(QStringLiteral("artNetToNode"));
     address->setObjectName(QStringLiteral("artNetAddress"));
     address->setPlaceholderText(tr("например, 10.0.0.50"));
@@ -31,12 +58,26 @@ ArtNetForm::ArtNetForm(const QList<PortOutput> &broadcasts, QWidget *parent)
             networks->addItem(read->host, read->host);
     }
     auto *group = new QButtonGroup(this);
+    group->addButton(toFound);
     group->addButton(toNode);
     group->addButton(toNetwork);
     toNode->setChecked(true);
     toNetwork->setEnabled(networks->count() > 0);
 
+    toFound->setEnabled(false);  // until a search finds a node
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(searchButton);
+    searchRow->addWidget(searchState, 1);
     auto *layout = new QFormLayout(this);
+    if (this->discover) {
+        layout->addRow(toFound, found);
+        layout->addRow(QString(), searchRow);
+    } else {
+        toFound->hide();
+        found->hide();
+        searchButton->hide();
+        searchState->hide();
+    }
     layout->addRow(toNode, address);
     layout->addRow(toNetwork, networks);
     layout->addRow(tr("Вселенная:"), universe);
@@ -44,6 +85,9 @@ ArtNetForm::ArtNetForm(const QList<PortOutput> &broadcasts, QWidget *parent)
     placement = new DmxPlacementFields(QStringLiteral("artNet"), layout, this);
 
     connect(toNode, &QRadioButton::toggled, this, &ArtNetForm::fieldsChanged);
+    connect(toFound, &QRadioButton::toggled, this, &ArtNetForm::fieldsChanged);
+    connect(found, &QComboBox::currentIndexChanged, this, &ArtNetForm::nodePicked);
+    connect(searchButton, &QPushButton::clicked, this, &ArtNetForm::search);
     connect(address, &QLineEdit::textChanged, this, &ArtNetForm::fieldsChanged);
     connect(networks, &QComboBox::currentIndexChanged, this, &ArtNetForm::fieldsChanged);
     connect(universe, &QSpinBox::valueChanged, this, [this] {
@@ -60,7 +104,9 @@ QString ArtNetForm::setting() const
     if (!problem().isEmpty())
         return {};
     ArtNetOutput output;
-    output.host = toNode->isChecked() ? address->text().trimmed() : networks->currentData().toString();
+    output.host = toNode->isChecked() ? address->text().trimmed()
+                  : toFound->isChecked() ? found->currentData().toString()
+                                         : networks->currentData().toString();
     output.port = port;
     output.universe = universe->value();
     output.dmx = placement->placement();
@@ -75,6 +121,9 @@ QString ArtNetForm::problem() const
             return tr("введите адрес узла Art-Net");
         if (!isIpv4Address(typed))
             return tr("адрес узла должен быть адресом IPv4, например 10.0.0.50, а не «%1»").arg(typed);
+    } else if (toFound->isChecked()) {
+        if (found->currentIndex() < 0)
+            return tr("найдите узел Art-Net в сети или введите его адрес");
     } else if (networks->currentIndex() < 0) {
         return tr("нет сетевого интерфейса для рассылки всем узлам");
     }
@@ -109,8 +158,63 @@ void ArtNetForm::showUniverseParts()
                                .arg(ArtNetOutput::universeInSubNet(portAddress)));
 }
 
+void ArtNetForm::search()
+{
+    searchButton->setEnabled(false);
+    searchState->setText(tr("ищу узлы Art-Net…"));
+    // The poll blocks for seconds: a thread of its own, which may outlive the form.
+    auto result = std::make_shared<std::optional<ArtNetNodes>>();
+    QThread *thread = QThread::create([discover = discover, result] { *result = discover(searchMilliseconds); });
+    connect(thread, &QThread::finished, this, [this, result] { showNodes(*result); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void ArtNetForm::showNodes(const std::optional<ArtNetNodes> &answer)
+{
+    searchButton->setEnabled(true);
+    nodes = answer ? answer->nodes : QList<ArtNetNode>();
+    {
+        const QSignalBlocker quiet(found);
+        found->clear();
+        for (const ArtNetNode &node : nodes) {
+            const QString universes = node.universes.isEmpty() ? tr("выходов нет")
+                                                               : tr("вселенные %1").arg(universeList(node.universes));
+            found->addItem(tr("%1 — %2 (%3), %4").arg(node.shortName, node.longName, node.address, universes),
+                           node.address);
+        }
+    }
+    if (!answer)
+        searchState->setText(tr("драйвер порта не умеет искать узлы"));
+    else if (answer->problem)
+        searchState->setText(tr("поиск не удался: %1").arg(portProblemFix(*answer->problem)));
+    else if (nodes.isEmpty())
+        searchState->setText(tr("ни один узел не ответил"));
+    else
+        searchState->setText(tr("ответило узлов: %1").arg(nodes.size()));
+    toFound->setEnabled(!nodes.isEmpty());
+    if (!nodes.isEmpty()) {
+        toFound->setChecked(true);
+        nodePicked();
+    }
+    fieldsChanged();
+}
+
+// A node's first universe, unless the one set is among its own.
+void ArtNetForm::nodePicked()
+{
+    const int index = found->currentIndex();
+    if (index < 0 || index >= nodes.size())
+        return;
+    const QList<int> &universes = nodes.at(index).universes;
+    if (!universes.isEmpty() && !universes.contains(universe->value()))
+        universe->setValue(universes.first());
+    emit changed();
+}
+
 void ArtNetForm::fieldsChanged()
 {
+    found->setEnabled(toFound->isChecked());
     address->setEnabled(toNode->isChecked());
     networks->setEnabled(toNetwork->isChecked());
     emit changed();

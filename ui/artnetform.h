@@ -2,24 +2,32 @@
 
 #include "ui/outputform.h"
 
+#include <functional>
+
 class DmxPlacementFields;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-// Art-Net: to one node by its address, or to every node of a network through
-// the directed broadcast of one of this machine's interfaces; the universe
-// (the 15-bit Port-Address, shown as Net, Sub-Net and Universe too), and
-// where the lamps go in it.
+// Art-Net: to one node, picked from those that answer a poll or by its
+// address, or to every node of a network through the directed broadcast of
+// one of this machine's interfaces; the universe (the 15-bit Port-Address,
+// shown as Net, Sub-Net and Universe too), and where the lamps go in it.
 class ArtNetForm : public OutputForm
 {
     Q_OBJECT
 
 public:
-    // broadcasts: the library's Art-Net outputs to the broadcast of an interface.
-    ArtNetForm(const QList<PortOutput> &broadcasts, QWidget *parent = nullptr);
+    // Polls the network for nodes, listening for milliseconds; the form calls
+    // it on a thread of its own.
+    using Discovery = std::function<std::optional<ArtNetNodes>(int milliseconds)>;
+
+    // broadcasts: the library's Art-Net outputs to the broadcast of an
+    // interface; discover: null when the library cannot poll.
+    ArtNetForm(const QList<PortOutput> &broadcasts, Discovery discover = {}, QWidget *parent = nullptr);
 
     QString setting() const override;
     QString problem() const override;
@@ -28,7 +36,16 @@ public:
 private:
     void showUniverseParts();
     void fieldsChanged();
+    void search();
+    void showNodes(const std::optional<ArtNetNodes> &found);
+    void nodePicked();
 
+    Discovery discover;
+    QList<ArtNetNode> nodes;
+    QRadioButton *toFound;
+    QComboBox *found;
+    QPushButton *searchButton;
+    QLabel *searchState;
     QRadioButton *toNode;
     QLineEdit *address;
     QRadioButton *toNetwork;

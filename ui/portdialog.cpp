@@ -170,7 +170,10 @@ void PortDialog::addRows(const std::optional<QList<PortOutput>> &outputs, const 
     }
     if (wanted(artNetDriver)) {
         const QList<PortOutput> artNet = outputsOfDriver(listed, artNetDriver);
-        addRow(artNetDriver, tr("Art-Net"), artNet, new ArtNetForm(artNetBroadcasts(artNet), this));
+        ArtNetForm::Discovery discover;
+        if (library.discoversArtNet())
+            discover = [library = library](int milliseconds) { return library.discoverArtNet({}, milliseconds); };
+        addRow(artNetDriver, tr("Art-Net"), artNet, new ArtNetForm(artNetBroadcasts(artNet), discover, this));
     }
     if (wanted(sacnDriver))
         addRow(sacnDriver, tr("sACN (E1.31)"), outputsOfDriver(listed, sacnDriver), new SacnForm(sacnSourceName(), this));

@@ -33,6 +33,7 @@ private slots:
     void parsesTheState_data();
     void parsesTheState();
     void parsesTheOutputs();
+    void parsesArtNetNodes();
     void ourLibraryThroughTheProgram();
 };
 
@@ -131,6 +132,26 @@ void TestPortLibraryInfo::parsesTheOutputs()
              std::optional<PortProblem>(PortProblem{"no-permission", "join lp", {{"group", "lp"}}}));
     // A kind this program has never heard of still shows, with the library's words.
     QCOMPARE(outputs[2].problem, std::optional<PortProblem>(PortProblem{"unusable", "no route"}));
+}
+
+void TestPortLibraryInfo::parsesArtNetNodes()
+{
+    const ArtNetNodes found = PortLibraryInfo::parseArtNetNodes(
+        "address=10.0.0.5\nshort-name=Dimmer \\x01\nlong-name=Stage left dimmers\nuniverses=3 4 300\n\n"
+        "address=10.0.0.9\nshort-name=Spare\nlong-name=\nuniverses=\n", true);
+    QCOMPARE(found.problem.has_value(), false);
+    QCOMPARE(found.nodes.size(), 2);
+    QCOMPARE(found.nodes[0].address, QString("10.0.0.5"));
+    QCOMPARE(found.nodes[0].shortName, QString("Dimmer \\x01"));
+    QCOMPARE(found.nodes[0].longName, QString("Stage left dimmers"));
+    QCOMPARE(found.nodes[0].universes, (QList<int>{3, 4, 300}));
+    QCOMPARE(found.nodes[1].universes, QList<int>());
+
+    QCOMPARE(PortLibraryInfo::parseArtNetNodes(QString(), true).nodes.size(), 0);
+    const ArtNetNodes failed = PortLibraryInfo::parseArtNetNodes(
+        "reason=no-network-interface\ndetail=no network interface is up\n", false);
+    QCOMPARE(failed.problem,
+             std::optional<PortProblem>(PortProblem{"no-network-interface", "no network interface is up"}));
 }
 
 void TestPortLibraryInfo::ourLibraryThroughTheProgram()

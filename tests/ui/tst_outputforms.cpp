@@ -22,6 +22,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+Q_DECLARE_METATYPE(QList<ArtNetNode>)
 
 class OutputFormsTest : public QObject
 {
@@ -36,6 +39,8 @@ private slots:
     void artNetFormChecksAsTyped_data();
     void artNetFormChecksAsTyped();
     void artNetShowsThePortAddressParts();
+    void artNetFormFindsNodes_data();
+    void artNetFormFindsNodes();
     void indicatorsLeaveRoomInTheUniverse();
     void sacnFormMakesItsSetting();
     void usbDmxFormShowsTheGroupFix();
@@ -167,6 +172,70 @@ void OutputFormsTest::artNetShowsThePortAddressParts()
     QCOMPARE(child<QLabel>(&form, "artNetUniverseParts")->text(), QStringLiteral("Net 1, Sub-Net 2, Universe 12"));
     QCOMPARE(form.setting(), QStringLiteral("artnet:192.0.2.255?universe=300"));
     QCOMPARE(child<QSpinBox>(&form, "artNetUniverse")->maximum(), 32767);
+}
+
+void OutputFormsTest::artNetFormFindsNodes_data()
+{
+    QTest::addColumn<bool>("polled");
+    QTest::addColumn<QList<ArtNetNode>>("nodes");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("setting");
+
+    const QList<ArtNetNode> two{{"10.0.0.5", "Dimmer", "Stage left dimmers", {3, 4}},
+                                {"10.0.0.9", "Spare", "Spare node", {}}};
+    QTest::newRow("two nodes") << true << two << QStringLiteral("ответило узлов: 2")
+                               << QStringList{QStringLiteral("Dimmer — Stage left dimmers (10.0.0.5), вселенные 3, 4"),
+                                              QStringLiteral("Spare — Spare node (10.0.0.9), выходов нет")}
+                               << QStringLiteral("artnet:10.0.0.5?universe=3");
+    QTest::newRow("nobody answers") << true << QList<ArtNetNode>() << QStringLiteral("ни один узел не ответил")
+                                    << QStringList() << QStringLiteral("artnet:10.0.0.50");
+    QTest::newRow("no network") << false << QList<ArtNetNode>()
+                                << QStringLiteral("поиск не удался: не включён ни один сетевой интерфейс")
+                                << QStringList() << QStringLiteral("artnet:10.0.0.50");
+}
+
+// A search runs off the GUI thread; the nodes that answered can be picked,
+// and a node's own universe is taken.
+void OutputFormsTest::artNetFormFindsNodes()
+{
+    QFETCH(bool, polled);
+    QFETCH(QList<ArtNetNode>, nodes);
+    QFETCH(QString, state);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, setting);
+    const Qt::HANDLE guiThread = QThread::currentThreadId();
+    Qt::HANDLE pollThread = nullptr;
+    int listened = 0;
+    ArtNetForm form({}, [&](int milliseconds) {
+        pollThread = QThread::currentThreadId();
+        listened = milliseconds;
+        ArtNetNodes found;
+        found.nodes = nodes;
+        if (!polled)
+            found.problem = PortProblem{QStringLiteral("no-network-interface"), QStringLiteral("none up"), {}};
+        return std::optional<ArtNetNodes>(found);
+    });
+    child<QLineEdit>(&form, "artNetAddress")->setText(QStringLiteral("10.0.0.50"));
+    auto *search = child<QPushButton>(&form, "artNetSearch");
+    QCOMPARE(child<QRadioButton>(&form, "artNetToFound")->isEnabled(), false);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QCOMPARE(search->isEnabled(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(search->isEnabled(), true, 10000);
+    QVERIFY(pollThread != nullptr && pollThread != guiThread);
+    QCOMPARE(listened, 3000);
+    QCOMPARE(child<QLabel>(&form, "artNetSearchState")->text(), state);
+    auto *found = child<QComboBox>(&form, "artNetNodes");
+    QStringList items;
+    for (int i = 0; i < found->count(); ++i)
+        items << found->itemText(i);
+    QCOMPARE(items, shown);
+    QCOMPARE(form.setting(), setting);
+    if (!nodes.isEmpty()) {
+        // The second node has no outputs: the universe set stays.
+        found->setCurrentIndex(1);
+        QCOMPARE(form.setting(), QStringLiteral("artnet:10.0.0.9?universe=3"));
+    }
 }
 
 // With the indicator lines on, the twelve channels must fit in 512: a first
