@@ -1,6 +1,4 @@
-// Several outputs played at once: "sim+artnet:10.0.0.50?universe=3",
-// "/dev/parport0+sacn:multicast". Every write goes to each of them; the keys
-// come from the first one that has any.
+#include "port/combinedoutput.h"
 
 #include "port/drivers.h"
 #include "port/simport.h"
@@ -23,54 +21,6 @@ std::vector<std::string> splitAtSeparators(const std::string &setting)
     parts.push_back(setting.substr(start));
     return parts;
 }
-
-class CombinedOutput final : public Output
-{
-public:
-    explicit CombinedOutput(std::vector<std::unique_ptr<Output>> outputs) : outputs(std::move(outputs))
-    {
-        for (const auto &output : this->outputs) {
-            if (output->hasInputs()) {
-                keys = output.get();
-                break;
-            }
-        }
-    }
-
-    unsigned char read(unsigned long address) override
-    {
-        if (address == statusAddress)
-            return keys ? keys->read(address) : statusNoKey;
-        return outputs.front()->read(address);
-    }
-
-    void write(unsigned long address, unsigned char value) override
-    {
-        for (const auto &output : outputs)
-            output->write(address, value);
-    }
-
-    bool hasInputs() const override { return keys != nullptr; }
-
-    // Plays while any of its outputs does (a simulated-port file cut short
-    // ends only that part).
-    std::optional<OutputProblem> problem() const override
-    {
-        std::optional<OutputProblem> first;
-        for (const auto &output : outputs) {
-            std::optional<OutputProblem> problem = output->problem();
-            if (!problem)
-                return std::nullopt;
-            if (!first)
-                first = std::move(problem);
-        }
-        return first;
-    }
-
-private:
-    std::vector<std::unique_ptr<Output>> outputs;
-    Output *keys = nullptr;  // the first output with keys behind its status register
-};
 
 bool claims(const std::string &setting)
 {
@@ -103,7 +53,7 @@ std::optional<OutputProblem> problem(const std::string &setting)
 // combination's.
 std::unique_ptr<Output> open(const std::string &setting, OutputProblem &)
 {
-    std::vector<std::unique_ptr<Output>> outputs;
+    std::vector<OutputPart> outputs;
     std::vector<std::string> leftOut;  // why each part that cannot be used was left out
     std::unique_ptr<Output> firstUnusable;
     for (const std::string &part : combinedParts(setting)) {
@@ -117,7 +67,7 @@ std::unique_ptr<Output> open(const std::string &setting, OutputProblem &)
                 firstUnusable = std::move(output);
             continue;
         }
-        outputs.push_back(std::move(output));
+        outputs.push_back({part, std::move(output)});
     }
     if (outputs.empty())
         return firstUnusable;
@@ -130,6 +80,49 @@ std::unique_ptr<Output> open(const std::string &setting, OutputProblem &)
 void list(std::vector<OutputListing> &) {}
 
 } // namespace
+
+CombinedOutput::CombinedOutput(std::vector<OutputPart> parts) : playing(std::move(parts))
+{
+    for (const OutputPart &part : playing) {
+        if (part.output->hasInputs()) {
+            keys = part.output.get();
+            break;
+        }
+    }
+}
+
+unsigned char CombinedOutput::read(unsigned long address)
+{
+    if (address == statusAddress)
+        return keys ? keys->read(address) : statusNoKey;
+    return playing.front().output->read(address);
+}
+
+void CombinedOutput::write(unsigned long address, unsigned char value)
+{
+    for (const OutputPart &part : playing)
+        part.output->write(address, value);
+}
+
+std::optional<OutputProblem> CombinedOutput::problem() const
+{
+    std::optional<OutputProblem> first;
+    for (const OutputPart &part : playing) {
+        std::optional<OutputProblem> problem = part.output->problem();
+        if (!problem)
+            return std::nullopt;
+        if (!first)
+            first = std::move(problem);
+    }
+    return first;
+}
+
+std::vector<OutputPart> outputParts(const std::shared_ptr<Output> &output, const std::string &setting)
+{
+    if (const auto *combined = dynamic_cast<const CombinedOutput *>(output.get()))
+        return combined->parts();
+    return {{setting, output}};
+}
 
 std::vector<std::string> combinedParts(const std::string &setting)
 {

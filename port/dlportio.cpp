@@ -10,6 +10,7 @@
 #include "port/choicestore.h"
 #include "port/dlportioinfo.h"
 #include "port/outputchoice.h"
+#include "port/playingoutputs.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,22 +53,26 @@ int copyWholeBlocks(const std::string &text, char *buffer, size_t size)
 
 DLPORTIO_EXPORT unsigned char DlPortReadPortUchar(unsigned long port)
 {
-    return dlportio::chosenOutput().output->read(port);
+    return dlportio::playingOutput().read(port);
 }
 
 DLPORTIO_EXPORT void DlPortWritePortUchar(unsigned long port, unsigned char value)
 {
-    dlportio::chosenOutput().output->write(port, value);
+    dlportio::playingOutput().write(port, value);
 }
 
 DLPORTIO_EXPORT int DlPortDescribeState(char *buffer, size_t size)
 {
-    return copyText(dlportio::describeState(dlportio::chosenOutput()), buffer, size);
+    const dlportio::OutputChoice &chosen = dlportio::chosenOutput();
+    return copyText(dlportio::describeState(chosen, dlportio::playingNow()), buffer, size);
 }
 
 DLPORTIO_EXPORT int DlPortListOutputs(char *buffer, size_t size)
 {
-    return copyText(dlportio::describeOutputs(dlportio::chosenOutputIfMade()), buffer, size);
+    if (!dlportio::chosenOutputIfMade())
+        return copyText(dlportio::describeOutputs(nullptr), buffer, size);
+    const dlportio::PlayingNow playing = dlportio::playingNow();
+    return copyText(dlportio::describeOutputs(&playing), buffer, size);
 }
 
 DLPORTIO_EXPORT int DlPortStoreChoice(const char *setting, char *message, size_t size)
@@ -93,4 +98,22 @@ DLPORTIO_EXPORT int DlPortDiscoverArtNet(const char *address, int milliseconds, 
         return -1;
     }
     return copyWholeBlocks(text, buffer, size);
+}
+
+DLPORTIO_EXPORT int DlPortPrepareOutputs(const char *setting, char *message, size_t size)
+{
+    std::string text = "not prepared: no setting given";
+    const bool ready = setting && dlportio::prepareOutputs(setting, text);
+    copyText(text, message, size);
+    return ready ? 0 : -1;
+}
+
+DLPORTIO_EXPORT int DlPortSwitchOutputs(void)
+{
+    return dlportio::switchOutputs() ? 1 : 0;
+}
+
+DLPORTIO_EXPORT int DlPortCloseRetiredOutputs(void)
+{
+    return dlportio::closeRetiredOutputs() ? 1 : 0;
 }

@@ -37,7 +37,9 @@ extern "C" {
  *                          /dev/parport0 or sim:/run/user/1000/DLPortIO.sim
  *   driver=                the driver that plays it (ppdev, sim, ...)
  *   source=                where the choice came from: environment
- *                          (DLPORTIO_PORT), config-file, or automatic
+ *                          (DLPORTIO_PORT), config-file, or automatic; program
+ *                          once the program changed the outputs while it
+ *                          runs (DlPortSwitchOutputs)
  *   config-file=           the library's configuration file (read at the
  *                          choice, written by DlPortStoreChoice)
  *   stored=                the setting stored in it; absent when none
@@ -126,6 +128,41 @@ int DlPortStoreChoice(const char *setting, char *message, size_t size);
  * buffer.
  */
 int DlPortDiscoverArtNet(const char *address, int milliseconds, char *buffer, size_t size);
+
+/*
+ * Changing the outputs while the program runs, in three steps, so that the
+ * thread that makes the port accesses (a program's engine) never waits:
+ *
+ * DlPortPrepareOutputs opens the outputs of setting (a value as for
+ * DLPORTIO_PORT) for the next switch, in place of any prepared before. An
+ * output that plays now under the same setting (a part of a combination
+ * such as sim+artnet:10.0.0.5) is kept, never opened twice. Who calls it:
+ * any thread but the one that makes the port accesses; it blocks while the
+ * outputs open (milliseconds; a USB-DMX interface's line settings). 0 when
+ * they are ready; negative when the setting is malformed or one of its
+ * outputs cannot be used, and then nothing changes. message (snprintf
+ * rules) gets one English line.
+ *
+ * DlPortSwitchOutputs puts the prepared outputs in use. Who calls it: the
+ * thread that makes the port accesses, between two of them that belong
+ * apart (between two ticks of an engine); any thread while no port access
+ * is under way. A pointer swap: it never waits and never frees. 1 when it
+ * switched; 0 when nothing was prepared, or when the outputs that the last
+ * switch put out of use are not closed yet.
+ *
+ * DlPortCloseRetiredOutputs closes the outputs that the last switch put out
+ * of use (an sACN stream ends with its terminated packets, a port is let
+ * go). Who calls it: any thread but the one that makes the port accesses,
+ * after a switch; it blocks while they close (milliseconds). 1 when it
+ * closed them; 0 when there were none (no switch since the last call).
+ *
+ * After a switch DlPortDescribeState says the new setting, with
+ * source=program, and DlPortListOutputs marks each output of it as playing.
+ * The stored choice is not changed: DlPortStoreChoice stores it.
+ */
+int DlPortPrepareOutputs(const char *setting, char *message, size_t size);
+int DlPortSwitchOutputs(void);
+int DlPortCloseRetiredOutputs(void);
 
 /*
  * Reason codes: why an output cannot be used, or why a setting was passed

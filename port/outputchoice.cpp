@@ -1,8 +1,10 @@
 #include "port/outputchoice.h"
 
 #include "port/drivers.h"
+#include "port/playingoutputs.h"
 #include "port/ppdevdriver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -125,9 +127,10 @@ const OutputChoice &chosenOutput()
         for (const std::string &warning : choice.warnings)
             std::fprintf(stderr, "%s\n", warning.c_str());
         std::string message;
-        const OutputChoice *result = makeOutputChoice(std::move(choice), message).release();
+        OutputChoice *result = makeOutputChoice(std::move(choice), message).release();
         if (!message.empty())
             std::fprintf(stderr, "%s\n", message.c_str());
+        startPlaying(*result);
         made.store(result, std::memory_order_release);
         return result;
     }();
@@ -139,18 +142,18 @@ const OutputChoice *chosenOutputIfMade()
     return made.load(std::memory_order_acquire);
 }
 
-std::string describeState(const OutputChoice &chosen)
+std::string describeState(const OutputChoice &chosen, const PlayingNow &playing)
 {
     const PortChoice &choice = chosen.choice;
-    std::string text = line("setting", chosen.setting) + line("driver", chosen.driver)
-        + line("source", sourceName(choice.kind)) + line("config-file", choice.configPath);
+    std::string text = line("setting", playing.setting) + line("driver", playing.driver)
+        + line("source", playing.changed ? "program" : sourceName(choice.kind)) + line("config-file", choice.configPath);
     if (choice.stored)
         text += line("stored", *choice.stored);
     if (choice.environmentValue)
         text += line("environment", *choice.environmentValue);
     text += flag("environment-overrides", choice.kind == ChoiceSource::Environment);
 
-    const std::optional<OutputProblem> problem = chosen.output->problem();
+    const std::optional<OutputProblem> &problem = playing.problem;
     text += flag("usable", !problem);
     if (problem)
         text += problemLines("", *problem);
@@ -165,34 +168,44 @@ std::string describeState(const OutputChoice &chosen)
     return text;
 }
 
-std::string describeOutputs(const OutputChoice *chosen)
+std::string describeOutputs(const PlayingNow *playing)
 {
     std::vector<OutputListing> outputs;
     for (const Driver &driver : drivers())
         driver.list(outputs);
 
-    // This process's own lock makes the output it plays look held: it is not.
-    const bool playing = chosen && !chosen->output->problem();
-    bool playingListed = false;
+    // This process's own lock makes an output it plays look held: it is not.
+    const bool plays = playing && !playing->problem;
+    const auto isPlayed = [&](const std::string &setting) {
+        return plays && std::find(playing->parts.begin(), playing->parts.end(), setting) != playing->parts.end();
+    };
+    std::vector<std::string> listed;
     for (OutputListing &output : outputs) {
-        if (playing && output.setting == chosen->setting) {
+        if (isPlayed(output.setting)) {
             if (!output.usable)
-                output.detail = chosen->setting + ", played by this program";
+                output.detail = output.setting + ", played by this program";
             output.usable = true;
             output.reason.clear();
             output.arguments.clear();
-            playingListed = true;
+            listed.push_back(output.setting);
         }
     }
-    if (playing && !playingListed)
-        outputs.push_back({chosen->setting, chosen->driver, true, "the output that this program plays"});
+    if (plays) {
+        for (const std::string &part : playing->parts) {
+            if (std::find(listed.begin(), listed.end(), part) == listed.end()) {
+                const Driver *driver = driverFor(part);
+                outputs.push_back({part, driver ? driver->name : playing->driver, true,
+                                   "an output that this program plays"});
+            }
+        }
+    }
 
     std::string text;
     for (const OutputListing &output : outputs) {
         if (!text.empty())
             text += "\n";
         text += line("setting", output.setting) + line("driver", output.driver) + flag("usable", output.usable)
-            + flag("playing", playing && output.setting == chosen->setting);
+            + flag("playing", isPlayed(output.setting));
         if (!output.usable)
             text += line("reason", output.reason.empty() ? DLPORTIO_REASON_UNUSABLE : output.reason);
         text += line("detail", output.detail) + argumentLines("", output.arguments);

@@ -21,7 +21,9 @@ struct OutputChoice
     // the simulated port instead.
     std::optional<std::string> fallbackFrom;
     std::optional<OutputProblem> fallbackProblem;
-    std::unique_ptr<Output> output;  // never null
+    // Never null from makeOutputChoice; the library's own choice hands it on
+    // to the port functions (playingoutputs.h), which may change it.
+    std::shared_ptr<Output> output;
 };
 
 // Makes the choice on the first call, from any thread, printing its one
@@ -36,8 +38,11 @@ const OutputChoice *chosenOutputIfMade();
 // simulated one, and puts the message for standard error in message.
 std::unique_ptr<OutputChoice> makeOutputChoice(PortChoice choice, std::string &message);
 
-// The lines of DlPortDescribeState and DlPortListOutputs (dlportioinfo.h).
-std::string describeState(const OutputChoice &chosen);
-std::string describeOutputs(const OutputChoice *chosen);
+struct PlayingNow;
+
+// The lines of DlPortDescribeState and DlPortListOutputs (dlportioinfo.h):
+// how the library chose, and what plays now; null when nothing was chosen yet.
+std::string describeState(const OutputChoice &chosen, const PlayingNow &playing);
+std::string describeOutputs(const PlayingNow *playing);
 
 } // namespace dlportio

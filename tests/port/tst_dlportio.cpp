@@ -97,8 +97,9 @@ void DlPortIoTest::exportsThePortFunctionsAndWhatItTells()
     for (const QString &line : splitLines(QString::fromUtf8(nm.readAllStandardOutput())))
         names << line.split(' ', Qt::SkipEmptyParts).last();
     names.sort();
-    QCOMPARE(names, QStringList({"DlPortDescribeState", "DlPortDiscoverArtNet", "DlPortListOutputs",
-                                 "DlPortReadPortUchar", "DlPortStoreChoice", "DlPortWritePortUchar"}));
+    QCOMPARE(names, QStringList({"DlPortCloseRetiredOutputs", "DlPortDescribeState", "DlPortDiscoverArtNet",
+                                 "DlPortListOutputs", "DlPortPrepareOutputs", "DlPortReadPortUchar",
+                                 "DlPortStoreChoice", "DlPortSwitchOutputs", "DlPortWritePortUchar"}));
 }
 
 void DlPortIoTest::describesItsState()
