@@ -117,6 +117,10 @@ int main(int argc, char *argv[])
     window.offerPortChoice(portInfo, [startArguments] {
         return startProgramAgain(QCoreApplication::applicationFilePath(), startArguments);
     });
+    if (port.changesOutputs()) {
+        window.offerOutputChange([&port](const QString &setting) { return port.changeOutputs(setting); },
+                                 [&port] { return port.finishOutputChange(); });
+    }
     port.clickStart();
 
     // Sound sync stores pulses as the sync key does; it starts once the window

@@ -50,6 +50,9 @@ LptPort::LptPort(const QStringList &libraryDirs) : QThread(nullptr)
         qDebug("inp64 resolved");
     if (out64)
         qDebug("out64 resolved");
+    prepareOutputs = reinterpret_cast<PrepareOutputsFunction>(portLibrary->resolve("DlPortPrepareOutputs"));
+    switchOutputs = reinterpret_cast<OutputsFunction>(portLibrary->resolve("DlPortSwitchOutputs"));
+    closeRetiredOutputs = reinterpret_cast<OutputsFunction>(portLibrary->resolve("DlPortCloseRetiredOutputs"));
 }
 
 LptPort::~LptPort()
@@ -107,6 +110,40 @@ void LptPort::stop()
     wait();
 }
 
+bool LptPort::changesOutputs() const
+{
+    return prepareOutputs && switchOutputs && closeRetiredOutputs;
+}
+
+QString LptPort::changeOutputs(const QString &setting)
+{
+    if (!changesOutputs())
+        return QStringLiteral("the port driver library cannot change its outputs while it plays");
+    char message[1024] = {};
+    if (prepareOutputs(setting.toUtf8().constData(), message, sizeof message) != 0)
+        return QString::fromUtf8(message);
+    outputsWaiting.store(true, std::memory_order_release);
+    // With no engine thread, nothing reaches the port meanwhile: switch here.
+    if (!isRunning())
+        switchWaitingOutputs();
+    return {};
+}
+
+bool LptPort::finishOutputChange()
+{
+    if (!changesOutputs() || outputsWaiting.load(std::memory_order_acquire))
+        return false;
+    closeRetiredOutputs();
+    return true;
+}
+
+// Between two ticks: a pointer swap in the library, no wait.
+void LptPort::switchWaitingOutputs()
+{
+    if (outputsWaiting.load(std::memory_order_acquire) && switchOutputs() == 1)
+        outputsWaiting.store(false, std::memory_order_release);
+}
+
 void LptPort::clickStart()
 {
     if (active) {
@@ -142,7 +179,10 @@ void LptPort::run()
     MonotonicPacer pacer(clock);
     pacer.start();
     do {
+        switchWaitingOutputs();
         engineTick(sharedState, port, pacer, state);
     } while (active);
+    // Outputs prepared during the last tick still get their switch.
+    switchWaitingOutputs();
     publishedEffects.letGo();
 }

@@ -47,6 +47,18 @@ public:
     // port: the lamps keep their last pattern.
     void stop();
 
+    // Changing the library's outputs while the show plays, where the library
+    // can (DlPortPrepareOutputs, DlPortSwitchOutputs, DlPortCloseRetiredOutputs).
+    bool changesOutputs() const;
+    // Opens the outputs of setting on the calling thread (the window's: the
+    // library takes milliseconds for it); the engine thread puts them in use
+    // at the start of its next tick, without waiting. Empty when they are on
+    // their way, else the library's words why not (then nothing changes).
+    QString changeOutputs(const QString &setting);
+    // The calling thread again, after changeOutputs: true once the new
+    // outputs play, and then the old ones are closed.
+    bool finishOutputChange();
+
 public slots:
     // Starts the engine thread when the library and both functions are present,
     // or asks a running engine to stop after its current tick.
@@ -59,10 +71,19 @@ protected:
 
 private:
     void loadLibrary(const QStringList &libraryDirs);
+    void switchWaitingOutputs();
+
+    using PrepareOutputsFunction = int (*)(const char *setting, char *message, size_t size);
+    using OutputsFunction = int (*)();
 
     std::atomic<bool> active{false};
     QLibrary *portLibrary = nullptr;  // loaded for the whole life of the process
     PortReadFunction inp64 = nullptr;
     PortWriteFunction out64 = nullptr;
+    PrepareOutputsFunction prepareOutputs = nullptr;
+    OutputsFunction switchOutputs = nullptr;
+    OutputsFunction closeRetiredOutputs = nullptr;
+    // Prepared outputs wait for the engine's next tick.
+    std::atomic<bool> outputsWaiting{false};
     QString loadErrors;
 };

@@ -1247,6 +1247,18 @@
         <source>Выходы, которые видит драйвер порта. Отметьте те, что должны играть (можно несколько), настройте их и нажмите «Запомнить выбор»: выбор заиграет со следующего запуска программы.</source>
         <translation>The outputs the port driver sees. Check those that are to play (several may), set them up and press “Store choice”: the choice plays from the next start of the program.</translation>
     </message>
+    <message>
+        <source>Выбор %1 сохранён, но сейчас не заиграл: %2. Он заиграет при следующем запуске программы. Перезапустить программу сейчас?</source>
+        <translation>The choice %1 is stored but does not play now: %2. It plays from the next start of the program. Restart the program now?</translation>
+    </message>
+    <message>
+        <source>Выбор %1 сохранён и играет. После перезапуска, пока задана переменная окружения DLPORTIO_PORT, заиграет её выход.</source>
+        <translation>The choice %1 is stored and plays. After a restart, while the environment variable DLPORTIO_PORT is set, its output plays.</translation>
+    </message>
+    <message>
+        <source>Выбор %1 сохранён и играет.</source>
+        <translation>The choice %1 is stored and plays.</translation>
+    </message>
 </context>
 <context>
     <name>PortProblem</name>

@@ -219,3 +219,8 @@ void ArtNetForm::fieldsChanged()
     networks->setEnabled(toNetwork->isChecked());
     emit changed();
 }
+
+bool ArtNetForm::takes(const QString &setting) const
+{
+    return readArtNetSetting(setting).has_value();
+}

@@ -53,6 +53,13 @@ public:
     // choice plays now. Without it the dialog says that the driver cannot
     // list its outputs, and a restart is refused.
     void offerPortChoice(const PortLibraryInfo &library, RestartProgram restart);
+    // Called by main where the library can change its outputs while the show
+    // plays: a choice stored in the port dialog then plays at once. change
+    // opens the new outputs (empty, or why not); finish is asked until it
+    // says that they play, and then the old ones are closed.
+    using ChangeOutputs = std::function<QString(const QString &setting)>;
+    using FinishOutputChange = std::function<bool()>;
+    void offerOutputChange(ChangeOutputs change, FinishOutputChange finish);
 
     // Shows the window normally and asks for it to be the active one (a second
     // start of the program with the same settings asks for this).
@@ -135,6 +142,7 @@ private:
     // text so that a language switch can show it anew.
     void showStatusMessage(const char *source);
     void restartForPortChoice();
+    void awaitOutputChange();
     // Before the program closes: the effect editor's unsaved work is saved or
     // thrown away, as the operator answers. False when the program must stay
     // (Cancel, or a save that failed and says why in the editor).
@@ -184,6 +192,9 @@ private:
     // The open port dialog, if any: one at a time (it deletes itself on close).
     QPointer<PortDialog> portDialog;
     RestartProgram restartProgram;
+    ChangeOutputs changeOutputs;
+    FinishOutputChange finishOutputChange;
+    QTimer *outputChangeTimer = nullptr;
     bool saveFailedAtClose = false;
 
     // The built-in and the operator's own effects; the editor while it is open.

@@ -32,3 +32,8 @@ bool OtherOutputForm::load(const QString &setting)
     settings->setCurrentIndex(index);
     return true;
 }
+
+bool OtherOutputForm::takes(const QString &setting) const
+{
+    return settings->findData(setting) >= 0;
+}

@@ -19,6 +19,8 @@ public:
     virtual QString problem() const = 0;
     // Fills the fields from a setting of this kind; false when it is none.
     virtual bool load(const QString &setting) = 0;
+    // Whether the setting is one of this kind.
+    virtual bool takes(const QString &setting) const = 0;
 
 signals:
     void changed();

@@ -63,3 +63,8 @@ void ParallelPortForm::showAccess()
                           : index >= 0 ? tr("драйвер порта не нашёл этот порт") : problem());
     installButton->setVisible(known && found.at(index).problem && installerFixes(*found.at(index).problem));
 }
+
+bool ParallelPortForm::takes(const QString &setting) const
+{
+    return setting.startsWith(QLatin1Char('/'));
+}

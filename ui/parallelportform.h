@@ -19,6 +19,7 @@ public:
     QString setting() const override;
     QString problem() const override;
     bool load(const QString &setting) override;
+    bool takes(const QString &setting) const override;
 
 signals:
     void installDriverChosen();

@@ -6,11 +6,18 @@
 #include "ui_mainwindow.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 void MainWindow::offerPortChoice(const PortLibraryInfo &library, RestartProgram restart)
 {
     portLibrary = library;
     restartProgram = std::move(restart);
+}
+
+void MainWindow::offerOutputChange(ChangeOutputs change, FinishOutputChange finish)
+{
+    changeOutputs = std::move(change);
+    finishOutputChange = std::move(finish);
 }
 
 void MainWindow::on_action_5_triggered()
@@ -20,7 +27,16 @@ void MainWindow::on_action_5_triggered()
         portDialog->activateWindow();
         return;
     }
-    auto *dialog = new PortDialog(portLibrary, this);
+    PortDialog::PlayNow playNow;
+    if (changeOutputs) {
+        playNow = [this](const QString &setting) {
+            const QString problem = changeOutputs(setting);
+            if (problem.isEmpty())
+                awaitOutputChange();
+            return problem;
+        };
+    }
+    auto *dialog = new PortDialog(portLibrary, this, {}, playNow);
     portDialog = dialog;
     dialog->setObjectName(QStringLiteral("portDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -29,6 +45,24 @@ void MainWindow::on_action_5_triggered()
     connect(dialog, &PortDialog::restartLaterChosen, this,
             [this] { showStatusMessage(QT_TR_NOOP("Выбранный порт заиграет со следующего запуска программы")); });
     dialog->open();
+}
+
+// The engine puts the new outputs in use at its next tick; the old ones are
+// closed once it has, and the status note says what plays now.
+void MainWindow::awaitOutputChange()
+{
+    if (!outputChangeTimer) {
+        outputChangeTimer = new QTimer(this);
+        outputChangeTimer->setInterval(refreshIntervalMs);
+        connect(outputChangeTimer, &QTimer::timeout, this, [this] {
+            if (!finishOutputChange())
+                return;
+            outputChangeTimer->stop();
+            if (portWatch)
+                portWatch->check();
+        });
+    }
+    outputChangeTimer->start();
 }
 
 // The effect editor's unsaved work is asked about before anything else, so

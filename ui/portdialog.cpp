@@ -64,9 +64,10 @@ QString simulatedFileOf(const QList<PortOutput> &outputs)
 
 } // namespace
 
-PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent, const QString &toolsDir)
+PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent, const QString &toolsDir, PlayNow playNow)
     : QDialog(parent),
       library(library),
+      playNow(std::move(playNow)),
       libraryNote(wrappingLabel(QStringLiteral("libraryNote"), this)),
       kindList(new QListWidget(this)),
       forms(new QStackedWidget(this)),
@@ -240,12 +241,8 @@ bool PortDialog::rowPlays(const Row &row) const
     // A library may mark none: then what the state says plays.
     if (std::any_of(rows.cbegin(), rows.cend(), marked) || !state || state->problem || state->setting.isEmpty())
         return false;
-    for (const QString &part : separateOutputs(state->setting)) {
-        if (std::any_of(row.outputs.cbegin(), row.outputs.cend(),
-                        [&part](const PortOutput &output) { return output.setting == part; }))
-            return true;
-    }
-    return false;
+    const QStringList parts = separateOutputs(state->setting);
+    return std::any_of(parts.cbegin(), parts.cend(), [&row](const QString &part) { return row.form->takes(part); });
 }
 
 void PortDialog::showRowStates()
@@ -365,13 +362,47 @@ void PortDialog::storeChoice()
         state->storedProblem.reset();  // the library took it as well formed
         showStoredChoice();
     }
-    resultLabel->setText(state && state->environmentOverrides
-                             ? tr("Выбор %1 сохранён, но пока задана переменная окружения DLPORTIO_PORT, играет "
-                                  "её выход, и после перезапуска тоже.")
-                                   .arg(setting)
-                             : tr("Выбор %1 сохранён. Он заиграет при следующем запуске программы. Перезапустить "
-                                  "программу сейчас?")
-                                   .arg(setting));
+    if (playNow) {
+        const QString problem = playNow(setting);
+        if (problem.isEmpty()) {
+            showPlayed(setting);
+            return;
+        }
+        resultLabel->setText(tr("Выбор %1 сохранён, но сейчас не заиграл: %2. Он заиграет при следующем запуске "
+                                "программы. Перезапустить программу сейчас?")
+                                 .arg(setting, problem));
+    } else {
+        resultLabel->setText(state && state->environmentOverrides
+                                 ? tr("Выбор %1 сохранён, но пока задана переменная окружения DLPORTIO_PORT, играет "
+                                      "её выход, и после перезапуска тоже.")
+                                       .arg(setting)
+                                 : tr("Выбор %1 сохранён. Он заиграет при следующем запуске программы. Перезапустить "
+                                      "программу сейчас?")
+                                       .arg(setting));
+    }
     restartNowButton->show();
     restartLaterButton->show();
+}
+
+// The choice plays: the rows say so, as the library now tells it.
+void PortDialog::showPlayed(const QString &setting)
+{
+    resultLabel->setText(state && state->environmentOverrides
+                             ? tr("Выбор %1 сохранён и играет. После перезапуска, пока задана переменная окружения "
+                                  "DLPORTIO_PORT, заиграет её выход.")
+                                   .arg(setting)
+                             : tr("Выбор %1 сохранён и играет.").arg(setting));
+    restartNowButton->hide();
+    restartLaterButton->hide();
+    // The engine switches at its next tick: what plays is the choice, not
+    // what the library marked a moment ago.
+    for (Row &row : rows) {
+        for (PortOutput &output : row.outputs)
+            output.playing = false;
+    }
+    if (!state)
+        state = PortLibraryState{};
+    state->setting = setting;
+    state->problem.reset();
+    showRowStates();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class OutputForm;
 class QLabel;
 class QLineEdit;
@@ -24,8 +26,14 @@ class PortDialog : public QDialog
     Q_OBJECT
 
 public:
+    // Puts a stored choice in play at once; empty when it is on its way,
+    // else why not. Null where the library cannot change its outputs while
+    // it plays: a stored choice then plays from the next start.
+    using PlayNow = std::function<QString(const QString &setting)>;
+
     // toolsDir: where the program's tools (lumora-panel) are.
-    explicit PortDialog(const PortLibraryInfo &library, QWidget *parent = nullptr, const QString &toolsDir = {});
+    explicit PortDialog(const PortLibraryInfo &library, QWidget *parent = nullptr, const QString &toolsDir = {},
+                        PlayNow playNow = {});
 
 signals:
     // After a stored choice: the operator wants it to play now, or from the
@@ -54,9 +62,11 @@ private:
     void showStoredChoice();
     void showLibraryNote(const std::optional<QList<PortOutput>> &outputs);
     void storeChoice();
+    void showPlayed(const QString &setting);
     bool rowPlays(const Row &row) const;
 
     const PortLibraryInfo library;
+    const PlayNow playNow;
     std::optional<PortLibraryState> state;
     QList<Row> rows;
     QLabel *libraryNote;

@@ -116,3 +116,8 @@ QString sacnSourceName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(" on ")
         + QSysInfo::machineHostName();
 }
+
+bool SacnForm::takes(const QString &setting) const
+{
+    return readSacnSetting(setting).has_value();
+}

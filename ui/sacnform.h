@@ -22,6 +22,7 @@ public:
     QString setting() const override;
     QString problem() const override;
     bool load(const QString &setting) override;
+    bool takes(const QString &setting) const override;
 
 private:
     void showGroup();

@@ -75,3 +75,8 @@ void SimulatedPortForm::openPanel()
     if (!command.isEmpty() && !setting().isEmpty())
         QProcess::startDetached(command.first(), command.mid(1));
 }
+
+bool SimulatedPortForm::takes(const QString &setting) const
+{
+    return readSimulatedPortSetting(setting).has_value();
+}

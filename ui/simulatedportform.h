@@ -17,6 +17,7 @@ public:
     QString setting() const override;
     QString problem() const override;
     bool load(const QString &setting) override;
+    bool takes(const QString &setting) const override;
 
     // The panel's command for the file, found in toolsDir; empty when it is not there.
     QStringList panelCommand() const;

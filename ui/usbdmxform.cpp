@@ -101,3 +101,8 @@ void UsbDmxForm::showAccess()
         && found.at(index).problem->reason == QLatin1String(DLPORTIO_REASON_NO_PERMISSION);
     fixCommand->setVisible(needsGroup);
 }
+
+bool UsbDmxForm::takes(const QString &setting) const
+{
+    return readUsbDmxSetting(setting).has_value();
+}

@@ -168,6 +168,8 @@ private slots:
     void russianHasNoEnglishOfTheLibrary();
     void storesTheChoice_data();
     void storesTheChoice();
+    void playsTheChoiceAtOnce_data();
+    void playsTheChoiceAtOnce();
     void offersTheDriverInstaller();
     void twoFunctionLibrary();
     void windowWithoutLibraryOpensTheDialog();
@@ -262,7 +264,7 @@ void WindowPortDialogTest::showsEachKindsState()
     QFETCH(QByteArray, block);
     QFETCH(QString, shown);
     fake.outputs = block;
-    fake.state = "setting=sim:/elsewhere.sim\ndriver=sim\nusable=1\n";  // none of these plays
+    fake.state = "setting=midi:9\ndriver=midi\nusable=1\n";  // none of these plays
     PortDialog dialog(fullLibrary());
     const QStringList texts = rowTexts(&dialog);
     QVERIFY2(texts.contains(shown), qPrintable(texts.join(QStringLiteral(" | "))));
@@ -520,6 +522,51 @@ void WindowPortDialogTest::storesTheChoice()
                                   .arg(expectedSetting)
                             : QStringLiteral("Выбор не сохранён: драйвер выбирает выход сам (файл "
                                              "/home/u/.config/DLPortIO/port.conf)"));
+}
+
+void WindowPortDialogTest::playsTheChoiceAtOnce_data()
+{
+    QTest::addColumn<QString>("refused");  // what playing it now says; empty: it plays
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("restartOffered");
+
+    QTest::newRow("plays") << QString() << QStringLiteral("Выбор /dev/parport0 сохранён и играет.") << false;
+    QTest::newRow("cannot play now")
+        << QStringLiteral("/dev/parport0: held by cups")
+        << QStringLiteral("Выбор /dev/parport0 сохранён, но сейчас не заиграл: /dev/parport0: held by cups. Он "
+                          "заиграет при следующем запуске программы. Перезапустить программу сейчас?")
+        << true;
+}
+
+// Where the library can change its outputs while it plays, a stored choice
+// plays at once; the rows then say so.
+void WindowPortDialogTest::playsTheChoiceAtOnce()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, shown);
+    QFETCH(bool, restartOffered);
+    fake.outputs = twoOutputs;
+    QStringList played;
+    PortDialog dialog(fullLibrary(), nullptr, {}, [&](const QString &setting) {
+        played << setting;
+        return refused;
+    });
+    setRowChecked(&dialog, simulatedPort, false);
+    setRowChecked(&dialog, parallelPort, true);
+    QTest::mouseClick(part<QPushButton>(&dialog, "storeButton"), Qt::LeftButton);
+    QCOMPARE(fake.storedSettings, QStringList{QStringLiteral("/dev/parport0")});
+    QCOMPARE(played, QStringList{QStringLiteral("/dev/parport0")});
+    QCOMPARE(part<QLabel>(&dialog, "resultLabel")->text(), shown);
+    QCOMPARE(part<QPushButton>(&dialog, "restartNowButton")->isHidden(), !restartOffered);
+    const QStringList rows = rowTexts(&dialog);
+    QCOMPARE(rows.at(0).endsWith(QStringLiteral("▶ играет сейчас")), !restartOffered);
+    QCOMPARE(rows.at(1).endsWith(QStringLiteral("▶ играет сейчас")), restartOffered);
+
+    // A choice the library refuses to store is not played either.
+    played.clear();
+    fake.storeResult = -1;
+    QTest::mouseClick(part<QPushButton>(&dialog, "storeButton"), Qt::LeftButton);
+    QCOMPARE(played, QStringList());
 }
 
 // A parallel port that the installer would open up: its button runs the
