@@ -100,8 +100,17 @@ unsigned char CombinedOutput::read(unsigned long address)
 
 void CombinedOutput::write(unsigned long address, unsigned char value)
 {
-    for (const OutputPart &part : playing)
-        part.output->write(address, value);
+    const Output *underTest = outputUnderTest().load();
+    for (const OutputPart &part : playing) {
+        if (part.output.get() != underTest)
+            part.output->write(address, value);
+    }
+}
+
+std::atomic<const Output *> &outputUnderTest()
+{
+    static std::atomic<const Output *> underTest{nullptr};
+    return underTest;
 }
 
 std::optional<OutputProblem> CombinedOutput::problem() const

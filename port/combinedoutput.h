@@ -7,6 +7,7 @@
 
 #include "port/output.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ private:
     std::vector<OutputPart> playing;
     Output *keys = nullptr;  // the first output with keys behind its status register
 };
+
+// The output that a test lights alone (outputtest.h), if any: the port
+// functions pass it over meanwhile, in a combination too.
+std::atomic<const Output *> &outputUnderTest();
 
 // The parts that an output plays: a combination's own, else the output itself
 // under its setting.

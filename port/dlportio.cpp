@@ -10,6 +10,7 @@
 #include "port/choicestore.h"
 #include "port/dlportioinfo.h"
 #include "port/outputchoice.h"
+#include "port/outputtest.h"
 #include "port/playingoutputs.h"
 
 #include <cstdlib>
@@ -58,7 +59,7 @@ DLPORTIO_EXPORT unsigned char DlPortReadPortUchar(unsigned long port)
 
 DLPORTIO_EXPORT void DlPortWritePortUchar(unsigned long port, unsigned char value)
 {
-    dlportio::playingOutput().write(port, value);
+    dlportio::writePlaying(port, value);
 }
 
 DLPORTIO_EXPORT int DlPortDescribeState(char *buffer, size_t size)
@@ -116,4 +117,17 @@ DLPORTIO_EXPORT int DlPortSwitchOutputs(void)
 DLPORTIO_EXPORT int DlPortCloseRetiredOutputs(void)
 {
     return dlportio::closeRetiredOutputs() ? 1 : 0;
+}
+
+DLPORTIO_EXPORT int DlPortTestOutput(const char *setting, int milliseconds, char *buffer, size_t size)
+{
+    dlportio::OutputTest test;
+    if (setting)
+        test = dlportio::testOutput(setting, milliseconds);
+    else
+        test.problem = dlportio::OutputProblem{DLPORTIO_REASON_BAD_SETTING, "no setting given"};
+    copyText(dlportio::describeOutputTest(test), buffer, size);
+    if (test.problem)
+        return -1;
+    return test.polled && test.nodesAnswered == 0 ? 1 : 0;
 }

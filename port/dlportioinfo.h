@@ -160,6 +160,28 @@ int DlPortDiscoverArtNet(const char *address, int milliseconds, char *buffer, si
  * source=program, and DlPortListOutputs marks each output of it as playing.
  * The stored choice is not changed: DlPortStoreChoice stores it.
  */
+/*
+ * The test of one output (a setting as for DLPORTIO_PORT, one output): its
+ * eight lamps lit one after another over milliseconds (0..10000; beyond, the
+ * nearest bound), then dark, on that output alone. An output that plays is
+ * taken out of the port functions' way meanwhile (their writes pass it
+ * over; the show's next step lights it again); one that does not play is
+ * opened for the test and closed after. For an Art-Net output, its node (or
+ * network) is then polled for a second.
+ *
+ * Who calls it: any thread but the one that makes the port accesses, since
+ * it blocks for milliseconds and the poll's second. Text as above:
+ *
+ *   lit=1        the lamps were lit
+ *   polled=      an Art-Net output: where the poll went (HOST[:PORT])
+ *   answered=    and how many nodes answered it
+ *
+ * 0 when lit (and a polled node answered); 1 when lit but no node answered
+ * the poll; negative when the output could not be had, with reason=,
+ * detail= and the reason's arguments.
+ */
+int DlPortTestOutput(const char *setting, int milliseconds, char *buffer, size_t size);
+
 int DlPortPrepareOutputs(const char *setting, char *message, size_t size);
 int DlPortSwitchOutputs(void);
 int DlPortCloseRetiredOutputs(void);

@@ -4,7 +4,9 @@
 #include "port/outputchoice.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace dlportio {
 
@@ -26,6 +28,8 @@ std::atomic<OutputSet *> prepared{nullptr};
 std::atomic<OutputSet *> retired{nullptr};
 // Serialises the threads that prepare, close and describe.
 std::mutex changing;
+// The port functions' writes under way.
+std::atomic<int> writesUnderWay{0};
 
 // An open output of one of the sets under that setting, if one plays there.
 std::shared_ptr<Output> openPart(const std::vector<const OutputSet *> &sets, const std::string &setting)
@@ -51,6 +55,48 @@ Output &playingOutput()
         set = current.load(std::memory_order_acquire);
     }
     return *set->output;
+}
+
+void writePlaying(unsigned long address, unsigned char value)
+{
+    // Sequentially consistent with setOutputUnderTest: a write that missed
+    // the test's mark is counted before the test looks at the count.
+    writesUnderWay.fetch_add(1);
+    Output &output = playingOutput();
+    if (&output != outputUnderTest().load())
+        output.write(address, value);
+    writesUnderWay.fetch_sub(1);
+}
+
+void setOutputUnderTest(const Output *output)
+{
+    outputUnderTest().store(output);
+    // Writes take microseconds: a short look now and then until none is under way.
+    while (writesUnderWay.load() != 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+std::shared_ptr<Output> outputFor(const std::string &setting, bool &playing, OutputProblem &problem)
+{
+    if (std::optional<OutputProblem> wrong = settingProblem(setting)) {
+        problem = *wrong;
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(changing);
+    playingOutput();
+    if (std::shared_ptr<Output> part = openPart({current.load(std::memory_order_acquire)}, setting)) {
+        playing = true;
+        return part;
+    }
+    playing = false;
+    std::shared_ptr<Output> opened = driverFor(setting)->open(setting, problem);
+    if (opened) {
+        if (const std::optional<OutputProblem> cannot = opened->problem()) {
+            problem = *cannot;
+            return nullptr;
+        }
+    }
+    return opened;
 }
 
 void startPlaying(OutputChoice &chosen)

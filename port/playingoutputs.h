@@ -37,6 +37,20 @@ struct PlayingNow
 // access has made it yet. The engine thread's: no lock, no wait.
 Output &playingOutput();
 
+// A write of the port functions. A write to the output under test is passed
+// over; the count of writes under way lets a test wait for one that began
+// before it.
+void writePlaying(unsigned long address, unsigned char value);
+
+// An open output under that setting: the one that plays it now, shared, or
+// one opened for the caller; null with why in problem when it cannot be had.
+// The caller must not be the engine's thread; playing: whether it plays now.
+std::shared_ptr<Output> outputFor(const std::string &setting, bool &playing, OutputProblem &problem);
+
+// Takes the output out of the port functions' way (null: gives it back).
+// Returns once no write to it is under way. Not the engine's thread.
+void setOutputUnderTest(const Output *output);
+
 // Hands the library's first choice to the port functions (its output moves out of it).
 void startPlaying(OutputChoice &chosen);
 

@@ -99,7 +99,8 @@ void DlPortIoTest::exportsThePortFunctionsAndWhatItTells()
     names.sort();
     QCOMPARE(names, QStringList({"DlPortCloseRetiredOutputs", "DlPortDescribeState", "DlPortDiscoverArtNet",
                                  "DlPortListOutputs", "DlPortPrepareOutputs", "DlPortReadPortUchar",
-                                 "DlPortStoreChoice", "DlPortSwitchOutputs", "DlPortWritePortUchar"}));
+                                 "DlPortStoreChoice", "DlPortSwitchOutputs", "DlPortTestOutput",
+                                 "DlPortWritePortUchar"}));
 }
 
 void DlPortIoTest::describesItsState()

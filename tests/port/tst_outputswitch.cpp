@@ -7,9 +7,17 @@
 // same library state.
 
 #include "port/outputchoice.h"
+#include "port/outputtest.h"
 #include "port/playingoutputs.h"
 #include "port/simport.h"
+#include "tests/port/artnetnodes.h"
 #include "tests/port/udpreceiver.h"
+
+#include <QFuture>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +51,11 @@ private slots:
     void refusesWhatCannotPlay_data();
     void refusesWhatCannotPlay();
     void endsTheStreamOfAnOutputThatGoes();
+    void testsAPlayingOutputAlone();
+    void testsAnOutputThatDoesNotPlay();
+    void saysWhetherTheArtNetNodeAnswers_data();
+    void saysWhetherTheArtNetNodeAnswers();
+    void cannotTestWhatCannotBeOpened();
 
 private:
     QString fileA() const { return dir.filePath(QStringLiteral("a.sim")); }
@@ -170,6 +183,135 @@ void OutputSwitchTest::endsTheStreamOfAnOutputThatGoes()
     for (const QByteArray &end : ends)
         QCOMPARE(static_cast<unsigned char>(end.at(112)), streamTerminated);
     QCOMPARE(dataOf(fileB()), 0x55);
+}
+
+namespace {
+
+// The data values written to a simulated port from cursor on.
+QList<int> dataWrites(const QString &file, std::uint64_t &cursor)
+{
+    auto opened = dlportio::SimPort::open(file.toStdString(), dlportio::SimPort::Access::ExistingOnly);
+    QList<int> values;
+    if (!opened.port)
+        return values;
+    for (const dlportio::RegisterWrite &write : opened.port->readWrites(cursor).writes) {
+        if (write.address == dataAddress)
+            values << write.value;
+    }
+    return values;
+}
+
+std::uint64_t writeCount(const QString &file)
+{
+    auto opened = dlportio::SimPort::open(file.toStdString(), dlportio::SimPort::Access::ExistingOnly);
+    return opened.port ? opened.port->writeCount() : 0;
+}
+
+// Writes as the engine does, every millisecond, until stopped.
+class Show
+{
+public:
+    explicit Show(unsigned char value)
+        : thread([this, value] {
+              while (!stopping) {
+                  dlportio::writePlaying(dataAddress, value);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~Show()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+const QList<int> lampsOneByOne{1, 2, 4, 8, 16, 32, 64, 128, 0};
+
+} // namespace
+
+// The output that plays takes only the test's writes meanwhile, and the
+// show's again after.
+void OutputSwitchTest::testsAPlayingOutputAlone()
+{
+    QCOMPARE(dlportio::playingNow().setting, "sim:" + fileB().toStdString());
+    std::uint64_t cursor = writeCount(fileB());
+    QList<int> seen;  // every data write from the cursor on, in order
+    const auto showWrote = [&] {
+        seen << dataWrites(fileB(), cursor);
+        return !seen.isEmpty() && seen.last() == 0xFF;
+    };
+    dlportio::OutputTest test;
+    {
+        Show show(0xFF);
+        QTRY_VERIFY(showWrote());
+        test = dlportio::testOutput("sim:" + fileB().toStdString(), 80);
+        seen.clear();
+        seen << dataWrites(fileB(), cursor);
+        // The show's writes until the test took the port, then nothing of the
+        // show's between the test's lamps.
+        const qsizetype start = seen.indexOf(1);
+        QVERIFY(start >= 0);
+        QCOMPARE(seen.mid(0, start), QList<int>(start, 0xFF));
+        QCOMPARE(seen.mid(start, lampsOneByOne.size()), lampsOneByOne);
+        QTRY_VERIFY(showWrote());  // and the show again after
+    }
+    QCOMPARE(test.problem.has_value(), false);
+    QCOMPARE(test.polled, false);
+    QCOMPARE(dlportio::describeOutputTest(test), std::string("lit=1\n"));
+}
+
+// An output that does not play is opened for the test and let go after; the
+// show plays on on its own output.
+void OutputSwitchTest::testsAnOutputThatDoesNotPlay()
+{
+    const QString other = dir.filePath(QStringLiteral("other.sim"));
+    std::uint64_t showCursor = writeCount(fileB());
+    Show show(0x0F);
+    const dlportio::OutputTest test = dlportio::testOutput("sim:" + other.toStdString(), 80);
+    QCOMPARE(test.problem.has_value(), false);
+    std::uint64_t cursor = 0;
+    QCOMPARE(dataWrites(other, cursor), lampsOneByOne);
+    QCOMPARE(dlportio::SimPort::playedBy(other.toStdString()).has_value(), false);
+    QVERIFY(dataWrites(fileB(), showCursor).size() > 10);
+}
+
+void OutputSwitchTest::saysWhetherTheArtNetNodeAnswers_data()
+{
+    QTest::addColumn<bool>("nodeThere");
+    QTest::newRow("a node answers the poll") << true;
+    QTest::newRow("nothing answers") << false;
+}
+
+void OutputSwitchTest::saysWhetherTheArtNetNodeAnswers()
+{
+    QFETCH(bool, nodeThere);
+    ReplyFields fields;
+    fields.ip = 0x7f000001;
+    fields.shortName = "Bench node";
+    FakeArtNetNode node({artPollReplyBytes(fields)});
+    UdpReceiver silent;
+    const quint16 port = nodeThere ? node.port() : silent.port();
+    const std::string setting = "artnet:127.0.0.1:" + std::to_string(port);
+    const dlportio::OutputTest test = dlportio::testOutput(setting, 16);
+    QCOMPARE(test.problem.has_value(), false);
+    QCOMPARE(test.polled, true);
+    QCOMPARE(test.nodesAnswered, nodeThere ? 1 : 0);
+    QCOMPARE(dlportio::describeOutputTest(test),
+             "lit=1\npolled=127.0.0.1:" + std::to_string(port) + "\nanswered=" + (nodeThere ? "1" : "0") + "\n");
+}
+
+void OutputSwitchTest::cannotTestWhatCannotBeOpened()
+{
+    const dlportio::OutputTest test = dlportio::testOutput("sim:/nonexistent-folder/x.sim", 16);
+    QVERIFY(test.problem.has_value());
+    QVERIFY2(dlportio::describeOutputTest(test).find("reason=") == 0, dlportio::describeOutputTest(test).c_str());
+    QCOMPARE(dlportio::testOutput("usb:7", 16).problem->reason, std::string("bad-setting"));
 }
 
 QTEST_GUILESS_MAIN(OutputSwitchTest)
