@@ -76,6 +76,7 @@ PortLibraryInfo::PortLibraryInfo(const LptPort &port)
                       reinterpret_cast<StoreFunction>(port.resolveOptional("DlPortStoreChoice")))
 {
     setDiscoverArtNet(reinterpret_cast<DiscoverFunction>(port.resolveOptional("DlPortDiscoverArtNet")));
+    setTestOutput(reinterpret_cast<TestFunction>(port.resolveOptional("DlPortTestOutput")));
 }
 
 PortLibraryInfo::PortLibraryInfo(TextFunction describeState, TextFunction listOutputs, StoreFunction storeChoice)
@@ -143,6 +144,28 @@ ArtNetNodes PortLibraryInfo::parseArtNetNodes(const QString &text, bool polled)
             found.nodes << node;
     }
     return found;
+}
+
+std::optional<PortOutputTest> PortLibraryInfo::testOutput(const QString &setting, int milliseconds) const
+{
+    if (!testOutputFunction)
+        return std::nullopt;
+    char text[2048] = {};
+    const int result = testOutputFunction(setting.toUtf8().constData(), milliseconds, text, sizeof text);
+    return parseOutputTest(QString::fromUtf8(text), result >= 0);
+}
+
+PortOutputTest PortLibraryInfo::parseOutputTest(const QString &text, bool lit)
+{
+    const Fields fields = parseFields(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    PortOutputTest test;
+    if (!lit) {
+        test.problem = problemFields(fields, QString()).value_or(PortProblem{QStringLiteral("unusable"), {}, {}});
+        return test;
+    }
+    test.polled = optionalField(fields, QStringLiteral("polled"));
+    test.answered = fields.value(QStringLiteral("answered")).toInt();
+    return test;
 }
 
 PortLibraryState PortLibraryInfo::parseState(const QString &text)

@@ -77,6 +77,14 @@ struct ArtNetNodes
     std::optional<PortProblem> problem;  // nothing could be polled
 };
 
+// What the test of one output came to.
+struct PortOutputTest
+{
+    std::optional<PortProblem> problem;  // it could not be lit
+    std::optional<QString> polled;       // an Art-Net output: where its poll went
+    int answered = 0;                    // and how many nodes answered
+};
+
 struct PortChoiceStored
 {
     bool stored = false;
@@ -89,6 +97,7 @@ public:
     using TextFunction = int (*)(char *buffer, size_t size);
     using StoreFunction = int (*)(const char *setting, char *message, size_t size);
     using DiscoverFunction = int (*)(const char *address, int milliseconds, char *buffer, size_t size);
+    using TestFunction = int (*)(const char *setting, int milliseconds, char *buffer, size_t size);
 
     // The exports of the library that the port worker loaded.
     explicit PortLibraryInfo(const LptPort &port);
@@ -101,6 +110,8 @@ public:
     bool discoversArtNet() const { return discoverArtNetNodes != nullptr; }
     // A library's further export, where the constructor above did not look it up.
     void setDiscoverArtNet(DiscoverFunction function) { discoverArtNetNodes = function; }
+    bool testsOutputs() const { return testOutputFunction != nullptr; }
+    void setTestOutput(TestFunction function) { testOutputFunction = function; }
 
     // Makes the library's choice when no port access has made it yet.
     std::optional<PortLibraryState> state() const;
@@ -111,15 +122,21 @@ public:
     // broadcast address). Blocks for about milliseconds: never on the GUI
     // thread. Nothing when the library cannot poll.
     std::optional<ArtNetNodes> discoverArtNet(const QString &address, int milliseconds) const;
+    // Lights the eight lamps one after another on that output alone, over
+    // milliseconds. Blocks for them (and an Art-Net poll's second): never on
+    // the GUI thread. Nothing when the library cannot test.
+    std::optional<PortOutputTest> testOutput(const QString &setting, int milliseconds) const;
 
     // The parsers, for what a library answered.
     static PortLibraryState parseState(const QString &text);
     static QList<PortOutput> parseOutputs(const QString &text);
     static ArtNetNodes parseArtNetNodes(const QString &text, bool polled);
+    static PortOutputTest parseOutputTest(const QString &text, bool lit);
 
 private:
     TextFunction describeState = nullptr;
     TextFunction listOutputs = nullptr;
     StoreFunction storeChoice = nullptr;
     DiscoverFunction discoverArtNetNodes = nullptr;
+    TestFunction testOutputFunction = nullptr;
 };

@@ -1259,6 +1259,38 @@
         <source>Выбор %1 сохранён и играет.</source>
         <translation>The choice %1 is stored and plays.</translation>
     </message>
+    <message>
+        <source>Проверить выход</source>
+        <translation>Test output</translation>
+    </message>
+    <message>
+        <source>Восемь ламп этого выхода загораются по очереди, около двух секунд; на других выходах программа играет дальше</source>
+        <translation>The eight lamps of this output light one after another, for about two seconds; the program plays on on the other outputs</translation>
+    </message>
+    <message>
+        <source>Лампы %1 загораются по очереди…</source>
+        <translation>The lamps of %1 light one after another…</translation>
+    </message>
+    <message>
+        <source>Драйвер порта не умеет проверять выходы.</source>
+        <translation>The port driver cannot test outputs.</translation>
+    </message>
+    <message>
+        <source>Проверка %1 не удалась: %2</source>
+        <translation>The test of %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>Лампы %1 загорелись по очереди, но на опрос Art-Net (ArtPoll) по адресу %2 никто не ответил: узел выключен, он в другой сети или это не узел Art-Net.</source>
+        <translation>The lamps of %1 lit one after another, but nobody answered the Art-Net poll (ArtPoll) to %2: the node is off, on another network, or no Art-Net node.</translation>
+    </message>
+    <message>
+        <source>Лампы %1 загорелись по очереди; на опрос Art-Net ответило узлов: %2.</source>
+        <translation>The lamps of %1 lit one after another; nodes that answered the Art-Net poll: %2.</translation>
+    </message>
+    <message>
+        <source>Лампы %1 загорелись по очереди.</source>
+        <translation>The lamps of %1 lit one after another.</translation>
+    </message>
 </context>
 <context>
     <name>PortProblem</name>

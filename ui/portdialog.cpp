@@ -16,11 +16,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
+
+// About two seconds: a quarter of a second per lamp.
+constexpr int testMilliseconds = 2000;
 
 // The library's driver names of the kinds that have forms here, in the order
 // of the rows; the keys come from the first output of a combination that has
@@ -71,6 +76,8 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent, const QS
       libraryNote(wrappingLabel(QStringLiteral("libraryNote"), this)),
       kindList(new QListWidget(this)),
       forms(new QStackedWidget(this)),
+      testButton(new QPushButton(tr("Проверить выход"), this)),
+      testResult(wrappingLabel(QStringLiteral("testResult"), this)),
       settingView(new QLineEdit(this)),
       settingProblem(wrappingLabel(QStringLiteral("settingProblem"), this)),
       storedLabel(wrappingLabel(QStringLiteral("storedLabel"), this)),
@@ -97,9 +104,18 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent, const QS
     auto *closeButton = new QPushButton(tr("Закрыть"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
 
+    testButton->setObjectName(QStringLiteral("testButton"));
+    testButton->setToolTip(tr("Восемь ламп этого выхода загораются по очереди, около двух секунд; на других выходах "
+                              "программа играет дальше"));
+    auto *testRow = new QHBoxLayout;
+    testRow->addWidget(testButton);
+    testRow->addWidget(testResult, 1);
+    auto *formColumn = new QVBoxLayout;
+    formColumn->addWidget(forms, 1);
+    formColumn->addLayout(testRow);
     auto *chooser = new QHBoxLayout;
     chooser->addWidget(kindList, 2);
-    chooser->addWidget(forms, 3);
+    chooser->addLayout(formColumn, 3);
     auto *settingRow = new QHBoxLayout;
     settingRow->addWidget(new QLabel(tr("Настройка:"), this));
     settingRow->addWidget(settingView, 1);
@@ -124,7 +140,12 @@ PortDialog::PortDialog(const PortLibraryInfo &library, QWidget *parent, const QS
     restartLaterButton->hide();
     resultLabel->hide();
 
-    connect(kindList, &QListWidget::currentRowChanged, forms, &QStackedWidget::setCurrentIndex);
+    connect(kindList, &QListWidget::currentRowChanged, this, [this](int row) {
+        forms->setCurrentIndex(row);
+        testResult->clear();
+    });
+    connect(testButton, &QPushButton::clicked, this, &PortDialog::testSelectedOutput);
+    testButton->setVisible(library.testsOutputs());
     connect(kindList, &QListWidget::itemChanged, this, &PortDialog::showSetting);
     connect(storeButton, &QPushButton::clicked, this, &PortDialog::storeChoice);
     connect(restartNowButton, &QPushButton::clicked, this, [this] {
@@ -205,6 +226,48 @@ void PortDialog::addRow(const QString &driver, const QString &title, const QList
     forms->addWidget(form);
     connect(form, &OutputForm::changed, this, &PortDialog::showSetting);
     rows.append({driver, title, outputs, form, item});
+}
+
+// Lights the lamps of the selected row's output, on a thread of its own: the
+// test takes about two seconds, and an Art-Net poll's second after.
+void PortDialog::testSelectedOutput()
+{
+    const int index = kindList->currentRow();
+    if (index < 0 || index >= rows.size())
+        return;
+    const Row &row = rows.at(index);
+    const QString setting = row.form->setting();
+    if (setting.isEmpty()) {
+        testResult->setText(tr("%1: %2").arg(row.title, row.form->problem()));
+        return;
+    }
+    testButton->setEnabled(false);
+    testResult->setText(tr("Лампы %1 загораются по очереди…").arg(setting));
+    auto result = std::make_shared<std::optional<PortOutputTest>>();
+    QThread *thread = QThread::create(
+        [library = library, setting, result] { *result = library.testOutput(setting, testMilliseconds); });
+    connect(thread, &QThread::finished, this, [this, setting, result] { showTestResult(setting, *result); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void PortDialog::showTestResult(const QString &setting, const std::optional<PortOutputTest> &test)
+{
+    testButton->setEnabled(true);
+    if (!test)
+        testResult->setText(tr("Драйвер порта не умеет проверять выходы."));
+    else if (test->problem)
+        testResult->setText(tr("Проверка %1 не удалась: %2").arg(setting, portProblemFix(*test->problem)));
+    else if (test->polled && test->answered == 0)
+        testResult->setText(tr("Лампы %1 загорелись по очереди, но на опрос Art-Net (ArtPoll) по адресу %2 никто не "
+                               "ответил: узел выключен, он в другой сети или это не узел Art-Net.")
+                                .arg(setting, *test->polled));
+    else if (test->polled)
+        testResult->setText(tr("Лампы %1 загорелись по очереди; на опрос Art-Net ответило узлов: %2.")
+                                .arg(setting)
+                                .arg(test->answered));
+    else
+        testResult->setText(tr("Лампы %1 загорелись по очереди.").arg(setting));
 }
 
 // The rows of the stored choice are checked, else those of the output that

@@ -63,6 +63,8 @@ private:
     void showLibraryNote(const std::optional<QList<PortOutput>> &outputs);
     void storeChoice();
     void showPlayed(const QString &setting);
+    void testSelectedOutput();
+    void showTestResult(const QString &setting, const std::optional<PortOutputTest> &test);
     bool rowPlays(const Row &row) const;
 
     const PortLibraryInfo library;
@@ -72,6 +74,8 @@ private:
     QLabel *libraryNote;
     QListWidget *kindList;
     QStackedWidget *forms;
+    QPushButton *testButton;
+    QLabel *testResult;
     QLineEdit *settingView;
     QLabel *settingProblem;
     QLabel *storedLabel;

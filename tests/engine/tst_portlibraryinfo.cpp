@@ -34,6 +34,7 @@ private slots:
     void parsesTheState();
     void parsesTheOutputs();
     void parsesArtNetNodes();
+    void parsesAnOutputTest();
     void ourLibraryThroughTheProgram();
 };
 
@@ -152,6 +153,19 @@ void TestPortLibraryInfo::parsesArtNetNodes()
         "reason=no-network-interface\ndetail=no network interface is up\n", false);
     QCOMPARE(failed.problem,
              std::optional<PortProblem>(PortProblem{"no-network-interface", "no network interface is up"}));
+}
+
+void TestPortLibraryInfo::parsesAnOutputTest()
+{
+    const PortOutputTest lit = PortLibraryInfo::parseOutputTest("lit=1\n", true);
+    QVERIFY(!lit.problem && !lit.polled);
+    const PortOutputTest silent = PortLibraryInfo::parseOutputTest("lit=1\npolled=10.0.0.5\nanswered=0\n", true);
+    QCOMPARE(silent.polled, std::optional<QString>("10.0.0.5"));
+    QCOMPARE(silent.answered, 0);
+    QCOMPARE(PortLibraryInfo::parseOutputTest("lit=1\npolled=2.255.255.255\nanswered=3\n", true).answered, 3);
+    const PortOutputTest failed = PortLibraryInfo::parseOutputTest(
+        "reason=held-by\ndetail=held by cups\nholder=cups (pid 812)\n", false);
+    QCOMPARE(failed.problem, std::optional<PortProblem>(PortProblem{"held-by", "held by cups", {{"holder", "cups (pid 812)"}}}));
 }
 
 void TestPortLibraryInfo::ourLibraryThroughTheProgram()

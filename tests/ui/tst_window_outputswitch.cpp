@@ -30,19 +30,35 @@ namespace {
 constexpr std::int64_t tickNs = 10'000'000;
 constexpr unsigned long dataAddress = 888;
 
-// The times of the data writes on a simulated port, from its ring.
-std::vector<std::uint64_t> dataWriteTimes(const QString &file)
+// The data writes on a simulated port, from its ring.
+std::vector<dlportio::RegisterWrite> dataWrites(const QString &file)
 {
     auto opened = dlportio::SimPort::open(file.toStdString(), dlportio::SimPort::Access::ExistingOnly);
-    std::vector<std::uint64_t> times;
+    std::vector<dlportio::RegisterWrite> writes;
     if (!opened.port)
-        return times;
+        return writes;
     std::uint64_t cursor = 0;
     for (const dlportio::RegisterWrite &write : opened.port->readWrites(cursor).writes) {
         if (write.address == dataAddress)
-            times.push_back(write.timeNs);
+            writes.push_back(write);
     }
+    return writes;
+}
+
+std::vector<std::uint64_t> dataWriteTimes(const QString &file)
+{
+    std::vector<std::uint64_t> times;
+    for (const dlportio::RegisterWrite &write : dataWrites(file))
+        times.push_back(write.timeNs);
     return times;
+}
+
+std::vector<int> dataValues(const QString &file)
+{
+    std::vector<int> values;
+    for (const dlportio::RegisterWrite &write : dataWrites(file))
+        values.push_back(write.value);
+    return values;
 }
 
 // How late each step came after the tick it belongs to, on the grid of the
@@ -111,6 +127,21 @@ void WindowOutputSwitchTest::choicePlaysAtOnce()
     // The first port is let go once the engine has moved on; the second steps.
     QTRY_VERIFY_WITH_TIMEOUT(!dlportio::SimPort::playedBy(first.toStdString()).has_value(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(dataWriteTimes(second).size() > 20, 5000);
+
+    // The Test button lights the playing port's lamps one by one, the engine's
+    // steps passed over meanwhile, and the show goes on after.
+    const std::size_t stepsBeforeTest = dataValues(second).size();
+    auto *test = child<QPushButton>(dialog, "testButton");
+    QTest::mouseClick(test, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(test->isEnabled(), true, 10000);
+    QCOMPARE(child<QLabel>(dialog, "testResult")->text(),
+             QStringLiteral("Лампы sim:%1 загорелись по очереди.").arg(second));
+    const std::vector<int> values = dataValues(second);
+    const auto lampOne = std::find(values.begin() + long(stepsBeforeTest), values.end(), 1);
+    QVERIFY(lampOne != values.end());
+    QCOMPARE(std::vector<int>(lampOne, std::min(lampOne + 9, values.end())),
+             (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 128, 0}));
+    QTRY_VERIFY_WITH_TIMEOUT(dataValues(second).size() > values.size() + 5, 5000);
     port.stop();
 
     // One step per tick across the switch: none lost, none doubled, and on

@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 
 #include <cstring>
 
@@ -37,6 +38,10 @@ struct FakeLibrary
     int storeResult = 0;
     QByteArray storeMessage;
     QStringList storedSettings;
+    int testResult = 0;
+    QByteArray testText = "lit=1\n";
+    QStringList testedSettings;
+    Qt::HANDLE testedOn = nullptr;
 };
 FakeLibrary fake;
 
@@ -59,7 +64,20 @@ int storeChoice(const char *setting, char *message, size_t size)
     return fake.storeResult;
 }
 
-PortLibraryInfo fullLibrary() { return PortLibraryInfo(describeState, listOutputs, storeChoice); }
+int testOutput(const char *setting, int milliseconds, char *buffer, size_t size)
+{
+    fake.testedSettings << QStringLiteral("%1 %2").arg(QString::fromUtf8(setting)).arg(milliseconds);
+    fake.testedOn = QThread::currentThreadId();
+    copyOut(fake.testText, buffer, size);
+    return fake.testResult;
+}
+
+PortLibraryInfo fullLibrary()
+{
+    PortLibraryInfo library(describeState, listOutputs, storeChoice);
+    library.setTestOutput(testOutput);
+    return library;
+}
 
 const QByteArray playingSim = "setting=sim:/run/user/1000/DLPortIO.sim\ndriver=sim\nsource=automatic\n"
                               "config-file=/home/u/.config/DLPortIO/port.conf\nusable=1\n";
@@ -170,6 +188,8 @@ private slots:
     void storesTheChoice();
     void playsTheChoiceAtOnce_data();
     void playsTheChoiceAtOnce();
+    void testsTheSelectedOutput_data();
+    void testsTheSelectedOutput();
     void offersTheDriverInstaller();
     void twoFunctionLibrary();
     void windowWithoutLibraryOpensTheDialog();
@@ -567,6 +587,57 @@ void WindowPortDialogTest::playsTheChoiceAtOnce()
     fake.storeResult = -1;
     QTest::mouseClick(part<QPushButton>(&dialog, "storeButton"), Qt::LeftButton);
     QCOMPARE(played, QStringList());
+}
+
+void WindowPortDialogTest::testsTheSelectedOutput_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("lit") << 0 << QByteArray("lit=1\n")
+                         << QStringLiteral("Лампы artnet:10.0.0.5 загорелись по очереди.");
+    QTest::newRow("a node answered")
+        << 0 << QByteArray("lit=1\npolled=10.0.0.5\nanswered=1\n")
+        << QStringLiteral("Лампы artnet:10.0.0.5 загорелись по очереди; на опрос Art-Net ответило узлов: 1.");
+    QTest::newRow("no node answered")
+        << 1 << QByteArray("lit=1\npolled=10.0.0.5\nanswered=0\n")
+        << QStringLiteral("Лампы artnet:10.0.0.5 загорелись по очереди, но на опрос Art-Net (ArtPoll) по адресу "
+                          "10.0.0.5 никто не ответил: узел выключен, он в другой сети или это не узел Art-Net.");
+    QTest::newRow("could not be had")
+        << -1 << QByteArray("reason=no-socket\ndetail=no socket\nsystem-error=Too many open files\n")
+        << QStringLiteral("Проверка artnet:10.0.0.5 не удалась: система не даёт сокет UDP: Too many open files");
+}
+
+// The selected row's output is tested off the window's thread, and the
+// dialog says what came of it.
+void WindowPortDialogTest::testsTheSelectedOutput()
+{
+    QFETCH(int, result);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, shown);
+    fake.outputs = twoOutputs + "\n\nsetting=artnet:HOST\ndriver=artnet\nusable=1\n";
+    fake.testResult = result;
+    fake.testText = text;
+    PortDialog dialog(fullLibrary());
+    dialog.show();
+    auto *test = part<QPushButton>(&dialog, "testButton");
+    QCOMPARE(test->isVisible(), true);
+    part<QListWidget>(&dialog, "outputKinds")->setCurrentItem(row(&dialog, QStringLiteral("Art-Net")));
+    // A form with a wrong field has nothing to test.
+    QTest::mouseClick(test, Qt::LeftButton);
+    QCOMPARE(part<QLabel>(&dialog, "testResult")->text(), QStringLiteral("Art-Net: введите адрес узла Art-Net"));
+    QCOMPARE(fake.testedSettings, QStringList());
+
+    part<QLineEdit>(&dialog, "artNetAddress")->setText(QStringLiteral("10.0.0.5"));
+    QTest::mouseClick(test, Qt::LeftButton);
+    QCOMPARE(test->isEnabled(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(test->isEnabled(), true, 10000);
+    QCOMPARE(fake.testedSettings, QStringList{QStringLiteral("artnet:10.0.0.5 2000")});
+    QVERIFY(fake.testedOn != QThread::currentThreadId());
+    QCOMPARE(part<QLabel>(&dialog, "testResult")->text(), shown);
+    // Testing is no choice: nothing was stored.
+    QCOMPARE(fake.storedSettings, QStringList());
 }
 
 // A parallel port that the installer would open up: its button runs the
