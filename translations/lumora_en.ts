@@ -1291,6 +1291,10 @@
         <source>Лампы %1 загорелись по очереди.</source>
         <translation>The lamps of %1 lit one after another.</translation>
     </message>
+    <message>
+        <source>Выходы, которые видит драйвер порта. Отметьте те, что должны играть (можно несколько), настройте их и нажмите «Запомнить выбор»: выбор заиграет сразу и при следующих запусках программы.</source>
+        <translation>The outputs the port driver sees. Check those that are to play (several may), set them up and press “Store choice”: the choice plays at once and at the next starts of the program.</translation>
+    </message>
 </context>
 <context>
     <name>PortProblem</name>
