@@ -204,6 +204,9 @@ QList<PortOutput> PortLibraryInfo::parseOutputs(const QString &text)
         output.usable = flag(fields, QStringLiteral("usable"));
         output.playing = flag(fields, QStringLiteral("playing"));
         output.detail = fields.value(QStringLiteral("detail"));
+        output.vendor = fields.value(QStringLiteral(DLPORTIO_KEY_VENDOR));
+        output.product = fields.value(QStringLiteral(DLPORTIO_KEY_PRODUCT));
+        output.serial = fields.value(QStringLiteral(DLPORTIO_KEY_SERIAL));
         if (!output.usable) {
             output.problem = problemFields(fields, QString())
                                  .value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});

@@ -60,6 +60,10 @@ struct PortOutput
     bool playing = false;
     QString detail;  // what it is, or why it cannot be used
     std::optional<PortProblem> problem;  // when not usable
+    // What a USB device says of itself; empty when the library does not say.
+    QString vendor;
+    QString product;
+    QString serial;
 };
 
 // An Art-Net node that answered a poll.

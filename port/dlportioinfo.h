@@ -77,6 +77,14 @@ int DlPortDescribeState(char *buffer, size_t size);
  *   reason=    when not usable: a reason code (below)
  *   detail=    one English line: what it is, or why it cannot be used and the fix
  *   device=, holder=, ...  when not usable: the reason's arguments (below)
+ *   vendor=    optional, for a USB device: its manufacturer as it names itself
+ *   product=   optional: its product name, as above
+ *   serial=    optional: its serial number, as above
+ *
+ * A USB-DMX interface is listed by its name in /dev/serial/by-id where udev
+ * made one (dmxusb:/dev/serial/by-id/usb-FTDI_..._A10KXYZ-if00-port0), which
+ * names the same interface after it is plugged in again elsewhere; by its
+ * /dev/ttyUSBn otherwise. Its device= is the tty itself.
  *
  * Does not make the library's choice: listing claims nothing.
  */
@@ -266,6 +274,10 @@ int DlPortCloseRetiredOutputs(void);
 #define DLPORTIO_ARGUMENT_ADDRESS "address"
 #define DLPORTIO_ARGUMENT_FORM "form"
 #define DLPORTIO_ARGUMENT_SYSTEM_ERROR "system-error"
+
+#define DLPORTIO_KEY_VENDOR "vendor"
+#define DLPORTIO_KEY_PRODUCT "product"
+#define DLPORTIO_KEY_SERIAL "serial"
 
 #ifdef __cplusplus
 }

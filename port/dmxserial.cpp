@@ -1,12 +1,14 @@
 // termios2 lives in the kernel's own headers, which clash with glibc's
 // <termios.h>; this file includes only the kernel's.
 #include "port/dmxserial.h"
+#include "port/hostsystem.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -44,6 +46,16 @@ public:
         fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             error = openFailure(errno);
+            return false;
+        }
+        // One sender to a line: frames of two would cut into each other. The
+        // lock is on the device itself, so it holds whichever name opened it
+        // (/dev/ttyUSB0 or its link in /dev/serial/by-id), in this process or
+        // another. A device without locks is played all the same.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            const std::string holder = flockHolder(fd);
+            error = "it is held by " + (holder.empty() ? std::string("another program") : holder);
+            close();
             return false;
         }
         if (!setUpLine(error)) {

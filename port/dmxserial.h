@@ -17,8 +17,9 @@ class DmxLine
 {
 public:
     virtual ~DmxLine() = default;
-    // Opens the device and sets the line to 250000 baud 8N2, raw. False with
-    // the reason in error when that cannot be done.
+    // Opens the device, takes its exclusive flock and sets the line to 250000
+    // baud 8N2, raw. False with the reason in error when that cannot be done
+    // (another sender holds the device, under any of its names).
     virtual bool open(std::string &error) = 0;
     virtual void close() = 0;
     // Waits until everything written has left the line.

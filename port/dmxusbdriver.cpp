@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -318,25 +319,92 @@ std::vector<std::string> ftdiSerialDevices()
     return devices;
 }
 
+// The name udev gave the interface in /dev/serial/by-id (usb-FTDI_..._A10KXYZ-if00-port0):
+// it names the same interface whichever order the interfaces were plugged in,
+// where ttyUSBn does not. Empty when there is none, or when the name holds a
+// character that a setting cannot carry (udev keeps '+', which joins outputs).
+std::string stableName(const std::string &name)
+{
+    const std::string byId = devDirectory() + "/serial/by-id/";
+    std::vector<std::string> names;
+    DIR *links = opendir(byId.c_str());
+    if (!links)
+        return {};
+    while (const dirent *entry = readdir(links)) {
+        const std::string link = entry->d_name;
+        char target[PATH_MAX] = {};
+        const ssize_t length = readlink((byId + link).c_str(), target, sizeof target - 1);
+        if (length <= 0 || link.find_first_of("+?&") != std::string::npos)
+            continue;
+        // udev's link is relative ("../../ttyUSB0"); its last part is the tty.
+        const std::string resolved(target, std::size_t(length));
+        if (resolved.substr(resolved.rfind('/') + 1) == name)
+            names.push_back(byId + link);
+    }
+    closedir(links);
+    std::sort(names.begin(), names.end());
+    return names.empty() ? std::string() : names.front();
+}
+
+// The USB device's own descriptions, from the directory above the tty's interface.
+struct UsbDescription
+{
+    std::string vendor;
+    std::string product;
+    std::string serial;
+};
+
+UsbDescription usbDescription(const std::string &name)
+{
+    const std::string device = sysDirectory() + "/class/tty/" + name + "/device/../../";
+    return {readLine(device + "manufacturer"), readLine(device + "product"), readLine(device + "serial")};
+}
+
+// "FTDI USB serial interface "FT232R USB UART" by FTDI, serial A10KXYZ"
+std::string describe(const UsbDescription &usb)
+{
+    std::string what = "FTDI USB serial interface";
+    if (!usb.product.empty())
+        what += " \"" + usb.product + "\"";
+    if (!usb.vendor.empty())
+        what += " by " + usb.vendor;
+    if (!usb.serial.empty())
+        what += ", serial " + usb.serial;
+    return what;
+}
+
+void addDescription(OutputListing &listing, const UsbDescription &usb)
+{
+    const std::pair<const char *, const std::string &> keys[] = {
+        {DLPORTIO_KEY_VENDOR, usb.vendor}, {DLPORTIO_KEY_PRODUCT, usb.product}, {DLPORTIO_KEY_SERIAL, usb.serial}};
+    for (const auto &[key, value] : keys) {
+        if (!value.empty())
+            listing.description.push_back({key, value});
+    }
+}
+
 void list(std::vector<OutputListing> &outputs)
 {
     const std::vector<std::string> names = ftdiSerialDevices();
     for (const std::string &name : names) {
-        const std::string device = devDirectory() + "/" + name;
-        const std::string product = readLine(sysDirectory() + "/class/tty/" + name + "/device/../../product");
-        const std::string what = "FTDI USB serial interface" + (product.empty() ? "" : " \"" + product + "\"");
-        if (::access(device.c_str(), R_OK | W_OK) == 0) {
+        const std::string node = devDirectory() + "/" + name;
+        const std::string stable = stableName(name);
+        const std::string device = stable.empty() ? node : stable;
+        const UsbDescription usb = usbDescription(name);
+        const std::string what = describe(usb);
+        if (::access(node.c_str(), R_OK | W_OK) == 0) {
             outputs.push_back({scheme + device, "dmxusb", true, what + " for DMX"});
-            continue;
+        } else {
+            outputs.push_back(unusableListing(
+                scheme + device, "dmxusb",
+                {DLPORTIO_REASON_NO_PERMISSION,
+                 what + ": cannot be opened by this user (the group dialout: sudo adduser $USER dialout, then log "
+                        "in again)",
+                 {{DLPORTIO_ARGUMENT_DEVICE, node},
+                  {DLPORTIO_ARGUMENT_GROUP, "dialout"},
+                  {DLPORTIO_ARGUMENT_SYSTEM_ERROR, std::strerror(errno)}}}));
         }
-        outputs.push_back(unusableListing(
-            scheme + device, "dmxusb",
-            {DLPORTIO_REASON_NO_PERMISSION,
-             what + ": cannot be opened by this user (the group dialout: sudo adduser $USER dialout, then log "
-                    "in again)",
-             {{DLPORTIO_ARGUMENT_DEVICE, device},
-              {DLPORTIO_ARGUMENT_GROUP, "dialout"},
-              {DLPORTIO_ARGUMENT_SYSTEM_ERROR, std::strerror(errno)}}}));
+        addDescription(outputs.back(), usb);
     }
     if (names.empty())
         outputs.push_back(unusableListing(std::string(scheme) + "/dev/ttyUSBn", "dmxusb",

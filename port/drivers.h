@@ -22,6 +22,7 @@ struct OutputListing
     std::string detail;   // one line: what it is, or why it cannot be used and the fix
     std::string reason = {};  // when not usable: a reason code (dlportioinfo.h)
     ProblemArguments arguments = {};  // and its arguments
+    ProblemArguments description = {};  // what the device says of itself: vendor=, product=, serial=
 };
 
 // An output that cannot be used now, listed with why.

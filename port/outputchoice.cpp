@@ -208,7 +208,8 @@ std::string describeOutputs(const PlayingNow *playing)
             + flag("playing", isPlayed(output.setting));
         if (!output.usable)
             text += line("reason", output.reason.empty() ? DLPORTIO_REASON_UNUSABLE : output.reason);
-        text += line("detail", output.detail) + argumentLines("", output.arguments);
+        text += line("detail", output.detail) + argumentLines("", output.arguments)
+            + argumentLines("", output.description);
     }
     return text;
 }

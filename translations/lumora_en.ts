@@ -1645,6 +1645,10 @@
         <source>этот интерфейс сейчас не подключён</source>
         <translation>this interface is not plugged in now</translation>
     </message>
+    <message>
+        <source>серийный номер %1</source>
+        <translation>serial %1</translation>
+    </message>
 </context>
 <context>
     <name>WiringDiagram</name>

@@ -6,6 +6,7 @@
 #include "ui/portproblemtext.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,37 @@ QString deviceOf(const PortOutput &output)
     return read ? read->device : output.setting;
 }
 
+const QString stableNames = QStringLiteral("/dev/serial/by-id/");
+
+// A stable name is long but says which interface it is on its own; its
+// folder says nothing. A tty keeps its whole path.
+QString shownName(const QString &device)
+{
+    return device.contains(stableNames) ? device.section(QLatin1Char('/'), -1) : device;
+}
+
+// "FTDI, FT232R USB UART, serial A10KXYZ" from what the device says of
+// itself; the library's English line from a library that does not say it.
+QString descriptionOf(const PortOutput &output)
+{
+    QStringList parts;
+    for (const QString &part : {output.vendor, output.product}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    if (!output.serial.isEmpty())
+        parts << UsbDmxForm::tr("серийный номер %1").arg(output.serial);
+    return parts.isEmpty() ? output.detail : parts.join(QStringLiteral(", "));
+}
+
+// The same device under another name (a stored /dev/ttyUSB0 that is now
+// listed by its stable name, or the other way round).
+bool isSameDevice(const QString &one, const QString &other)
+{
+    const QString canonical = QFileInfo(one).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+}
+
 } // namespace
 
 UsbDmxForm::UsbDmxForm(const QList<PortOutput> &interfaces, QWidget *parent)
@@ -35,8 +67,10 @@ UsbDmxForm::UsbDmxForm(const QList<PortOutput> &interfaces, QWidget *parent)
             continue;
         found << output;
         const QString device = deviceOf(output);
-        this->interfaces->addItem(output.detail.isEmpty() ? device : device + QStringLiteral(" (") + output.detail
-                                                                            + QLatin1Char(')'),
+        const QString description = descriptionOf(output);
+        const QString name = shownName(device);
+        this->interfaces->addItem(description.isEmpty() ? name : name + QStringLiteral(" (") + description
+                                                                     + QLatin1Char(')'),
                                   device);
     }
     this->interfaces->setObjectName(QStringLiteral("usbDmxInterfaces"));
@@ -82,6 +116,10 @@ bool UsbDmxForm::load(const QString &setting)
     if (!stored)
         return false;
     int index = interfaces->findData(stored->device);
+    for (int i = 0; index < 0 && i < found.size(); ++i) {
+        if (isSameDevice(stored->device, interfaces->itemData(i).toString()))
+            index = i;
+    }
     if (index < 0) {
         interfaces->addItem(stored->device, stored->device);  // stored, but not plugged in now
         index = interfaces->count() - 1;

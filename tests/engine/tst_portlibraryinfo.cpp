@@ -123,8 +123,11 @@ void TestPortLibraryInfo::parsesTheOutputs()
         "setting=sim:/run/DLPortIO.sim\ndriver=sim\nusable=1\nplaying=1\ndetail=the simulated port\n\n"
         "setting=/dev/parport0\ndriver=ppdev\nusable=0\nplaying=0\nreason=no-permission\ndetail=join lp\n"
         "group=lp\n\n"
-        "setting=artnet:10.0.0.7\ndriver=artnet\nusable=0\ndetail=no route\n");
-    QCOMPARE(outputs.size(), 3);
+        "setting=artnet:10.0.0.7\ndriver=artnet\nusable=0\ndetail=no route\n\n"
+        "setting=dmxusb:/dev/serial/by-id/usb-FTDI_X_A1-if00-port0\ndriver=dmxusb\nusable=0\n"
+        "reason=no-permission\ndetail=join dialout\ndevice=/dev/ttyUSB0\ngroup=dialout\nvendor=FTDI\n"
+        "product=FT232R USB UART\nserial=A1\n");
+    QCOMPARE(outputs.size(), 4);
     QCOMPARE(outputs[0].setting, QString("sim:/run/DLPortIO.sim"));
     QVERIFY(outputs[0].usable && outputs[0].playing && !outputs[0].problem);
     QCOMPARE(outputs[0].detail, QString("the simulated port"));
@@ -133,6 +136,14 @@ void TestPortLibraryInfo::parsesTheOutputs()
              std::optional<PortProblem>(PortProblem{"no-permission", "join lp", {{"group", "lp"}}}));
     // A kind this program has never heard of still shows, with the library's words.
     QCOMPARE(outputs[2].problem, std::optional<PortProblem>(PortProblem{"unusable", "no route"}));
+    QCOMPARE(outputs[2].vendor, QString());
+    // What a USB device says of itself is kept apart from the reason's arguments.
+    QCOMPARE(outputs[3].vendor, QString("FTDI"));
+    QCOMPARE(outputs[3].product, QString("FT232R USB UART"));
+    QCOMPARE(outputs[3].serial, QString("A1"));
+    QCOMPARE(outputs[3].problem, std::optional<PortProblem>(PortProblem{
+                                     "no-permission", "join dialout",
+                                     {{"device", "/dev/ttyUSB0"}, {"group", "dialout"}}}));
 }
 
 void TestPortLibraryInfo::parsesArtNetNodes()

@@ -5,8 +5,12 @@
 
 #include "port/dmxusb.h"
 #include "tests/port/dmxtestsupport.h"
+#include "tests/port/proberun.h"
+#include "tests/support/fakesystem.h"
 
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <asm/termbits.h>
@@ -124,6 +128,11 @@ QByteArray frameOf(int data, int channel = 1, int level = 255)
     return QByteArray(1, '\0') + lampSlots(data, 512, channel, level);
 }
 
+QByteArray lastOf(const QList<QByteArray> &frames)
+{
+    return frames.isEmpty() ? QByteArray() : frames.last();
+}
+
 // A pseudo-terminal pair: the output writes to the terminal side, the test
 // reads the other.
 struct PseudoTerminal
@@ -167,6 +176,17 @@ struct PseudoTerminal
     }
 };
 
+// A pseudo-terminal with a link to it, as udev names an interface in
+// /dev/serial/by-id.
+struct StablyNamedTerminal
+{
+    PseudoTerminal pty;
+    QTemporaryDir byId;
+    const QString link = byId.filePath("usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0");
+
+    bool made() { return !pty.terminal.isEmpty() && byId.isValid() && QFile::link(pty.terminal, link); }
+};
+
 } // namespace
 
 class DmxUsbTest : public QObject
@@ -182,6 +202,10 @@ private slots:
     void framesOnAPseudoTerminal();
     void notASerialLineIsSaidOnce();
     void libraryPlaysOnTheLineAndExitsPromptly();
+    void listingNamesEachInterfaceByItsStableName_data();
+    void listingNamesEachInterfaceByItsStableName();
+    void aStableNameIsPlayed();
+    void oneInterfaceUnderTwoNamesHasOneSender();
 };
 
 void DmxUsbTest::framesKeepTheDmxTiming()
@@ -404,6 +428,147 @@ void DmxUsbTest::libraryPlaysOnTheLineAndExitsPromptly()
              QStringList({"w888=165", "r888=165", "s300"}));
     QVERIFY(!frames.isEmpty());
     QCOMPARE(frames.last(), frameOf(165));
+}
+
+void DmxUsbTest::listingNamesEachInterfaceByItsStableName_data()
+{
+    QTest::addColumn<QStringList>("links");  // in dev/serial/by-id: "name>ttyUSBn"
+    QTest::addColumn<QString>("serial");     // ttyUSB0's USB serial number, "" none
+    QTest::addColumn<bool>("forbidden");     // ttyUSB0's node
+    QTest::addColumn<QString>("setting");    // ttyUSB0's listed setting, %D the test's dev
+    QTest::addColumn<QString>("otherSetting");  // ttyUSB1's
+    QTest::addColumn<QString>("detail");     // how ttyUSB0's English line starts
+
+    const QString ownLink = "usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0";
+    const QString otherLink = "usb-FTDI_FT232R_USB_UART_B20QRST-if00-port0";
+    const QString described = "FTDI USB serial interface \"FT232R USB UART\" by FTDI, serial A10KXYZ";
+    QTest::newRow("by its link") << QStringList{ownLink + ">ttyUSB0"} << "A10KXYZ" << false
+                                 << "dmxusb:%D/serial/by-id/" + ownLink << "dmxusb:%D/ttyUSB1"
+                                 << described + " for DMX";
+    QTest::newRow("no link: by its tty") << QStringList{} << "A10KXYZ" << false << "dmxusb:%D/ttyUSB0"
+                                         << "dmxusb:%D/ttyUSB1" << described + " for DMX";
+    QTest::newRow("each by its own link, plugged in the other order")
+        << QStringList{otherLink + ">ttyUSB0", ownLink + ">ttyUSB1"} << "B20QRST" << false
+        << "dmxusb:%D/serial/by-id/" + otherLink << "dmxusb:%D/serial/by-id/" + ownLink
+        << "FTDI USB serial interface \"FT232R USB UART\" by FTDI, serial B20QRST for DMX";
+    QTest::newRow("a link that a setting cannot carry")
+        << QStringList{"usb-Maker+Co_Box_A10KXYZ-if00-port0>ttyUSB0"} << "A10KXYZ" << false << "dmxusb:%D/ttyUSB0"
+        << "dmxusb:%D/ttyUSB1" << described + " for DMX";
+    QTest::newRow("no serial number")
+        << QStringList{"usb-FTDI_FT232R_USB_UART-if00-port0>ttyUSB0"} << "" << false
+        << "dmxusb:%D/serial/by-id/usb-FTDI_FT232R_USB_UART-if00-port0" << "dmxusb:%D/ttyUSB1"
+        << "FTDI USB serial interface \"FT232R USB UART\" by FTDI for DMX";
+    QTest::newRow("one this user may not open") << QStringList{ownLink + ">ttyUSB0"} << "A10KXYZ" << true
+                                                << "dmxusb:%D/serial/by-id/" + ownLink << "dmxusb:%D/ttyUSB1"
+                                                << described + ": cannot be opened by this user";
+}
+
+// A stored choice must name the same interface after a replug: the listing
+// gives udev's stable name where there is one, and the USB device's own
+// names as keys that a program can show.
+void DmxUsbTest::listingNamesEachInterfaceByItsStableName()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, serial);
+    QFETCH(bool, forbidden);
+    QFETCH(QString, setting);
+    QFETCH(QString, otherSetting);
+    QFETCH(QString, detail);
+
+    FakeSystem system;
+    QVERIFY(system.make());
+    QMap<QString, QString> own{{"manufacturer", "FTDI"}, {"product", "FT232R USB UART"}};
+    if (!serial.isEmpty())
+        own.insert("serial", serial);
+    QVERIFY(system.addUsbFtdiInterface("ttyUSB0", 1, own, forbidden));
+    QVERIFY(system.addUsbFtdiInterface("ttyUSB1", 2,
+                                       {{"manufacturer", "FTDI"}, {"product", "FT232R USB UART"}, {"serial", "Z9"}}));
+    for (const QString &link : links)
+        QVERIFY(system.addStableName(link.section('>', 0, 0), link.section('>', 1)));
+    const QString dev = system.dir.filePath("dev");
+    setting.replace("%D", dev);
+    otherSetting.replace("%D", dev);
+
+    const ProbeRun run = runProbe(system.environment(), {"list"});
+    QCOMPARE(run.exitCode, 0);
+    const QMap<QString, QString> found = run.listedOutput(setting);
+    QVERIFY2(!found.isEmpty(), qPrintable(run.out.join('\n')));
+    QCOMPARE(found.value("driver"), QString("dmxusb"));
+    QCOMPARE(found.value("usable"), QString(forbidden ? "0" : "1"));
+    QVERIFY2(found.value("detail").startsWith(detail), qPrintable(found.value("detail")));
+    QCOMPARE(found.value("vendor", "<none>"), QString("FTDI"));
+    QCOMPARE(found.value("product", "<none>"), QString("FT232R USB UART"));
+    QCOMPARE(found.value("serial", "<none>"), serial.isEmpty() ? QString("<none>") : serial);
+    // The node to give the group for is the tty itself, whatever the name.
+    QCOMPARE(found.value("device", "<none>"), forbidden ? dev + "/ttyUSB0" : QString("<none>"));
+    QVERIFY2(!run.listedOutput(otherSetting).isEmpty(), qPrintable(run.out.join('\n')));
+}
+
+void DmxUsbTest::aStableNameIsPlayed()
+{
+    StablyNamedTerminal named;
+    QVERIFY(named.made());
+    PseudoTerminal &pty = named.pty;
+    const QString &link = named.link;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DLPORTIO_PORT", "dmxusb:" + link);
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(DLPORTIO_PROBE, {DLPORTIO_LIBRARY, "w888=90", "r888", "s300"});
+
+    QByteArray pending;
+    const QList<QByteArray> frames = pty.framesUntil(frameOf(90), pending);
+    QVERIFY2(probe.waitForFinished(10000), "the program did not end");
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(probe.readAllStandardError(), QByteArray());
+    QVERIFY(!frames.isEmpty());
+    QCOMPARE(frames.last(), frameOf(90));
+}
+
+// The tty and its stable name are one interface: a second sender under the
+// other name would cut into the first one's frames, so it waits for the line.
+void DmxUsbTest::oneInterfaceUnderTwoNamesHasOneSender()
+{
+    StablyNamedTerminal named;
+    QVERIFY(named.made());
+    PseudoTerminal &pty = named.pty;
+    const QString &link = named.link;
+    // The terminal side kept open between the two senders: with none open,
+    // the other side reads a hang-up instead of waiting for frames.
+    const int keptOpen = ::open(pty.terminal.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(keptOpen >= 0);
+    const auto closeKept = qScopeGuard([keptOpen] { ::close(keptOpen); });
+
+    auto firstReports = std::make_shared<QStringList>();
+    dlportio::OutputProblem problem;
+    std::unique_ptr<dlportio::Output> first = dlportio::openDmxUsb(
+        "dmxusb:" + pty.terminal.toStdString(), dlportio::serialDmxLine(pty.terminal.toStdString()),
+        recorder(firstReports), problem);
+    QVERIFY2(first, problem.detail.c_str());
+    first->write(888, 0x0f);
+    QByteArray pending;
+    QCOMPARE(lastOf(pty.framesUntil(frameOf(0x0f), pending)).toHex(), frameOf(0x0f).toHex());
+
+    auto secondReports = std::make_shared<QStringList>();
+    std::unique_ptr<dlportio::Output> second = dlportio::openDmxUsb(
+        "dmxusb:" + link.toStdString(), dlportio::serialDmxLine(link.toStdString()), recorder(secondReports),
+        problem);
+    QVERIFY2(second, problem.detail.c_str());
+    second->write(888, 0xf0);
+    QTRY_COMPARE_WITH_TIMEOUT(secondReports->size(), 1, 3000);
+    const QString held = secondReports->first();
+    QVERIFY2(held.contains("is held by tst_dmxusb (pid " + QString::number(getpid()) + ")"), qPrintable(held));
+
+    // Meanwhile only the first one's frames, whole.
+    const QList<QByteArray> meanwhile = pty.framesUntil(frameOf(0xf0), pending, 500);
+    QVERIFY(!meanwhile.isEmpty());
+    for (const QByteArray &frame : meanwhile)
+        QCOMPARE(frame.toHex(), frameOf(0x0f).toHex());
+
+    // Once it is let go, the other name plays on the line.
+    first.reset();
+    QCOMPARE(lastOf(pty.framesUntil(frameOf(0xf0), pending)).toHex(), frameOf(0xf0).toHex());
+    QCOMPARE(*firstReports, QStringList());
 }
 
 QTEST_GUILESS_MAIN(DmxUsbTest)

@@ -1,13 +1,21 @@
-// lumora-port discover artnet against a real Art-Net node: OLA's olad with
-// its Art-Net plugin, in this test's own network (a veth pair, olad bound to
-// one end's address), configured through its own configuration files and
-// ola_patch.
+// lumora-port discover artnet and the port dialog's Art-Net form against a
+// real Art-Net node: OLA's olad with its Art-Net plugin, in this test's own
+// network (a veth pair, olad bound to one end's address), configured through
+// its own configuration files and ola_patch.
 
+#include "engine/lptport.h"
+#include "engine/portlibraryinfo.h"
 #include "tests/port/toolrun.h"
+#include "tests/support/fakesystem.h"
 #include "tests/support/privatenetwork.h"
+#include "ui/artnetform.h"
 
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -40,6 +48,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void discoverFindsTheNode();
+    void portDialogFormFindsTheNode();
 
 private:
     QTemporaryDir configDirectory;
@@ -125,5 +134,39 @@ void OlaNodeTest::discoverFindsTheNode()
              QStringList{"10.99.0.1 \"Lumora test node\" \"A node of OLA for Lumora's test\" universes 855 857 858 860"});
 }
 
-QTEST_GUILESS_MAIN(OlaNodeTest)
+// The form searches through the library as the port dialog loads it, and
+// the node it lists is the one to pick.
+void OlaNodeTest::portDialogFormFindsTheNode()
+{
+    // The library's own choice of output, made as it loads, stays in a test
+    // system of its own rather than reaching the machine's ports.
+    FakeSystem system;
+    QVERIFY(system.make());
+    system.enter();
+    const LptPort port(QStringList{QFileInfo(QStringLiteral(DLPORTIO_LIBRARY)).path()});
+    QCOMPARE(port.libraryStatus(), PortLibraryStatus::Ready);
+    const PortLibraryInfo library(port);
+    QVERIFY(library.discoversArtNet());
+
+    ArtNetForm form({}, [library](int milliseconds) { return library.discoverArtNet({}, milliseconds); });
+    form.show();
+    auto *search = form.findChild<QPushButton *>(QStringLiteral("artNetSearch"));
+    QVERIFY(search);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QCOMPARE(search->isEnabled(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(search->isEnabled(), true, 15000);
+
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("artNetSearchState"))->text(),
+             QStringLiteral("ответило узлов: 1"));
+    auto *nodes = form.findChild<QComboBox *>(QStringLiteral("artNetNodes"));
+    QVERIFY(nodes);
+    QCOMPARE(nodes->count(), 1);
+    QCOMPARE(nodes->itemText(0),
+             QStringLiteral("Lumora test node — A node of OLA for Lumora's test (10.99.0.1), "
+                            "вселенные 855, 857, 858, 860"));
+    nodes->setCurrentIndex(0);
+    QCOMPARE(form.setting(), QStringLiteral("artnet:10.99.0.1?universe=855"));
+}
+
+QTEST_MAIN(OlaNodeTest)
 #include "tst_olanode.moc"

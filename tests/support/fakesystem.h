@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -65,12 +66,48 @@ struct FakeSystem
         if (!QFile::link(QStringLiteral("../../../../bus/usb-serial/drivers/ftdi_sio"),
                          dir.filePath(device + QStringLiteral("/driver"))))
             return false;
+        return addNodeOf(name, forbidden);
+    }
+
+    // The tty's node, one this user may open or not.
+    bool addNodeOf(const QString &name, bool forbidden)
+    {
         const QString node = dir.filePath(QStringLiteral("dev/") + name);
         QFile file(node);
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.close();
         return chmod(QFile::encodeName(node).constData(), forbidden ? 0 : 0600) == 0;
+    }
+
+    // The same interface as the kernel shows it on a USB bus: the tty's device
+    // is the port below the USB interface (1-N:1.0) of a USB device (1-N)
+    // that names itself by vendor, product and serial ("" for one it lacks).
+    bool addUsbFtdiInterface(const QString &name, int usbPort, const QMap<QString, QString> &descriptions,
+                             bool forbidden = false)
+    {
+        const QString usbDevice = QStringLiteral("sys/devices/usb1/1-%1").arg(usbPort);
+        const QString port = usbDevice + QStringLiteral("/1-%1:1.0/").arg(usbPort) + name;
+        if (!QDir(dir.path()).mkpath(port) || !QDir(dir.path()).mkpath(QStringLiteral("sys/class/tty/") + name))
+            return false;
+        if (!QFile::link(QStringLiteral("../../../../../../bus/usb-serial/drivers/ftdi_sio"),
+                         dir.filePath(port + QStringLiteral("/driver")))
+            || !QFile::link(QStringLiteral("../../../") + port.mid(4),
+                            dir.filePath(QStringLiteral("sys/class/tty/") + name + QStringLiteral("/device"))))
+            return false;
+        for (auto it = descriptions.begin(); it != descriptions.end(); ++it) {
+            QFile file(dir.filePath(usbDevice + QLatin1Char('/') + it.key()));
+            if (!file.open(QIODevice::WriteOnly) || file.write(it.value().toUtf8() + '\n') < 0)
+                return false;
+        }
+        return addNodeOf(name, forbidden);
+    }
+
+    // udev's link in dev/serial/by-id to the tty (as "../../ttyUSB0").
+    bool addStableName(const QString &link, const QString &name)
+    {
+        return QDir(dir.path()).mkpath(QStringLiteral("dev/serial/by-id"))
+            && QFile::link(QStringLiteral("../../") + name, dir.filePath(QStringLiteral("dev/serial/by-id/") + link));
     }
 
     // The system environment without DLPORTIO_PORT, pointed at these directories.

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,9 @@ private slots:
     void indicatorsLeaveRoomInTheUniverse();
     void sacnFormMakesItsSetting();
     void usbDmxFormShowsTheGroupFix();
+    void usbDmxFormNamesEachInterface_data();
+    void usbDmxFormNamesEachInterface();
+    void usbDmxFormFindsAStoredInterfaceUnderItsOtherName();
     void simulatedPortFormOpensThePanel();
 };
 
@@ -308,6 +312,72 @@ void OutputFormsTest::usbDmxFormShowsTheGroupFix()
     QCOMPARE(child<QComboBox>(&none, "usbDmxInterfaces")->count(), 0);
     QCOMPARE(none.setting(), QString());
     QCOMPARE(none.problem(), QStringLiteral("не подключён ни один интерфейс USB-DMX на микросхеме FTDI"));
+}
+
+void OutputFormsTest::usbDmxFormNamesEachInterface_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("described");  // vendor, product, serial as the library lists them
+    QTest::addColumn<QString>("detail");         // the library's English line
+    QTest::addColumn<QString>("shown");
+
+    const QString stable = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0");
+    const QStringList all{QStringLiteral("FTDI"), QStringLiteral("FT232R USB UART"), QStringLiteral("A10KXYZ")};
+    const QString detail = QStringLiteral("FTDI USB serial interface \"FT232R USB UART\" by FTDI, serial A10KXYZ");
+    QTest::newRow("by its stable name") << stable << all << detail
+                                        << QStringLiteral("usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0 (FTDI, "
+                                                          "FT232R USB UART, серийный номер A10KXYZ)");
+    QTest::newRow("by its tty") << QStringLiteral("/dev/ttyUSB0") << all << detail
+                                << QStringLiteral("/dev/ttyUSB0 (FTDI, FT232R USB UART, серийный номер A10KXYZ)");
+    QTest::newRow("no serial number") << stable << QStringList{all[0], all[1], QString()} << detail
+                                      << QStringLiteral("usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0 (FTDI, "
+                                                        "FT232R USB UART)");
+    QTest::newRow("a library that does not describe it")
+        << QStringLiteral("/dev/ttyUSB0") << QStringList{QString(), QString(), QString()} << detail
+        << QStringLiteral("/dev/ttyUSB0 (") + detail + QLatin1Char(')');
+}
+
+// Each interface by the name that is stored, with what the device says of itself.
+void OutputFormsTest::usbDmxFormNamesEachInterface()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, described);
+    QFETCH(QString, detail);
+    QFETCH(QString, shown);
+
+    PortOutput output{QStringLiteral("dmxusb:") + device, QStringLiteral("dmxusb"), true, false, detail, {}};
+    output.vendor = described[0];
+    output.product = described[1];
+    output.serial = described[2];
+    UsbDmxForm form({output});
+    QCOMPARE(child<QComboBox>(&form, "usbDmxInterfaces")->currentText(), shown);
+    QCOMPARE(form.setting(), QStringLiteral("dmxusb:") + device);
+}
+
+// A choice stored as /dev/ttyUSB0 before the library named interfaces by
+// their stable names is the listed interface, not one that is unplugged.
+void OutputFormsTest::usbDmxFormFindsAStoredInterfaceUnderItsOtherName()
+{
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QFile tty(dev.filePath(QStringLiteral("ttyUSB0")));
+    QVERIFY(tty.open(QIODevice::WriteOnly));
+    tty.close();
+    QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("serial/by-id")));
+    const QString stable = dev.filePath(QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0"));
+    QVERIFY(QFile::link(QStringLiteral("../../ttyUSB0"), stable));
+    const QString other = dev.filePath(QStringLiteral("ttyUSB1"));
+    QFile otherTty(other);
+    QVERIFY(otherTty.open(QIODevice::WriteOnly));
+    otherTty.close();
+
+    UsbDmxForm form({PortOutput{QStringLiteral("dmxusb:") + other, QStringLiteral("dmxusb"), true, false, {}, {}},
+                     PortOutput{QStringLiteral("dmxusb:") + stable, QStringLiteral("dmxusb"), true, false, {}, {}}});
+    QVERIFY(form.load(QStringLiteral("dmxusb:") + tty.fileName() + QStringLiteral("?channel=9")));
+    auto *interfaces = child<QComboBox>(&form, "usbDmxInterfaces");
+    QCOMPARE(interfaces->count(), 2);
+    QCOMPARE(interfaces->currentIndex(), 1);
+    QCOMPARE(form.setting(), QStringLiteral("dmxusb:") + stable + QStringLiteral("?channel=9"));
 }
 
 // The button starts lumora-panel from the tools folder on the form's file;
