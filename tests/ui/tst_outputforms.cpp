@@ -27,6 +27,23 @@
 
 Q_DECLARE_METATYPE(QList<ArtNetNode>)
 
+namespace {
+
+// A USB-DMX interface as the library lists it.
+PortOutput usbDmxInterface(const QString &device, bool usable, const QString &detail = {},
+                           std::optional<PortProblem> problem = std::nullopt)
+{
+    PortOutput output;
+    output.setting = QStringLiteral("dmxusb:") + device;
+    output.driver = QStringLiteral("dmxusb");
+    output.usable = usable;
+    output.detail = detail;
+    output.problem = std::move(problem);
+    return output;
+}
+
+} // namespace
+
 class OutputFormsTest : public QObject
 {
     Q_OBJECT
@@ -287,11 +304,11 @@ void OutputFormsTest::sacnFormMakesItsSetting()
 
 void OutputFormsTest::usbDmxFormShowsTheGroupFix()
 {
-    PortOutput locked{QStringLiteral("dmxusb:/dev/ttyUSB1"), QStringLiteral("dmxusb"), false, false,
-                      QStringLiteral("FTDI FT232R, serial A1B2"),
-                      PortProblem{QStringLiteral("no-permission"), QStringLiteral("cannot be opened"),
-                                  {{QStringLiteral("group"), QStringLiteral("dialout")}}}};
-    PortOutput open{QStringLiteral("dmxusb:/dev/ttyUSB0"), QStringLiteral("dmxusb"), true, false, QString(), {}};
+    const PortOutput locked = usbDmxInterface(
+        QStringLiteral("/dev/ttyUSB1"), false, QStringLiteral("FTDI FT232R, serial A1B2"),
+        PortProblem{QStringLiteral("no-permission"), QStringLiteral("cannot be opened"),
+                    {{QStringLiteral("group"), QStringLiteral("dialout")}}});
+    const PortOutput open = usbDmxInterface(QStringLiteral("/dev/ttyUSB0"), true);
     UsbDmxForm form({open, locked});
     form.show();
     auto *interfaces = child<QComboBox>(&form, "usbDmxInterfaces");
@@ -307,8 +324,8 @@ void OutputFormsTest::usbDmxFormShowsTheGroupFix()
                             "войдите в систему снова"));
 
     // Nothing plugged in: the library's stand-in entry is no interface to pick.
-    UsbDmxForm none({PortOutput{QStringLiteral("dmxusb:/dev/ttyUSBn"), QStringLiteral("dmxusb"), false, false,
-                                QString(), PortProblem{QStringLiteral("no-ftdi-interface"), QString(), {}}}});
+    UsbDmxForm none({usbDmxInterface(QStringLiteral("/dev/ttyUSBn"), false, QString(),
+                                     PortProblem{QStringLiteral("no-ftdi-interface"), QString(), {}})});
     QCOMPARE(child<QComboBox>(&none, "usbDmxInterfaces")->count(), 0);
     QCOMPARE(none.setting(), QString());
     QCOMPARE(none.problem(), QStringLiteral("не подключён ни один интерфейс USB-DMX на микросхеме FTDI"));
@@ -345,7 +362,7 @@ void OutputFormsTest::usbDmxFormNamesEachInterface()
     QFETCH(QString, detail);
     QFETCH(QString, shown);
 
-    PortOutput output{QStringLiteral("dmxusb:") + device, QStringLiteral("dmxusb"), true, false, detail, {}};
+    PortOutput output = usbDmxInterface(device, true, detail);
     output.vendor = described[0];
     output.product = described[1];
     output.serial = described[2];
@@ -371,8 +388,7 @@ void OutputFormsTest::usbDmxFormFindsAStoredInterfaceUnderItsOtherName()
     QVERIFY(otherTty.open(QIODevice::WriteOnly));
     otherTty.close();
 
-    UsbDmxForm form({PortOutput{QStringLiteral("dmxusb:") + other, QStringLiteral("dmxusb"), true, false, {}, {}},
-                     PortOutput{QStringLiteral("dmxusb:") + stable, QStringLiteral("dmxusb"), true, false, {}, {}}});
+    UsbDmxForm form({usbDmxInterface(other, true), usbDmxInterface(stable, true)});
     QVERIFY(form.load(QStringLiteral("dmxusb:") + tty.fileName() + QStringLiteral("?channel=9")));
     auto *interfaces = child<QComboBox>(&form, "usbDmxInterfaces");
     QCOMPARE(interfaces->count(), 2);
