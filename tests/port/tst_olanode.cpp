@@ -3,19 +3,24 @@
 // network (a veth pair, olad bound to one end's address), configured through
 // its own configuration files and ola_patch.
 
+#include "tests/port/toolrun.h"
+#include "tests/support/privatenetwork.h"
+
+// The port dialog's form is there where the window is built.
+#ifdef LUMORA_WITH_PORT_DIALOG
 #include "engine/lptport.h"
 #include "engine/portlibraryinfo.h"
-#include "tests/port/toolrun.h"
 #include "tests/support/fakesystem.h"
-#include "tests/support/privatenetwork.h"
 #include "ui/artnetform.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#endif
+
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -48,7 +53,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void discoverFindsTheNode();
+#ifdef LUMORA_WITH_PORT_DIALOG
     void portDialogFormFindsTheNode();
+#endif
 
 private:
     QTemporaryDir configDirectory;
@@ -134,6 +141,7 @@ void OlaNodeTest::discoverFindsTheNode()
              QStringList{"10.99.0.1 \"Lumora test node\" \"A node of OLA for Lumora's test\" universes 855 857 858 860"});
 }
 
+#ifdef LUMORA_WITH_PORT_DIALOG
 // The form searches through the library as the port dialog loads it, and
 // the node it lists is the one to pick.
 void OlaNodeTest::portDialogFormFindsTheNode()
@@ -167,6 +175,7 @@ void OlaNodeTest::portDialogFormFindsTheNode()
     nodes->setCurrentIndex(0);
     QCOMPARE(form.setting(), QStringLiteral("artnet:10.99.0.1?universe=855"));
 }
+#endif
 
 QTEST_MAIN(OlaNodeTest)
 #include "tst_olanode.moc"
