@@ -3,6 +3,7 @@
 #include "port/artnet.h"
 #include "port/artnetdiscovery.h"
 #include "port/dmxnetwork.h"
+#include "port/dmxuniverse.h"
 #include "port/drivers.h"
 #include "port/playingoutputs.h"
 #include "port/simport.h"
@@ -24,10 +25,10 @@ const std::string artNetScheme = "artnet:";
 // The node (or network) an Art-Net setting sends to: "HOST[:PORT]".
 std::optional<std::string> artNetTarget(const std::string &setting)
 {
-    if (setting.compare(0, artNetScheme.size(), artNetScheme) != 0)
+    const std::optional<SettingParts> parts = splitSetting(setting, artNetScheme);
+    if (!parts)
         return std::nullopt;
-    const std::string target = setting.substr(artNetScheme.size());
-    return target.substr(0, target.find('?'));
+    return parts->target;
 }
 
 } // namespace
