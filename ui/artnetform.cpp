@@ -1,6 +1,7 @@
 #include "ui/artnetform.h"
 
 #include "ui/dmxplacementfields.h"
+#include "ui/offthread.h"
 #include "ui/outputsettings.h"
 #include "ui/portproblemtext.h"
 
@@ -13,9 +14,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThread>
 
-#include <memory>
 
 namespace {
 
@@ -162,12 +161,10 @@ void ArtNetForm::search()
 {
     searchButton->setEnabled(false);
     searchState->setText(tr("ищу узлы Art-Net…"));
-    // The poll blocks for seconds: a thread of its own, which may outlive the form.
-    auto result = std::make_shared<std::optional<ArtNetNodes>>();
-    QThread *thread = QThread::create([discover = discover, result] { *result = discover(searchMilliseconds); });
-    connect(thread, &QThread::finished, this, [this, result] { showNodes(*result); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    // The poll blocks for seconds.
+    runOffThread(
+        this, [discover = discover] { return discover(searchMilliseconds); },
+        [this](const std::optional<ArtNetNodes> &found) { showNodes(found); });
 }
 
 void ArtNetForm::showNodes(const std::optional<ArtNetNodes> &answer)

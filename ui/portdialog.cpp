@@ -1,6 +1,7 @@
 #include "ui/portdialog.h"
 
 #include "ui/artnetform.h"
+#include "ui/offthread.h"
 #include "ui/otheroutputform.h"
 #include "ui/outputsettings.h"
 #include "ui/parallelportform.h"
@@ -16,11 +17,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -243,12 +242,9 @@ void PortDialog::testSelectedOutput()
     }
     testButton->setEnabled(false);
     testResult->setText(tr("Лампы %1 загораются по очереди…").arg(setting));
-    auto result = std::make_shared<std::optional<PortOutputTest>>();
-    QThread *thread = QThread::create(
-        [library = library, setting, result] { *result = library.testOutput(setting, testMilliseconds); });
-    connect(thread, &QThread::finished, this, [this, setting, result] { showTestResult(setting, *result); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    runOffThread(
+        this, [library = library, setting] { return library.testOutput(setting, testMilliseconds); },
+        [this, setting](const std::optional<PortOutputTest> &test) { showTestResult(setting, test); });
 }
 
 void PortDialog::showTestResult(const QString &setting, const std::optional<PortOutputTest> &test)
