@@ -292,4 +292,4 @@ void WindowSettingsStoreTest::failedSaveIsShownInTheStatusBar()
 }
 
 QTEST_MAIN(WindowSettingsStoreTest)
-#include "tst_window_settingsstore.moc"
+#include "tst_window_settings.moc"

@@ -40,8 +40,8 @@ void MainWindow::on_action_9_changed()
     ui->mainToolBar->setVisible(ui->action_9->isChecked());
 }
 
-// The port dialog's entry lives in portchoice.cpp, the effect editor's in
-// effectsmenu.cpp.
+// The port dialog's entry lives in mainwindow_port.cpp, the effect editor's in
+// mainwindow_effects.cpp.
 
 // Nobody reads the status bar of a closing window: a failed save is also
 // told on standard error, and the program's exit status says it. The effect
