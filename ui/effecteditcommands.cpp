@@ -2,19 +2,19 @@
 
 #include <QCoreApplication>
 
-StepsCommand::StepsCommand(EffectEditModel *model, int index, Steps before, Steps after, const QString &text)
+StepsCommand::StepsCommand(EffectEditModel *model, int index, StepsAt before, StepsAt after, const QString &text)
     : QUndoCommand(text), model(model), index(index), before(std::move(before)), after(std::move(after))
 {
 }
 
 void StepsCommand::undo()
 {
-    model->setSteps(index, before.steps, before.cursorStep);
+    model->setSteps(index, before.steps, before.current);
 }
 
 void StepsCommand::redo()
 {
-    model->setSteps(index, after.steps, after.cursorStep);
+    model->setSteps(index, after.steps, after.current);
 }
 
 RenameCommand::RenameCommand(EffectEditModel *model, int index, const QString &before, const QString &after)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/effecteditmodel.h"
+#include "ui/stepedits.h"
 
 #include <QUndoCommand>
 
@@ -17,21 +18,15 @@
 class StepsCommand : public QUndoCommand
 {
 public:
-    struct Steps
-    {
-        std::vector<std::uint8_t> steps;
-        int cursorStep;
-    };
-
-    StepsCommand(EffectEditModel *model, int index, Steps before, Steps after, const QString &text);
+    StepsCommand(EffectEditModel *model, int index, StepsAt before, StepsAt after, const QString &text);
     void undo() override;
     void redo() override;
 
 private:
     EffectEditModel *model;
     int index;
-    Steps before;
-    Steps after;
+    StepsAt before;
+    StepsAt after;
 };
 
 // A new name; the keystrokes of one name edit merge into one command.

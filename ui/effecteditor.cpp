@@ -8,7 +8,9 @@
 #include "ui/effecteditmodel.h"
 #include "ui/effectgrid.h"
 #include "ui/effectpreview.h"
+#include "ui/effecttransfer.h"
 #include "ui/lamprow.h"
+#include "ui/stepedits.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -436,64 +437,39 @@ void EffectEditor::updateButtons()
 
 void EffectEditor::paintCells(const QList<QPoint> &cells, bool lit)
 {
-    editSteps(lit ? QT_TR_NOOP("лампы включены") : QT_TR_NOOP("лампы выключены"), [&](Steps &steps, int current) {
-        const Steps before = steps;
-        for (const QPoint &cell : cells) {
-            const auto bit = static_cast<std::uint8_t>(1 << cell.x());
-            std::uint8_t &step = steps.at(std::size_t(cell.y()));
-            step = lit ? (step | bit) : (step & ~bit);
-        }
-        return steps != before ? current : -1;
-    });
+    editSteps(lit ? QT_TR_NOOP("лампы включены") : QT_TR_NOOP("лампы выключены"),
+              [&](const StepsAt &at) { return StepEdits::setLamps(at, cells, lit); });
 }
 
-void EffectEditor::editSteps(const char *what, const std::function<int(Steps &, int)> &change)
+void EffectEditor::editSteps(const char *what, const std::function<std::optional<StepsAt>(const StepsAt &)> &change)
 {
     const int index = chosenUserEffect();
     if (index < 0)
         return;
-    Steps steps = model->effect(index).steps;
-    const int current = grid->currentStep();
-    const int shownAfter = change(steps, current);
-    if (shownAfter < 0 || stepsProblem(steps) != EffectProblem::None)
-        return;
-    undo->push(new StepsCommand(model, index, {model->effect(index).steps, current}, {std::move(steps), shownAfter},
-                                QString::fromUtf8(what)));
+    StepsAt before{model->effect(index).steps, grid->currentStep()};
+    std::optional<StepsAt> after = change(before);
+    if (after)
+        undo->push(new StepsCommand(model, index, std::move(before), std::move(*after), QString::fromUtf8(what)));
 }
 
 void EffectEditor::addStep()
 {
-    editSteps(QT_TR_NOOP("новый шаг"), [](Steps &steps, int current) {
-        steps.insert(steps.begin() + current + 1, 0);
-        return current + 1;
-    });
+    editSteps(QT_TR_NOOP("новый шаг"), StepEdits::addStep);
 }
 
 void EffectEditor::duplicateStep()
 {
-    editSteps(QT_TR_NOOP("копия шага"), [](Steps &steps, int current) {
-        steps.insert(steps.begin() + current + 1, steps.at(std::size_t(current)));
-        return current + 1;
-    });
+    editSteps(QT_TR_NOOP("копия шага"), StepEdits::duplicateStep);
 }
 
 void EffectEditor::removeStep()
 {
-    editSteps(QT_TR_NOOP("удаление шага"), [](Steps &steps, int current) {
-        steps.erase(steps.begin() + current);
-        return qMin(current, int(steps.size()) - 1);
-    });
+    editSteps(QT_TR_NOOP("удаление шага"), StepEdits::removeStep);
 }
 
 void EffectEditor::moveStep(int by)
 {
-    editSteps(QT_TR_NOOP("перенос шага"), [by](Steps &steps, int current) {
-        const int to = current + by;
-        if (to < 0 || to >= int(steps.size()))
-            return -1;
-        std::swap(steps.at(std::size_t(current)), steps.at(std::size_t(to)));
-        return to;
-    });
+    editSteps(QT_TR_NOOP("перенос шага"), [by](const StepsAt &at) { return StepEdits::moveStep(at, by); });
 }
 
 QString EffectEditor::freeName(const QString &wanted) const
@@ -574,12 +550,12 @@ bool EffectEditor::exportEffect(int slot, const QString &path)
 {
     if (slot < 0 || slot >= builtInEffectCount + model->count() || isGeneratedEffect(slot))
         return false;
-    const EffectsWrite written = writeEffectsFile(path, {{effectName(slot), effectSteps(slot)}}, false);
-    if (!written.error.isEmpty()) {
-        showMessage([] { return tr("Эффект не экспортирован."); }, written.error);
+    const QString name = effectName(slot);
+    const QString error = exportEffectFile(path, {name, effectSteps(slot)});
+    if (!error.isEmpty()) {
+        showMessage([] { return tr("Эффект не экспортирован."); }, error);
         return false;
     }
-    const QString name = effectName(slot);
     const QString file = QDir::toNativeSeparators(path);
     showMessage([name, file] { return tr("Эффект «%1» записан в %2").arg(name, file); });
     return true;
@@ -587,35 +563,32 @@ bool EffectEditor::exportEffect(int slot, const QString &path)
 
 bool EffectEditor::importEffects(const QString &path)
 {
-    const EffectsRead read = readEffectsFile(path);
-    const int imported = int(qMin(read.effects.size(), qsizetype(UserEffects::maxCount - model->count())));
-    const int skipped = read.skipped + int(read.effects.size()) - imported;
-    if (imported > 0) {
+    const EffectImport import = effectsToImport(path, model->effects(), UserEffects::maxCount - model->count());
+    if (!import.effects.isEmpty()) {
         // One undo step for the whole file.
         undo->beginMacro(QString::fromUtf8(QT_TR_NOOP("импорт эффектов")));
-        for (int i = 0; i < imported; ++i) {
-            const UserEffect &effect = read.effects.at(i);
+        for (const UserEffect &effect : import.effects) {
             undo->push(new EffectPresenceCommand(model, EffectPresenceCommand::Insert, model->count(),
-                                                 {{freeName(effect.name), effect.steps}, model->newId()}, QString()));
+                                                 {effect, model->newId()}, QString()));
         }
         undo->endMacro();
     }
     const QString file = QDir::toNativeSeparators(path);
-    const bool none = read.effects.isEmpty() && read.problems.isEmpty();
+    const int imported = int(import.effects.size());
+    const int skipped = import.skipped;
+    const bool none = import.fileHeldNone;
     showMessage([imported, skipped, none, file] {
         return none ? tr("В файле %1 нет эффектов.").arg(file)
                     : tr("Импортировано эффектов: %1, пропущено: %2.").arg(imported).arg(skipped);
-    }, read.problems.join(QLatin1Char('\n')));
+    }, import.problems.join(QLatin1Char('\n')));
     return imported > 0;
 }
 
 void EffectEditor::exportChosen()
 {
     const int slot = currentEffect();
-    QString suggested = effectName(slot);
-    suggested.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QString path = QFileDialog::getSaveFileName(this, tr("Экспорт эффекта"),
-                                                      QDir::home().filePath(suggested + QStringLiteral(".json")),
+                                                      QDir::home().filePath(exportFileName(effectName(slot))),
                                                       tr("Эффекты (*.json)"));
     if (!path.isEmpty())
         exportEffect(slot, path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/effectlibrary.h"
+#include "ui/stepedits.h"
 
 #include <QDialog>
 
@@ -95,12 +96,11 @@ private:
     // compose runs again at a language change, so it must call tr() itself.
     // details come from elsewhere (a file's problems) and stay as they are.
     void showMessage(const std::function<QString()> &compose, const QString &details = QString());
-    using Steps = std::vector<std::uint8_t>;
     void paintCells(const QList<QPoint> &cells, bool lit);
-    // Changes the chosen effect's steps as one undoable command: `change` edits
-    // a copy and returns the step to show as the current one, or -1 for no change.
-    // what: the command's untranslated text (QT_TR_NOOP).
-    void editSteps(const char *what, const std::function<int(Steps &steps, int current)> &change);
+    // Changes the chosen effect's steps as one undoable command, unless
+    // `change` (one of StepEdits) gives nothing. what: the command's
+    // untranslated text (QT_TR_NOOP).
+    void editSteps(const char *what, const std::function<std::optional<StepsAt>(const StepsAt &)> &change);
     void insertEffect(const UserEffect &effect, const char *what);
     void exportChosen();
     void importChosen();

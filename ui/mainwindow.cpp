@@ -4,14 +4,13 @@
 #include "ui/effectcatalog.h"
 #include "ui/formfont.h"
 #include "ui/language.h"
-#include "ui/cachedlcdnumber.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
 #include "ui/statusnote.h"
+#include "ui/statusrefresh.h"
 #include "ui_mainwindow.h"
 
 #include <QKeySequence>
-#include <QLCDNumber>
 #include <QTimer>
 
 // The order matters: the stored settings must be in the shared state before the
@@ -31,11 +30,11 @@ MainWindow::MainWindow(QWidget *parent)
     offerRecoveredEffects();
     readSettings();
     showLoadedState();
-    buildMiniDisplay();
+    miniDisplay = std::make_unique<MiniDisplay>(ui->mainToolBar);
     showOutputMask();
     showRunningState();
 
-    forgetShownOnChange();
+    statusRefresh = new StatusRefresh(this, *ui, *miniDisplay, refreshReads, [this] { on_checkBox_13_clicked(); });
     auto *refreshTimer = new QTimer(this);
     connect(refreshTimer, &QTimer::timeout, this, &MainWindow::updateCaption);
     connect(refreshTimer, &QTimer::timeout, this, &MainWindow::lookForChangesToSave);
@@ -55,16 +54,12 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
-    // The mini display widgets go with the toolbar; nothing may use them later.
-    miniLcd = nullptr;
-    flashBar = nullptr;
-    for (LevelBar *&bar : ledBars)
-        bar = nullptr;
 }
 
-bool MainWindow::event(QEvent *e)
+// Most runs find nothing changed and touch no widget (see StatusRefresh).
+void MainWindow::updateCaption()
 {
-    return QMainWindow::event(e);
+    statusRefresh->run();
 }
 
 void MainWindow::showPortStatus(PortLibraryStatus status, const QString &libraryError)
@@ -128,34 +123,6 @@ void MainWindow::showLoadedState()
     ui->progressBar->setEnabled(synchroOn);
 
     ui->checkBox_11->setChecked(sharedState.randomDelay.load() != 0);
-}
-
-void MainWindow::showMiniDisplayTitle()
-{
-    ui->mainToolBar->setWindowTitle(tr("Минидисплей"));
-}
-
-void MainWindow::buildMiniDisplay()
-{
-    showMiniDisplayTitle();
-
-    miniLcd = new CachedLcdNumber;
-    miniLcd->setMinimumSize(130, 50);
-    miniLcd->setFrameStyle(QFrame::Panel);
-    miniLcd->setSegmentStyle(QLCDNumber::Flat);
-
-    flashBar = new LevelBar(100);
-
-    ui->mainToolBar->addWidget(miniLcd);
-    ui->mainToolBar->addSeparator();
-    ui->mainToolBar->addWidget(flashBar);
-    ui->mainToolBar->addSeparator();
-
-    for (LevelBar *&bar : ledBars) {
-        bar = new LevelBar(1);
-        bar->setFixedWidth(20);
-        ui->mainToolBar->addWidget(bar);
-    }
 }
 
 // The form starts with every output box checked; clear the ones whose bit is off.

@@ -2,11 +2,13 @@
 
 #include "engine/portlibraryinfo.h"
 #include "ui/portstatuswatch.h"
+#include "ui/statusrefresh.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AutoSaveWatch;
@@ -17,6 +19,7 @@ class PortDialog;
 class RecoveryNote;
 class HelpWindow;
 class LanguageSwitch;
+class MiniDisplay;
 class QCheckBox;
 class QCloseEvent;
 class QEvent;
@@ -77,7 +80,6 @@ public:
     void keepUnsavedWorkForSignal();
 
 protected:
-    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     // A language switch: every text of the window is set again.
     void changeEvent(QEvent *e) override;
@@ -126,8 +128,6 @@ private:
     void showSaveResult(const QString &problem);
     void watchForChangesToSave();
     void showLoadedState();
-    void forgetShownOnChange();
-    void buildMiniDisplay();
     void showOutputMask();
     void showRunningState();
     void updateDelayRange();
@@ -136,7 +136,6 @@ private:
     QCheckBox *outputBox(int bit) const;  // checkBox for bit 0 ... checkBox_8 for bit 7
     void setUpLanguageAndHelp();
     void retranslate();
-    void showMiniDisplayTitle();
     void showPortNote();
     // A passing status-bar message (nullptr clears it), kept by its source
     // text so that a language switch can show it anew.
@@ -157,25 +156,9 @@ private:
     HelpWindow *helpWindow = nullptr;
     const char *statusMessageSource = nullptr;
 
-    // While the refresh sets a widget from a shared variable, the value it read
-    // for that widget. The binding that the widget's change runs then stores
-    // only if the engine has not stored a newer value since that read; a
-    // binding run by the operator (no value held here) stores plainly.
-    std::optional<int> refreshReadDelay;
-    std::optional<int> refreshReadEffect;
-    std::optional<int> refreshReadSynchro;
-
-    // What the status refresh last put on the screen, per widget (nothing
-    // before its first run). The refresh touches a widget only when what it
-    // would show differs. A widget that changes for any other reason (the
-    // operator) forgets its entry, so the next refresh sets it again even if
-    // the engine has meanwhile stored back the value shown before.
-    struct RefreshShown
-    {
-        std::optional<int> delay, direction, randomEffect, randomDelay, effect;
-        std::optional<int> counter, miniCounter, syncBar, flashLevel, synchro, output;
-    };
-    RefreshShown refreshShown;
+    std::unique_ptr<MiniDisplay> miniDisplay;
+    StatusRefresh *statusRefresh = nullptr;
+    RefreshReads refreshReads;
     static constexpr int refreshIntervalMs = 20;
 
     StatusNote *portStatusLabel = nullptr;

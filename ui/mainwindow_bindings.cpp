@@ -26,12 +26,12 @@ int switchState(const QAbstractButton *box)
 
 void MainWindow::on_spinBox_valueChanged(int arg1)
 {
-    storeFromWidget(sharedState.delayTicks, arg1, refreshReadDelay);
+    storeFromWidget(sharedState.delayTicks, arg1, refreshReads.delay);
 }
 
 void MainWindow::on_comboBox_currentIndexChanged(int index)
 {
-    storeFromWidget(sharedState.effectIndex, index, refreshReadEffect);
+    storeFromWidget(sharedState.effectIndex, index, refreshReads.effect);
 }
 
 void MainWindow::on_spinBox_2_valueChanged(int arg1)
@@ -64,7 +64,7 @@ void MainWindow::on_checkBox_12_released()
 void MainWindow::on_checkBox_13_clicked()
 {
     const int state = switchState(ui->checkBox_13);
-    storeFromWidget(sharedState.synchro, state, refreshReadSynchro);
+    storeFromWidget(sharedState.synchro, state, refreshReads.synchro);
     ui->pushButton_3->setEnabled(state != 0);
     ui->progressBar->setEnabled(state != 0);
 }

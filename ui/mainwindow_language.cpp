@@ -7,6 +7,7 @@
 #include "ui/helpwindow.h"
 #include "ui/language.h"
 #include "ui/languagemenu.h"
+#include "ui/minidisplay.h"
 #include "ui_mainwindow.h"
 
 #include <QEvent>
@@ -57,7 +58,7 @@ void MainWindow::retranslate()
     }
     showRunningState();
     showDelayRangeLabel();
-    showMiniDisplayTitle();
+    MiniDisplay::showTitle(ui->mainToolBar);
     showPortNote();
     if (statusMessageSource && !ui->statusBar->currentMessage().isEmpty())
         ui->statusBar->showMessage(tr(statusMessageSource));

@@ -1,59 +1,55 @@
 #include "ui/minidisplay.h"
 
 #include "ui/cachedlcdnumber.h"
+#include "ui/levelbar.h"
 
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOptionProgressBar>
+#include <QCoreApplication>
+#include <QToolBar>
 
-CachedLcdNumber *miniLcd = nullptr;
-LevelBar *flashBar = nullptr;
-LevelBar *ledBars[8] = {};
+namespace {
 
-LevelBar::LevelBar(int maximum, QWidget *parent) : QWidget(parent), top(maximum)
+CachedLcdNumber *makeCounter()
 {
-    // Every pixel is painted here: the toolbar behind need not be.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *counter = new CachedLcdNumber;
+    counter->setObjectName(QStringLiteral("miniLcd"));
+    counter->setMinimumSize(130, 50);
+    counter->setFrameStyle(QFrame::Panel);
+    counter->setSegmentStyle(QLCDNumber::Flat);
+    return counter;
 }
 
-void LevelBar::setValue(int value)
+LevelBar *makeFlash()
 {
-    if (value == current || value < 0 || value > top)
-        return;
-    current = value;
-    emit valueChanged(value);
-    update();
+    auto *flash = new LevelBar(100);
+    flash->setObjectName(QStringLiteral("flashBar"));
+    return flash;
 }
 
-QSize LevelBar::sizeHint() const
+std::array<LevelBar *, 8> makeLamps()
 {
-    // The same sum as QProgressBar's, asked of the same style.
-    QStyleOptionProgressBar option;
-    option.initFrom(this);
-    option.maximum = top;
-    option.progress = current;
-    option.state |= QStyle::State_Horizontal;
-    const int chunk = style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, this);
-    const QSize content(qMax(9, chunk) * 7 + fontMetrics().horizontalAdvance(QLatin1Char('0')) * 4, chunk * 3 / 2);
-    return style()->sizeFromContents(QStyle::CT_ProgressBar, &option, content, this);
-}
-
-QSize LevelBar::minimumSizeHint() const
-{
-    return QSize(sizeHint().height(), sizeHint().height());
-}
-
-void LevelBar::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QRect frame = rect();
-    painter.fillRect(frame, palette().color(QPalette::Mid));
-    const QRect inside = frame.adjusted(1, 1, -1, -1);
-    painter.fillRect(inside, palette().color(QPalette::Base));
-    if (current > 0 && top > 0) {
-        QRect filled = inside;
-        filled.setWidth(int(qint64(inside.width()) * current / top));
-        painter.fillRect(filled, palette().color(QPalette::Highlight));
+    std::array<LevelBar *, 8> lamps;
+    for (int bit = 0; bit < 8; ++bit) {
+        lamps[bit] = new LevelBar(1);
+        lamps[bit]->setObjectName(QStringLiteral("ledBar%1").arg(bit));
+        lamps[bit]->setFixedWidth(20);
     }
+    return lamps;
+}
+
+} // namespace
+
+MiniDisplay::MiniDisplay(QToolBar *toolbar) : miniLcd(makeCounter()), flashBar(makeFlash()), ledBars(makeLamps())
+{
+    showTitle(toolbar);
+    toolbar->addWidget(miniLcd);
+    toolbar->addSeparator();
+    toolbar->addWidget(flashBar);
+    toolbar->addSeparator();
+    for (LevelBar *bar : ledBars)
+        toolbar->addWidget(bar);
+}
+
+void MiniDisplay::showTitle(QToolBar *toolbar)
+{
+    toolbar->setWindowTitle(QCoreApplication::translate("MainWindow", "Минидисплей"));
 }

@@ -1,44 +1,30 @@
 #pragma once
 
-#include <QWidget>
+#include <QtGlobal>
+
+#include <array>
 
 class CachedLcdNumber;
+class LevelBar;
+class QToolBar;
 
-// A bar that shows a value from 0 to its maximum as a filled part, as a
-// progress bar does, but drawn as flat rectangles and repainted only after its
-// value changed, with the next repaint of the window. The mini display sets
-// its bars 50 times a second; a QProgressBar repaints itself at once at every
-// change of value (and the toolbar behind it), which was most of what the
-// program cost while the show played.
-class LevelBar : public QWidget
+// The mini display inside the main window's toolbar: a counter, the step
+// flash and a lamp per data bit. The toolbar owns the widgets; the window's
+// 20 ms status refresh sets them. GUI thread only.
+class MiniDisplay
 {
-    Q_OBJECT
-
 public:
-    explicit LevelBar(int maximum, QWidget *parent = nullptr);
+    // Builds the widgets into toolbar, in this order: the counter, a
+    // separator, the step flash, a separator, the lamps from bit 0 to bit 7.
+    explicit MiniDisplay(QToolBar *toolbar);
 
-    int value() const { return current; }
-    int maximum() const { return top; }
-    // As QProgressBar::setValue: a value outside 0..maximum is ignored.
-    void setValue(int value);
+    CachedLcdNumber *const miniLcd;        // random-effect counter, or steps since Start
+    LevelBar *const flashBar;              // lights briefly after each step (0..100)
+    const std::array<LevelBar *, 8> ledBars;  // element i shows data bit i of the last output (0..1)
 
-    // The size of a progress bar of the same style, so the toolbar keeps its layout.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-signals:
-    void valueChanged(int value);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    // The title the toolbar shows when it floats as a window of its own.
+    static void showTitle(QToolBar *toolbar);
 
 private:
-    int top;
-    int current = 0;
+    Q_DISABLE_COPY(MiniDisplay)
 };
-
-// The mini display inside the main window's toolbar, built by the window's
-// constructor and refreshed by its 20 ms status refresh. GUI thread only.
-extern CachedLcdNumber *miniLcd;  // random-effect counter, or steps since Start
-extern LevelBar *flashBar;     // lights briefly after each step (0..100)
-extern LevelBar *ledBars[8];   // element i shows data bit i of the last output (0..1)

@@ -1,8 +1,8 @@
-// The shared control state -> the window and the mini display, every 20 ms.
-#include "ui/mainwindow.h"
+#include "ui/statusrefresh.h"
 
 #include "engine/sharedstate.h"
 #include "ui/cachedlcdnumber.h"
+#include "ui/levelbar.h"
 #include "ui/minidisplay.h"
 #include "ui_mainwindow.h"
 
@@ -81,15 +81,22 @@ bool differsOnScreen(std::optional<int> &shown, int value, bool visible)
 
 } // namespace
 
-void MainWindow::forgetShownOnChange()
+StatusRefresh::StatusRefresh(QWidget *window, Ui_MainWindow &form, const MiniDisplay &miniDisplay,
+                             RefreshReads &reads, std::function<void()> showSynchro)
+    : QObject(window), window(window), form(form), miniDisplay(miniDisplay), reads(reads),
+      showSynchro(std::move(showSynchro))
 {
-    RefreshShown &shown = refreshShown;
-    connect(ui->spinBox, &QSpinBox::valueChanged, this, [&shown] { shown.delay.reset(); });
-    connect(ui->checkBox_9, &QAbstractButton::toggled, this, [&shown] { shown.direction.reset(); });
-    connect(ui->checkBox_10, &QAbstractButton::toggled, this, [&shown] { shown.randomEffect.reset(); });
-    connect(ui->checkBox_11, &QAbstractButton::toggled, this, [&shown] { shown.randomDelay.reset(); });
-    connect(ui->comboBox, &QComboBox::currentIndexChanged, this, [&shown] { shown.effect.reset(); });
-    connect(ui->checkBox_13, &QAbstractButton::toggled, this, [&shown] { shown.synchro.reset(); });
+    forgetShownOnChange();
+}
+
+void StatusRefresh::forgetShownOnChange()
+{
+    connect(form.spinBox, &QSpinBox::valueChanged, this, [this] { shown.delay.reset(); });
+    connect(form.checkBox_9, &QAbstractButton::toggled, this, [this] { shown.direction.reset(); });
+    connect(form.checkBox_10, &QAbstractButton::toggled, this, [this] { shown.randomEffect.reset(); });
+    connect(form.checkBox_11, &QAbstractButton::toggled, this, [this] { shown.randomDelay.reset(); });
+    connect(form.comboBox, &QComboBox::currentIndexChanged, this, [this] { shown.effect.reset(); });
+    connect(form.checkBox_13, &QAbstractButton::toggled, this, [this] { shown.synchro.reset(); });
 }
 
 // Most runs find nothing changed (a step comes every 230 ms at the default
@@ -101,63 +108,62 @@ void MainWindow::forgetShownOnChange()
 // while their window is minimized or hidden by the window manager. The
 // countdowns still count down, and the widgets that store back (the form's
 // boxes) are set as always.
-void MainWindow::updateCaption()
+void StatusRefresh::run()
 {
-    RefreshShown &shown = refreshShown;
-    const bool windowSeen = onScreen(this);
-    const bool miniDisplaySeen = onScreen(ui->mainToolBar);
+    const bool windowSeen = onScreen(window);
+    const bool miniDisplaySeen = onScreen(form.mainToolBar);
 
     const int delay = sharedState.delayTicks.load();
     if (differs(shown.delay, delay)) {
-        RefreshRead read(refreshReadDelay, delay);
-        ui->spinBox->setValue(delay);
+        RefreshRead read(reads.delay, delay);
+        form.spinBox->setValue(delay);
     }
 
     const int direction = sharedState.direction.load();
     if (differs(shown.direction, direction))
-        ui->checkBox_9->setChecked(direction == -1);
+        form.checkBox_9->setChecked(direction == -1);
     const int randomEffect = sharedState.randomEffect.load();
     const bool randomEffectOn = randomEffect != 0;
     if (differs(shown.randomEffect, randomEffect)) {
-        ui->checkBox_10->setChecked(randomEffectOn);
-        ui->groupBox_4->setEnabled(randomEffectOn);
+        form.checkBox_10->setChecked(randomEffectOn);
+        form.groupBox_4->setEnabled(randomEffectOn);
     }
     const int randomDelay = sharedState.randomDelay.load();
     if (differs(shown.randomDelay, randomDelay))
-        ui->checkBox_11->setChecked(randomDelay != 0);
+        form.checkBox_11->setChecked(randomDelay != 0);
 
     const int effect = sharedState.effectIndex.load();
     if (differs(shown.effect, effect)) {
-        RefreshRead read(refreshReadEffect, effect);
-        ui->comboBox->setCurrentIndex(effect);
+        RefreshRead read(reads.effect, effect);
+        form.comboBox->setCurrentIndex(effect);
     }
 
     const int counter = sharedState.randomEffectCounter.load();
     if (differsOnScreen(shown.counter, counter, windowSeen))
-        ui->lcdNumber->display(counter);
+        form.lcdNumber->display(counter);
     const int miniCounter = randomEffectOn ? counter : sharedState.stepCounter.load();
     if (differsOnScreen(shown.miniCounter, miniCounter, miniDisplaySeen))
-        miniLcd->display(miniCounter);
+        miniDisplay.miniLcd->display(miniCounter);
 
-    showAndCountDown(sharedState.syncFlash, [this, &shown, windowSeen](int value) {
+    showAndCountDown(sharedState.syncFlash, [this, windowSeen](int value) {
         if (differsOnScreen(shown.syncBar, value != 0 ? 1 : 0, windowSeen))
-            ui->progressBar->setValue(value != 0 ? 1 : 0);
+            form.progressBar->setValue(value != 0 ? 1 : 0);
     });
-    showAndCountDown(sharedState.stepFlash, [&shown, miniDisplaySeen](int value) {
+    showAndCountDown(sharedState.stepFlash, [this, miniDisplaySeen](int value) {
         if (differsOnScreen(shown.flashLevel, value * 20, miniDisplaySeen))
-            flashBar->setValue(value * 20);
+            miniDisplay.flashBar->setValue(value * 20);
     });
 
     const int synchro = sharedState.synchro.load();
     if (differs(shown.synchro, synchro)) {
-        ui->checkBox_13->setChecked(synchro != 0);
-        RefreshRead read(refreshReadSynchro, synchro);
-        on_checkBox_13_clicked();
+        form.checkBox_13->setChecked(synchro != 0);
+        RefreshRead read(reads.synchro, synchro);
+        showSynchro();
     }
 
     const int output = sharedState.outputByte.load();
     if (differsOnScreen(shown.output, output, miniDisplaySeen)) {
         for (int bit = 7; bit >= 0; --bit)
-            ledBars[bit]->setValue((output >> bit) & 1);
+            miniDisplay.ledBars[bit]->setValue((output >> bit) & 1);
     }
 }

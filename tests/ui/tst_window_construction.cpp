@@ -4,7 +4,7 @@
 
 #include "engine/sharedstate.h"
 #include "ui/mainwindow.h"
-#include "ui/minidisplay.h"
+#include "ui/levelbar.h"
 
 #include <QtWidgets>
 #include <QTest>
@@ -286,7 +286,7 @@ void WindowConstructionTest::miniDisplayStandsInTheToolbar()
     for (int bit = 0; bit < 8; ++bit) {
         auto *bar = qobject_cast<LevelBar *>(toolbar->widgetForAction(actions.at(4 + bit)));
         QVERIFY2(bar, qPrintable(QStringLiteral("no bar for bit %1").arg(bit)));
-        QCOMPARE(bar, ledBars[bit]);
+        QCOMPARE(bar, MiniDisplayWidgets(window.get()).ledBars[bit]);
         QCOMPARE(bar->maximum(), 1);
         QCOMPARE(bar->width(), 20);
     }

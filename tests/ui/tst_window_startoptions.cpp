@@ -8,7 +8,7 @@
 #include "ui/buildstamp.h"
 #include "ui/driverinstall.h"
 #include "ui/mainwindow.h"
-#include "ui/minidisplay.h"
+#include "ui/levelbar.h"
 #include "ui/minimizedstart.h"
 
 #include <QtWidgets>
@@ -75,8 +75,9 @@ void WindowStartOptionsTest::minimizedStartFloatsTheMiniDisplay()
     QVERIFY(QTest::qWaitForWindowExposed(miniDisplay));
     sharedState.outputByte.store(0x81);
     runRefresh(*window);
-    QCOMPARE(ledBars[0]->window(), miniDisplay);
-    QCOMPARE(QList<int>({ledBars[0]->value(), ledBars[1]->value(), ledBars[6]->value(), ledBars[7]->value()}),
+    const MiniDisplayWidgets mini(window.get());
+    QCOMPARE(mini.ledBars[0]->window(), miniDisplay);
+    QCOMPARE(QList<int>({mini.ledBars[0]->value(), mini.ledBars[1]->value(), mini.ledBars[6]->value(), mini.ledBars[7]->value()}),
              QList<int>({1, 0, 0, 1}));
 
     // Unchecking the entry still hides it, as for a docked mini display.

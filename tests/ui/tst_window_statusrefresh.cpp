@@ -5,7 +5,7 @@
 #include "engine/sharedstate.h"
 #include "ui/mainwindow.h"
 #include "ui/cachedlcdnumber.h"
-#include "ui/minidisplay.h"
+#include "ui/levelbar.h"
 
 #include <QtWidgets>
 #include <QTest>
@@ -46,6 +46,7 @@ private slots:
 private:
     SettingsSandbox sandbox;
     std::unique_ptr<MainWindow> window;
+    MiniDisplayWidgets mini() const { return MiniDisplayWidgets(window.get()); }
 };
 
 void WindowStatusRefreshTest::initTestCase()
@@ -154,8 +155,8 @@ void WindowStatusRefreshTest::miniLcdShowsTheRightCounter()
     sharedState.randomEffectCounter.store(42);
     sharedState.stepCounter.store(1234);
     runRefresh(*window);
-    QVERIFY2(miniLcd, "no mini display counter");
-    QCOMPARE(miniLcd->intValue(), shown);
+    QVERIFY2(mini().miniLcd, "no mini display counter");
+    QCOMPARE(mini().miniLcd->intValue(), shown);
 }
 
 void WindowStatusRefreshTest::ledBarsShowTheOutputByte_data()
@@ -175,7 +176,7 @@ void WindowStatusRefreshTest::ledBarsShowTheOutputByte()
     sharedState.outputByte.store(outputByte);
     runRefresh(*window);
     QList<int> shown;
-    for (LevelBar *bar : ledBars)
+    for (LevelBar *bar : mini().ledBars)
         shown << bar->value();
     QCOMPARE(shown, bars);
 }
@@ -196,7 +197,7 @@ void WindowStatusRefreshTest::stepFlashCountsDown()
     QList<int> seen;
     for (int run = 0; run < shown.size(); ++run) {
         runRefresh(*window);
-        seen << flashBar->value();
+        seen << mini().flashBar->value();
     }
     QCOMPARE(seen, shown);
     QCOMPARE(sharedState.stepFlash.load(), 0);
@@ -304,7 +305,7 @@ void WindowStatusRefreshTest::countdownKeepsARestartByTheEngine()
         countdown.store(5);  // a new step or sync pulse restarts the flash
     };
     const auto hook = stepCountdown
-        ? connect(flashBar, &LevelBar::valueChanged, this, restartFlash)
+        ? connect(mini().flashBar, &LevelBar::valueChanged, this, restartFlash)
         : connect(child<QProgressBar>(window.get(), "progressBar"), &QProgressBar::valueChanged, this, restartFlash);
     countdown.store(readValue);
     runRefresh(*window);
@@ -381,9 +382,9 @@ void WindowStatusRefreshTest::stepPaintsOnlyTheChangedLamps()
     QCoreApplication::processEvents();
 
     PaintCounter toolbar(child<QToolBar>(window.get(), "mainToolBar"));
-    PaintCounter flash(flashBar);
+    PaintCounter flash(mini().flashBar);
     QList<std::shared_ptr<PaintCounter>> lamps;
-    for (LevelBar *bar : ledBars)
+    for (LevelBar *bar : mini().ledBars)
         lamps << std::make_shared<PaintCounter>(bar);
 
     sharedState.outputByte.store(0x02);  // from 0x01: lamp 0 off, lamp 1 on
@@ -411,8 +412,8 @@ void WindowStatusRefreshTest::minimizedWindowOnlyCountsDown()
     QCoreApplication::processEvents();
 
     PaintCounter toolbar(child<QToolBar>(window.get(), "mainToolBar"));
-    PaintCounter flash(flashBar);
-    PaintCounter secondLamp(ledBars[1]);
+    PaintCounter flash(mini().flashBar);
+    PaintCounter secondLamp(mini().ledBars[1]);
     sharedState.stepCounter.store(77);
     sharedState.outputByte.store(0x06);  // from 0x01
     sharedState.stepFlash.store(5);
@@ -425,21 +426,21 @@ void WindowStatusRefreshTest::minimizedWindowOnlyCountsDown()
     QCOMPARE(sharedState.stepFlash.load(), 3);
     QCOMPARE(sharedState.syncFlash.load(), 3);
     QCOMPARE(child<QCheckBox>(window.get(), "checkBox_9")->isChecked(), true);
-    QCOMPARE(miniLcd->intValue(), 0);
-    QCOMPARE(flashBar->value(), 0);
-    QCOMPARE(ledBars[0]->value(), 1);
-    QCOMPARE(ledBars[1]->value(), 0);
+    QCOMPARE(mini().miniLcd->intValue(), 0);
+    QCOMPARE(mini().flashBar->value(), 0);
+    QCOMPARE(mini().ledBars[0]->value(), 1);
+    QCOMPARE(mini().ledBars[1]->value(), 0);
     QCOMPARE(child<QProgressBar>(window.get(), "progressBar")->value(), 0);
     QCOMPARE(toolbar.paints + flash.paints + secondLamp.paints, 0);
 
     window->showNormal();
     QTRY_VERIFY(!window->isMinimized());
     runRefresh(*window);
-    QCOMPARE(miniLcd->intValue(), 77);
-    QCOMPARE(flashBar->value(), 60);
-    QCOMPARE(ledBars[0]->value(), 0);
-    QCOMPARE(ledBars[1]->value(), 1);
-    QCOMPARE(ledBars[2]->value(), 1);
+    QCOMPARE(mini().miniLcd->intValue(), 77);
+    QCOMPARE(mini().flashBar->value(), 60);
+    QCOMPARE(mini().ledBars[0]->value(), 0);
+    QCOMPARE(mini().ledBars[1]->value(), 1);
+    QCOMPARE(mini().ledBars[2]->value(), 1);
     QCOMPARE(child<QProgressBar>(window.get(), "progressBar")->value(), 1);
     QCOMPARE(sharedState.stepFlash.load(), 2);
 }

@@ -1,5 +1,7 @@
 #include "windowtestsupport.h"
 
+#include "ui/cachedlcdnumber.h"
+#include "ui/levelbar.h"
 #include "ui/mainwindow.h"
 
 #include <QFile>
@@ -109,6 +111,13 @@ std::unique_ptr<MainWindow> buildWindow(QStringList *warnings)
     if (warnings)
         *warnings = watch.messages();
     return window;
+}
+
+MiniDisplayWidgets::MiniDisplayWidgets(QObject *window)
+    : miniLcd(child<CachedLcdNumber>(window, "miniLcd")), flashBar(child<LevelBar>(window, "flashBar"))
+{
+    for (int bit = 0; bit < 8; ++bit)
+        ledBars[bit] = child<LevelBar>(window, qPrintable(QStringLiteral("ledBar%1").arg(bit)));
 }
 
 void runRefresh(MainWindow &window)

@@ -6,8 +6,11 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <array>
 #include <memory>
 
+class CachedLcdNumber;
+class LevelBar;
 class MainWindow;
 
 // The settings store of a test program: a fresh XDG_CONFIG_HOME. Create it in
@@ -54,6 +57,15 @@ T *child(QObject *window, const char *name)
         qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
     return found;
 }
+
+// The mini display's widgets in window, found by their object names.
+struct MiniDisplayWidgets
+{
+    explicit MiniDisplayWidgets(QObject *window);
+    CachedLcdNumber *miniLcd;
+    LevelBar *flashBar;
+    std::array<LevelBar *, 8> ledBars;
+};
 
 // One run of the status refresh, as the 20 ms timer would run it.
 void runRefresh(MainWindow &window);
