@@ -92,6 +92,9 @@ case "${1:-}" in
         ;;
     test)
         install_missing "${run_packages[@]}" "${test_packages[@]}"
+        # The VM tests' guest kernel (a Debian kernel package, unpacked into a
+        # cache): fetched here, before CTest, which never downloads anything.
+        tools/qemu-lpt/setup.sh >/dev/null
         run_tests
         ;;
     *)

@@ -77,8 +77,13 @@ private slots:
         QVERIFY(run.prepareSettings(settings));
         run.captureErrors();
         QCOMPARE(run.start(QStringLiteral(LUMORA_PROGRAM)), QString());
-        // The program connects to the server in the background; give it a moment.
-        QThread::msleep(1000);
+        // The program connects to the server in the background: listening once
+        // its record stream is there (a source output of the server).
+        QVERIFY2(waitUntil([] {
+                     QProcess pactl;
+                     pactl.start(QStringLiteral("pactl"), {"list", "short", "source-outputs"});
+                     return pactl.waitForFinished(5000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
+                 }, 30000), "the program opened no record stream on the sound server");
 
         std::uint64_t cursor = run.port().writeCount();
         std::uint64_t lost = 0;
@@ -91,7 +96,12 @@ private slots:
             const auto more = dataWritesSince(run.port(), cursor, lost);
             steps.insert(steps.end(), more.begin(), more.end());
         }
-        QThread::msleep(1000);
+        // The last beats' steps come after the player is done: collected up to
+        // the last moment a step can count, the last beat at the longest shift.
+        const std::int64_t lastCountedNs =
+            playedAt + longestShiftNs + std::int64_t(track.beatSeconds.back() * 1e9) + 70 * ms;
+        while (std::int64_t(dlportio::monotonicNowNs()) < lastCountedNs)
+            QThread::msleep(10);
         const auto more = dataWritesSince(run.port(), cursor, lost);
         steps.insert(steps.end(), more.begin(), more.end());
         const QByteArray errors = run.errorOutput();

@@ -4,6 +4,7 @@
 // writes them all.
 
 #include "engine/sharedstate.h"
+#include "settings/autosavewatch.h"
 #include "settings/settingskeys.h"
 #include "tests/ui/windowtestsupport.h"
 #include "ui/mainwindow.h"
@@ -16,9 +17,15 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -212,7 +219,19 @@ void DurabilityUnwritableStoreTest::failedSaveKeepsTheValues()
     else
         QVERIFY(window->close());  // the close is never refused, whatever the save did
     QCOMPARE(statusBar->currentMessage(), saveFailed);
-    QTest::qWait(100);  // a few refreshes: nothing may drift back
+    // Nothing may drift back: checked once every refresh the window runs on a
+    // timer of its own has come round often enough since for two of the
+    // auto-save's looks, which ride on the window's refresh.
+    std::vector<std::pair<std::unique_ptr<QSignalSpy>, int>> refreshes;
+    for (QTimer *timer : window->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive() && !timer->isSingleShot() && timer->interval() > 0) {
+            const int rounds = qMax(2, int(2 * AutoSaveWatch::lookInterval.count() / timer->interval()));
+            refreshes.emplace_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout), rounds);
+        }
+    }
+    QVERIFY(!refreshes.empty());
+    for (const auto &[refresh, rounds] : refreshes)
+        QTRY_VERIFY(refresh->count() >= rounds);
     QCOMPARE(snapshot(*window), before);
 
     repairStore(breakage);

@@ -115,7 +115,8 @@ private slots:
         QCOMPARE(run.start(), QString());
         QCOMPARE(run.waitForDataWrites(cursor, 1, stepTimeoutMs).size(), std::size_t(1));
         run.holdKey(dlportio::statusWithKeyHeld(dlportio::FrontPanelKey::Effect), pressMs);
-        QThread::msleep(changeSavedWithinMs);
+        QVERIFY2(LumoraRun::waitUntil([&] { return storedEffect(run.settingsFile()) == 1; }, changeSavedWithinMs),
+                 "the change was not saved in time");
         QVERIFY(run.signalAndWait(SIGKILL));
         QCOMPARE(storedEffect(run.settingsFile()), 1);
 

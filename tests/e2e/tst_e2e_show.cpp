@@ -66,6 +66,21 @@ std::function<bool()> lineStaysOn(dlportio::SimPort &port, unsigned char bit)
     };
 }
 
+// Waits for the end of a tick that began at least a tick after sinceNs: every
+// tick ends with a write of the control register (the sync-pulse line let
+// go), so by that write the engine has scanned the keys as they were at
+// sinceNs and done what they ask. False when no such tick came in timeoutMs.
+bool waitForTickAfter(LumoraRun &run, std::uint64_t &cursor, std::uint64_t sinceNs, int timeoutMs)
+{
+    return LumoraRun::waitUntil([&] {
+        for (const dlportio::RegisterWrite &write : run.writesSince(cursor)) {
+            if (write.address == dlportio::controlAddress && write.timeNs >= sinceNs + 2 * oneTickNs)
+                return true;
+        }
+        return false;
+    }, timeoutMs);
+}
+
 } // namespace
 
 class TestE2eShow : public QObject
@@ -152,11 +167,21 @@ private slots:
         LumoraRun run;
         std::uint64_t cursor = 0;
         QCOMPARE(startShowing(run, cursor), QString());
+        const std::uint64_t pressedAt = dlportio::monotonicNowNs();
         run.holdKey(keyDelayReset, 100);
-        QThread::msleep(300);
-        cursor = run.cursor();
-        const auto steps = run.waitForDataWrites(cursor, 30, slowStepTimeoutMs);
-        QCOMPARE(steps.size(), std::size_t(30));
+        // The first step a tick after the press, when the engine has seen the
+        // key, ends the countdown that was running (or is already the first of
+        // every tick); from it on, a step every tick.
+        std::vector<dlportio::RegisterWrite> steps;
+        LumoraRun::waitUntil([&] {
+            for (const dlportio::RegisterWrite &write : run.writesSince(cursor)) {
+                if (write.address == dlportio::dataAddress && steps.size() < 31
+                    && (!steps.empty() || write.timeNs >= pressedAt + oneTickNs))
+                    steps.push_back(write);
+            }
+            return steps.size() == 31;
+        }, slowStepTimeoutMs);
+        QCOMPARE(steps.size(), std::size_t(31));
         QCOMPARE(stepsProblem(steps, runningLightForward, 7, 20), QString());
     }
 
@@ -187,7 +212,11 @@ private slots:
         const int heldMs = run.holdKeyUntil(key, lineStaysOn(run.port(), indicatorBit), maxHeldMs + 1000);
         qInfo("switched on after %d ms of holding", heldMs);
         QVERIFY2(heldMs >= minHeldMs && heldMs <= maxHeldMs, qPrintable(QStringLiteral("held %1 ms").arg(heldMs)));
-        QThread::msleep(300);
+        // Letting go must not switch it off again: checked once the engine has
+        // seen the key let go.
+        const std::uint64_t releasedAt = dlportio::monotonicNowNs();
+        cursor = run.cursor();
+        QVERIFY2(waitForTickAfter(run, cursor, releasedAt, slowStepTimeoutMs), "no tick after the key was let go");
         QCOMPARE(run.port().control() & indicatorBit, 0);
     }
 

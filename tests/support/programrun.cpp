@@ -17,8 +17,8 @@ namespace {
 constexpr int startTimeoutMs = 30000;
 constexpr int exitTimeoutMs = 30000;
 
-// The value of one "Name:   1234 kB" line of /proc/<pid>/status, in kB.
-long statusKb(const QByteArray &status, const QByteArray &name)
+// The number on one "Name:   1234 kB" line of /proc/<pid>/status (in kB for a size).
+long statusNumber(const QByteArray &status, const QByteArray &name)
 {
     for (const QByteArray &line : status.split('\n')) {
         if (line.startsWith(name + ':'))
@@ -57,6 +57,19 @@ double namedThreadCpuSeconds(qint64 pid, const QByteArray &name)
     return -1;
 }
 
+long namedThreadWakeUps(qint64 pid, const QByteArray &name)
+{
+    long most = -1;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name && status.open(QIODevice::ReadOnly))
+            most = qMax(most, statusNumber(status.readAll(), "voluntary_ctxt_switches"));
+    }
+    return most;
+}
+
 ProcessFigures readProcessFigures(qint64 pid)
 {
     ProcessFigures figures;
@@ -67,8 +80,8 @@ ProcessFigures readProcessFigures(qint64 pid)
     if (figures.cpuSeconds < 0 || figures.mainThreadCpuSeconds < 0 || !statusFile.open(QIODevice::ReadOnly))
         return figures;
     const QByteArray status = statusFile.readAll();
-    figures.rssKb = statusKb(status, "VmRSS");
-    figures.peakRssKb = statusKb(status, "VmHWM");
+    figures.rssKb = statusNumber(status, "VmRSS");
+    figures.peakRssKb = statusNumber(status, "VmHWM");
     figures.valid = true;
     return figures;
 }

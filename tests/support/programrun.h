@@ -32,6 +32,10 @@ ProcessFigures readProcessFigures(qint64 pid);
 // CPU seconds of the thread of process pid that is named name (its comm);
 // negative when there is none.
 double namedThreadCpuSeconds(qint64 pid, const QByteArray &name);
+// How many times the thread of process pid named name went to sleep and woke
+// (its voluntary context switches; of the busiest, when several threads have
+// that name: a thread it starts inherits its name); -1 when there is none.
+long namedThreadWakeUps(qint64 pid, const QByteArray &name);
 
 class ProgramRun
 {

@@ -169,7 +169,7 @@ public:
             return;
         script.write("#!/bin/sh\n"
                      "cd \"$(dirname \"$0\")\"\n"
-                     "touch started\n"
+                     "echo started >> started\n"
                      "while [ ! -e go ]; do sleep 0.02; done\n"
                      + commands + "\n");
         script.close();
@@ -181,6 +181,12 @@ public:
         return {dir.filePath(QStringLiteral("install-ppdev.sh")), dir.filePath(QStringLiteral("port-setup_rus.txt"))};
     }
     bool started() const { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); }
+    // How many times it has started: one line each.
+    int starts() const
+    {
+        QFile log(dir.filePath(QStringLiteral("started")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
+    }
     void letGo() { QFile(dir.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly); }
 
 private:
@@ -234,9 +240,19 @@ void WindowMenuActionsTest::driverBoxStartsTheInstallerOnlyOnOk()
         installer.letGo();
         QTRY_COMPARE(finished.count(), 1);
     } else {
-        QTest::qWait(300);
         QVERIFY(!installer.started());
         QCOMPARE(finished.count(), 0);
+        // Nor may it start later. Asked again and answered OK, the installer
+        // starts and runs to its end: an installer started by the first answer
+        // would have started before this one and noted it in the same file.
+        install.ask();
+        QPointer<QMessageBox> again = driverQuestion(&window);
+        QVERIFY2(again, "no second question: an installer runs already");
+        QTest::mouseClick(again->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(installer.started());
+        installer.letGo();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(installer.starts(), 1);
     }
 }
 
