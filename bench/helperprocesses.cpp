@@ -17,13 +17,6 @@ constexpr std::int64_t nsPerSecond = 1'000'000'000;
 constexpr int startTimeoutMs = 10000;
 constexpr int exitTimeoutMs = 10000;
 
-std::int64_t monotonicNowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * nsPerSecond + now.tv_nsec;
-}
-
 void wakeEvery(std::int64_t periodNs, std::int64_t firstNs)
 {
     for (std::int64_t deadline = firstNs;; deadline += periodNs) {
@@ -35,6 +28,13 @@ void wakeEvery(std::int64_t periodNs, std::int64_t firstNs)
 
 constexpr std::int64_t tickNs = 10'000'000;
 
+}
+
+std::int64_t monotonicNowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * nsPerSecond + now.tv_nsec;
 }
 
 int runFloorProcess()

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <cstdint>
+
 // The floor: one thread woken every 10 ms and one every 20 ms, each on
 // absolute deadlines, doing nothing else. Runs until SIGTERM.
 int runFloorProcess();
@@ -47,6 +49,9 @@ private:
 
 // SIGTERM, then SIGKILL if it has not ended within seconds; waits for the end.
 void endProcess(QProcess &process);
+
+// CLOCK_MONOTONIC now, in ns.
+std::int64_t monotonicNowNs();
 
 // The CPU time of one thread of a process (the scheduler's own sum, from
 // /proc/PID/task/TID/schedstat) in seconds; negative when it is gone.
