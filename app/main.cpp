@@ -9,7 +9,7 @@
 #include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "settings/settingsfile.h"
 #include "ui/mainwindow.h"
 #include "ui/minimizedstart.h"
@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
     window.showPortStatus(port.libraryStatus(), port.libraryError());
     // Asked before the engine starts, so that the library chooses its port
     // here, where a note can say what came of it.
-    const PortLibraryInfo portInfo(port);
+    const PortLibraryInfo portInfo = port.libraryInfo();
     window.followPortLibrary([portInfo] { return portInfo.state(); });
     // The library has said on standard error what is wrong and the fix by
     // hand; the menu entry that makes the fix is ours to name, in our language.

@@ -226,12 +226,13 @@ double artNetOutputCost(int showSeconds)
     const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     unsigned char step = 1;
     for (int tick = 0; tick < ticks; ++tick) {
-        output->read(889);
+        output->read(dlportio::statusAddress);
         for (int line = 0; line < 4; ++line)
-            output->write(890, static_cast<unsigned char>(output->read(890) ^ (tick & 1)));
+            output->write(dlportio::controlAddress,
+                          static_cast<unsigned char>(output->read(dlportio::controlAddress) ^ (tick & 1)));
         if (tick % 23 == 0) {
             step = static_cast<unsigned char>(step << 1 | step >> 7);
-            output->write(888, step);
+            output->write(dlportio::dataAddress, step);
         }
         if (tick % 10 == 0)
             output->keepAlive();

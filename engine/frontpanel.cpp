@@ -14,8 +14,6 @@ using KeyHold::syncToggleAfter;
 // The delay-up key runs the delay 254, 255, 0, 1, ...
 constexpr int delayUpWrapAbove = 254;
 constexpr int syncFlashPeriods = 5;
-// The control register's four indicator lines.
-constexpr int indicatorBits = 0x0F;
 
 void reverseKey(SharedState &shared, KeyState &keys)
 {
@@ -109,7 +107,7 @@ void effectKey(SharedState &shared, PortIo &port, KeyState &keys, int &stepPosit
         // stay 0 for the high slots of the operator's own effects: bit 4 would
         // enable the port's interrupt and bit 5 turn the data lines to input,
         // and the indicator refresh keeps whatever it reads there.
-        port.write(PortRegister::Control, static_cast<unsigned char>((effect / 2) & indicatorBits));
+        port.write(PortRegister::Control, static_cast<unsigned char>((effect / 2) & portwiring::indicatorBits));
         stepPosition = 1;
         break;
     }

@@ -9,12 +9,14 @@
 // line low; any other byte (two keys at once, a port reading 0 on the unused
 // bits) is no key code and does nothing.
 namespace KeyCode {
-constexpr unsigned char None = 127;        // all lines high
-constexpr unsigned char Reverse = 63;      // Ack low
-constexpr unsigned char DelayUp = 95;      // Paper-out low
-constexpr unsigned char DelayReset = 111;  // Select low
-constexpr unsigned char Sync = 119;        // Error low
-constexpr unsigned char Effect = 255;      // Busy low (the bit reads inverted)
+using portwiring::FrontPanelKey;
+using portwiring::statusWithKeyHeld;
+constexpr unsigned char None = portwiring::statusNoKey;                          // 127, all lines high
+constexpr unsigned char Reverse = statusWithKeyHeld(FrontPanelKey::Reverse);     // 63, Ack low
+constexpr unsigned char DelayUp = statusWithKeyHeld(FrontPanelKey::DelayUp);     // 95, Paper-out low
+constexpr unsigned char DelayReset = statusWithKeyHeld(FrontPanelKey::DelayReset);  // 111, Select low
+constexpr unsigned char Sync = statusWithKeyHeld(FrontPanelKey::Sync);           // 119, Error low
+constexpr unsigned char Effect = statusWithKeyHeld(FrontPanelKey::Effect);       // 255, Busy low (reads inverted)
 }
 
 // How long each key has been held, in ticks; all 0 at engine start and after

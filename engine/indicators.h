@@ -2,14 +2,19 @@
 
 #include "engine/portio.h"
 
-// The four indicator lamps on the control register, numbered as outDisp takes
-// them; All sets the whole register at once.
+// The four indicator lamps on the control register (portwiring::IndicatorLine),
+// numbered as outDisp takes them: line i is i + 1; All sets the whole register
+// at once.
 namespace Indicator {
+constexpr unsigned char number(portwiring::IndicatorLine line)
+{
+    return static_cast<unsigned char>(static_cast<int>(line) + 1);
+}
 constexpr unsigned char All = 0;
-constexpr unsigned char Reverse = 1;       // Strobe, pin 1
-constexpr unsigned char RandomEffect = 2;  // Auto-feed, pin 14
-constexpr unsigned char SyncPulse = 3;     // Init, pin 16
-constexpr unsigned char Synchro = 4;       // Select-in, pin 17
+constexpr unsigned char Reverse = number(portwiring::IndicatorLine::Reverse);            // 1, Strobe
+constexpr unsigned char RandomEffect = number(portwiring::IndicatorLine::RandomEffect);  // 2, Auto-feed
+constexpr unsigned char SyncPulse = number(portwiring::IndicatorLine::SyncPulse);        // 3, Init
+constexpr unsigned char Synchro = number(portwiring::IndicatorLine::Synchro);            // 4, Select-in
 }
 
 // Sets indicator line NSvet (1..4) to the pin level On (non-zero: high), or all

@@ -5,33 +5,7 @@
 #include "engine/indicators.h"
 #include "engine/monotonicpacer.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
-
-namespace {
-
-const QString libraryName = QStringLiteral("DLPortIO");
-
-// dlopen does not look beside the program for a bare name, so the program's
-// own directory is tried explicitly first.
-QString executableDir()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-}
-
-// Beside the program (the build tree), then the private library directory of
-// the install that the program belongs to, whatever its prefix.
-QStringList programLibraryDirs()
-{
-    const QString programDir = executableDir();
-    return {programDir, QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(LUMORA_LIBRARYDIR_FROM_PROGRAM))};
-}
-
-}
 
 LptPort::LptPort() : LptPort(programLibraryDirs())
 {
@@ -39,20 +13,20 @@ LptPort::LptPort() : LptPort(programLibraryDirs())
 
 LptPort::LptPort(const QStringList &libraryDirs) : QThread(nullptr)
 {
-    portLibrary = new QLibrary(libraryName);
-    loadLibrary(libraryDirs);
+    portLibrary = new QLibrary;
+    loadErrors = loadPortLibrary(*portLibrary, libraryDirs);
     if (!portLibrary->isLoaded())
         return;
 
-    inp64 = reinterpret_cast<PortReadFunction>(portLibrary->resolve("DlPortReadPortUchar"));
-    out64 = reinterpret_cast<PortWriteFunction>(portLibrary->resolve("DlPortWritePortUchar"));
+    inp64 = reinterpret_cast<PortReadFunction>(resolvePortExport(*portLibrary, "DlPortReadPortUchar"));
+    out64 = reinterpret_cast<PortWriteFunction>(resolvePortExport(*portLibrary, "DlPortWritePortUchar"));
     if (inp64)
         qDebug("inp64 resolved");
     if (out64)
         qDebug("out64 resolved");
-    prepareOutputs = reinterpret_cast<PrepareOutputsFunction>(portLibrary->resolve("DlPortPrepareOutputs"));
-    switchOutputs = reinterpret_cast<OutputsFunction>(portLibrary->resolve("DlPortSwitchOutputs"));
-    closeRetiredOutputs = reinterpret_cast<OutputsFunction>(portLibrary->resolve("DlPortCloseRetiredOutputs"));
+    prepareOutputs = reinterpret_cast<PrepareOutputsFunction>(resolvePortExport(*portLibrary, "DlPortPrepareOutputs"));
+    switchOutputs = reinterpret_cast<OutputsFunction>(resolvePortExport(*portLibrary, "DlPortSwitchOutputs"));
+    closeRetiredOutputs = reinterpret_cast<OutputsFunction>(resolvePortExport(*portLibrary, "DlPortCloseRetiredOutputs"));
 }
 
 LptPort::~LptPort()
@@ -62,36 +36,9 @@ LptPort::~LptPort()
     delete portLibrary;
 }
 
-void LptPort::loadLibrary(const QStringList &libraryDirs)
-{
-    QStringList candidates;
-    for (const QString &dir : libraryDirs) {
-        if (!dir.isEmpty())
-            candidates << QDir(dir).filePath(libraryName);
-    }
-    candidates << libraryName;  // the system's library path
-
-    QStringList errors;
-    for (const QString &candidate : candidates) {
-        portLibrary->setFileName(candidate);
-        if (portLibrary->load())
-            return;
-        errors << portLibrary->errorString();
-    }
-    loadErrors = errors.join(QLatin1Char('\n'));
-}
-
 PortLibraryStatus LptPort::libraryStatus() const
 {
-    if (!portLibrary->isLoaded())
-        return PortLibraryStatus::LibraryMissing;
-    if (!inp64 && !out64)
-        return PortLibraryStatus::BothFunctionsMissing;
-    if (!inp64)
-        return PortLibraryStatus::ReadFunctionMissing;
-    if (!out64)
-        return PortLibraryStatus::WriteFunctionMissing;
-    return PortLibraryStatus::Ready;
+    return portLibraryStatus(*portLibrary, inp64 != nullptr, out64 != nullptr);
 }
 
 QString LptPort::libraryError() const
@@ -99,9 +46,9 @@ QString LptPort::libraryError() const
     return loadErrors;
 }
 
-QFunctionPointer LptPort::resolveOptional(const char *symbol) const
+PortLibraryInfo LptPort::libraryInfo() const
 {
-    return portLibrary->isLoaded() ? portLibrary->resolve(symbol) : nullptr;
+    return PortLibraryInfo(*portLibrary);
 }
 
 void LptPort::stop()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/portio.h"
+#include "loader/portlibraryinfo.h"
+#include "loader/portlibraryloader.h"
 
 #include <QLibrary>
 #include <QStringList>
@@ -8,17 +10,8 @@
 
 #include <atomic>
 
-// What the constructor found of the port driver library.
-enum class PortLibraryStatus {
-    Ready,                 // loaded, both port functions present
-    LibraryMissing,        // no library "DLPortIO" could be loaded
-    ReadFunctionMissing,   // loaded, but DlPortReadPortUchar is not exported
-    WriteFunctionMissing,  // loaded, but DlPortWritePortUchar is not exported
-    BothFunctionsMissing,  // loaded, but neither function is exported
-};
-
-// The port worker: loads the driver library, owns the parallel port and runs the
-// effect engine on its own thread (run()).
+// The port worker: has the driver library loaded (loader/), owns the parallel
+// port and runs the effect engine on its own thread (run()).
 class LptPort : public QThread
 {
     Q_OBJECT
@@ -39,9 +32,9 @@ public:
     // The loader's own words when the library could not be loaded (one line per
     // place tried), empty when it was loaded.
     QString libraryError() const;
-    // One of the library's further exports, or null when it lacks it (or no
-    // library was loaded): what PortLibraryInfo asks.
-    QFunctionPointer resolveOptional(const char *symbol) const;
+    // What the loaded library says about itself, through its further exports
+    // (none when no library was loaded).
+    PortLibraryInfo libraryInfo() const;
 
     // Ends the engine thread, if it runs, and waits for it. Writes nothing to the
     // port: the lamps keep their last pattern.
@@ -70,7 +63,6 @@ protected:
     void run() override;
 
 private:
-    void loadLibrary(const QStringList &libraryDirs);
     void switchWaitingOutputs();
 
     using PrepareOutputsFunction = int (*)(const char *setting, char *message, size_t size);

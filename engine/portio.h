@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wiring/portwiring.h"
+
 // The hardware contract: the engine's only way to the parallel port.
 //
 // Who calls it: the engine thread alone (the tick loop, the front-panel keys and
@@ -11,8 +13,8 @@
 // device drops writes and reads as an empty port with no key pressed instead of
 // blocking or failing.
 //
-// Addresses are the PC's: 888 data, 889 status, 890 control. Only the low 8 bits
-// of a written value reach the port.
+// Addresses are the PC's (PortRegister, from wiring/portwiring.h). Only the low 8
+// bits of a written value reach the port.
 class PortIo
 {
 public:
@@ -22,9 +24,9 @@ public:
 };
 
 namespace PortRegister {
-constexpr unsigned long Data = 888;
-constexpr unsigned long Status = 889;
-constexpr unsigned long Control = 890;
+constexpr unsigned long Data = portwiring::dataAddress;
+constexpr unsigned long Status = portwiring::statusAddress;
+constexpr unsigned long Control = portwiring::controlAddress;
 }
 
 // The two functions that the port driver library exports.

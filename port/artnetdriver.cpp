@@ -1,8 +1,8 @@
 // Art-Net: the lamps as ArtDmx packets to a node or a broadcast address.
 
 #include "port/artnetpollanswer.h"
+#include "port/dmxdriver.h"
 #include "port/dmxnetwork.h"
-#include "port/drivers.h"
 #include "port/sacn.h"
 
 #include <algorithm>
@@ -96,21 +96,6 @@ private:
 const DmxSettingReader<ArtNetSetting> reader{
     scheme, "artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]", parse};
 
-bool claims(const std::string &setting)
-{
-    return reader.claims(setting);
-}
-
-std::optional<OutputProblem> problem(const std::string &setting)
-{
-    return reader.problem(setting);
-}
-
-std::unique_ptr<Output> open(const std::string &setting, OutputProblem &problem)
-{
-    return keptAliveUntilExit(openArtNet(setting, monotonicClock(), standardErrorReporter(), problem));
-}
-
 void list(std::vector<OutputListing> &outputs)
 {
     const std::vector<NetworkInterface> interfaces = networkInterfaces();
@@ -142,6 +127,6 @@ std::unique_ptr<NetworkDmxOutput> openArtNet(const std::string &setting, Clock c
                                   std::move(report), problem);
 }
 
-extern const Driver artNetDriver{"artnet", "artnet:HOST", claims, open, list, problem};
+extern const Driver artNetDriver = dmxDriver<reader>("artnet", "artnet:HOST", openKeptAlive<openArtNet>, list);
 
 } // namespace dlportio

@@ -1,7 +1,7 @@
 #pragma once
 
 // Storing a port choice in the library's own configuration file, the one it
-// reads at its next start (port.conf, see simport.h).
+// reads at its next start (port.conf, see dlportioinfo.h).
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The library's configuration file (port.conf, see simport.h) as each of its
+// The library's configuration file (port.conf, see dlportioinfo.h) as each of its
 // readers and writers takes it: the port choice, the sACN CID, the choice
 // store. Read without ever waiting on it, and changed by one writer at a time.
 

@@ -1,6 +1,6 @@
 // libDLPortIO.so: our stand-in for the DLPortIO port driver library. The two
 // port functions DlPortReadPortUchar and DlPortWritePortUchar reach the output
-// chosen at the first call (see port/simport.h for the rules and every
+// chosen at the first call (see port/dlportioinfo.h for the rules and every
 // setting: the simulated port, a parallel port, Art-Net, sACN, USB-DMX and
 // several at once), played by the driver that claims the setting
 // (port/drivers.h). The optional exports of port/dlportioinfo.h tell a program

@@ -2,9 +2,116 @@
 #define DLPORTIO_INFO_H
 
 /*
- * libDLPortIO.so: what the library tells a program about itself, beyond the two
- * port functions DlPortReadPortUchar and DlPortWritePortUchar.
+ * libDLPortIO.so, our DLPortIO driver library: the two port functions
+ * DlPortReadPortUchar and DlPortWritePortUchar, and what the library tells a
+ * program about itself (the optional exports below).
  *
+ * ---------------------------------------------------------------------------
+ * Which output the library plays (decided once, at the first port access or
+ * the first DlPortDescribeState call)
+ * ---------------------------------------------------------------------------
+ * A port setting is one of
+ *     sim                 the simulated port in its default file (below)
+ *     sim:/path/to/file   the simulated port in that file
+ *     /dev/parportN       a real port through Linux ppdev (any absolute path is
+ *                         taken as a ppdev device node)
+ *     artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]
+ *                         Art-Net: an ArtDmx packet to HOST, an IPv4 address
+ *                         (unicast, or a broadcast address such as
+ *                         2.255.255.255); PORT 6454; U the 15-bit Port-Address,
+ *                         0 by default
+ *     sacn:HOST[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]
+ *     sacn:multicast[:PORT][?...]
+ *                         sACN (E1.31): a data packet to HOST or to the
+ *                         universe's group 239.255.(U>>8).(U&255); PORT 5568;
+ *                         U 1..63999, 1 by default; priority P 0..200, 100 by
+ *                         default; the CID is the sacn-cid= line of the
+ *                         configuration file below, which the library appends
+ *                         the first time
+ *     dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]
+ *                         an FTDI USB-DMX interface ("Open DMX") through the
+ *                         kernel's serial driver: 250000 baud 8N2, break and
+ *                         mark after break, start code 0 and 512 slots, about
+ *                         40 frames a second from a thread of the library
+ *     OUTPUT+OUTPUT...    several of the above at once, each at most once,
+ *                         e.g. sim+artnet:10.0.0.50?universe=3; every write
+ *                         goes to each; the status register (the keys) is read
+ *                         from the first output that has keys (sim, a parallel
+ *                         port); outputs without keys read 127 (no key)
+ * For the DMX outputs, lamp i (data bit i-1) is channel C+i-1 (C 1..505, 1 by
+ * default); a lit lamp sends level L (1..255, 255 by default), a dark one 0;
+ * indicators=1 also sends the four indicator lines at their connector levels
+ * (high: L) on C+8..C+11 (then C 1..501). Data and control read back what was
+ * written. A network frame goes out from within the data write (a
+ * non-blocking send) and again at least once a second while nothing changes;
+ * sACN streams end with three Stream_Terminated packets at exit. A fault (a
+ * network down, an unplugged interface) is said on standard error once when
+ * it starts and once when it is over; sending resumes by itself. A host where
+ * nothing listens is said the same way, but its frames all go out: the
+ * kernel's refusal of one fails the next send, which goes out again at once.
+ *
+ * The first of these that gives a setting wins:
+ *   1. the environment variable DLPORTIO_PORT (empty counts as unset);
+ *   2. the configuration file $XDG_CONFIG_HOME/DLPortIO/port.conf (or
+ *      ~/.config/DLPortIO/port.conf): lines "port=SETTING", blanks around the
+ *      key and value allowed, '#' starts a comment line, and a '#' after a
+ *      blank ends the line ("port = /dev/parport0  # my LPT1"); the last
+ *      port= wins, other keys are ignored. A file that is not a regular file
+ *      (a FIFO, a directory) or cannot be read counts as none, said in one
+ *      line. DlPortStoreChoice writes it (see configfile.h);
+ *   3. automatic: the first parallel port (lowest N) that this process can
+ *      open, lock and claim now;
+ *   4. sim.
+ * A setting that is none of the forms above, or a malformed one (a universe out
+ * of range, an unknown option), is reported on standard error in one line that
+ * says what is wrong and the valid form, and the next source is asked.
+ *
+ * A real port is never waited for. Before claiming /dev/parportN the library
+ * takes a non-blocking flock on the device node, so that a second process
+ * using this library is refused at once, and it reads who holds the port now
+ * from /proc/sys/dev/parport/parportN/devices/active ("none" when free): the
+ * printer driver lp or another ppdev program. A port that is held is refused
+ * at once, naming the holder. (A holder that takes the port in the few
+ * microseconds between that look and the claim is still waited for: ppdev
+ * has no claim that fails instead of waiting, and its exclusive mode would
+ * refuse the port whenever lp is merely loaded.)
+ *
+ * (For the library's tests, DLPORTIO_TEST_DEV_DIR and DLPORTIO_TEST_PROC_DIR
+ * stand in for /dev and /proc: see hostsystem.h.)
+ *
+ * When the port that DLPORTIO_PORT or the configuration file names cannot be
+ * used (no such device, no permission, no ppdev module, held by another, an
+ * unusable simulated-port file), one line on standard error says why and how
+ * to fix it, DlPortDescribeState reports it, and until the program is started
+ * again every write is dropped and every read answers 255, except the status
+ * register, which reads 127 (no key pressed). When the automatic choice finds
+ * a parallel port that it cannot use, it says so in one line naming the
+ * device and the fix, and plays the simulated port instead
+ * (DlPortDescribeState: fallback=1).
+ *
+ * The simulated port is a shared-memory file (its format: simlayout.h) that
+ * the tools lumora-port and lumora-panel show and press. Its default file is
+ * $XDG_RUNTIME_DIR/DLPortIO.sim, or /tmp/DLPortIO-<uid>.sim when
+ * XDG_RUNTIME_DIR is unset. A new file is created with mode 0600 and its space
+ * is reserved at once (posix_fallocate): a file that a full file system cannot
+ * hold is reported as unusable instead of ending the process at its first
+ * write. A file is only used if it is a regular file (not followed through a
+ * symbolic link), owned by the user, not writable by group or others, and
+ * either empty (then it is initialised) or a simulated-port file of this
+ * exact format. The tools that only look at the port (lumora-port show, log,
+ * watch) never create or initialise a file: a missing or empty one is "no
+ * simulated port there".
+ *
+ * One program plays a simulated port at a time: the library holds an
+ * open-file-description lock (F_OFD_SETLK) on the whole file while it plays,
+ * and a second library user on the same file is refused, naming the first.
+ * The tools that look and press (lumora-port, lumora-panel) take no such lock.
+ * A file cut short while it is mapped (truncate, a full tmpfs) ends that
+ * process's use of it with a message, never with SIGBUS (mappingguard.h).
+ *
+ * ---------------------------------------------------------------------------
+ * What the library tells a program about itself
+ * ---------------------------------------------------------------------------
  * These exports are optional: a program looks them up by name (dlsym,
  * QLibrary::resolve) and works on without them, as it must with a DLPortIO
  * library that has only the two port functions.

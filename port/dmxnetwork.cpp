@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -152,8 +151,8 @@ OutputListing listedOnNetwork(const NetworkListing &listing, const std::vector<N
 namespace {
 
 // The library's keep-alive thread: repeats the last frame of every network
-// output that asks for it, and ends their streams when the process exits.
-// Never destroyed: outputs of the library live until the process ends.
+// output that asks for it until the process exits. Never destroyed: outputs of
+// the library live until the process ends.
 struct KeepAlive
 {
     std::mutex lock;
@@ -161,7 +160,6 @@ struct KeepAlive
     std::vector<NetworkDmxOutput *> outputs;
     std::thread *thread = nullptr;
     bool stopping = false;
-    pid_t owner = 0;  // a forked child must not stop a thread it does not have
 };
 
 KeepAlive &sharedKeepAlive()
@@ -186,24 +184,21 @@ void repeatFrames()
     }
 }
 
-// Runs at exit (the library is never unloaded). The thread only sends on
-// non-blocking sockets, so the join cannot hold the exit up.
-void finishStreamsAtExit()
+// At exit, before the first stream is finished, so that no repeat follows a
+// stream's end. The thread only sends on non-blocking sockets, so the join
+// cannot hold the exit up.
+void stopKeepAliveAtExit()
 {
     KeepAlive &shared = sharedKeepAlive();
-    std::vector<NetworkDmxOutput *> outputs;
     {
         std::lock_guard<std::mutex> hold(shared.lock);
-        if (shared.owner != getpid())
+        if (shared.stopping)
             return;
         shared.stopping = true;
-        outputs = shared.outputs;
     }
     shared.wake.notify_all();
     if (shared.thread && shared.thread->joinable())
         shared.thread->join();
-    for (NetworkDmxOutput *output : outputs)
-        output->finish();
 }
 
 void addKeptAlive(NetworkDmxOutput *output)
@@ -213,10 +208,8 @@ void addKeptAlive(NetworkDmxOutput *output)
     if (shared.stopping)
         return;
     if (!shared.thread) {
-        shared.owner = getpid();
         shared.thread = new std::thread(repeatFrames);
         pthread_setname_np(shared.thread->native_handle(), "dlportio-dmxnet");
-        std::atexit(finishStreamsAtExit);
     }
     shared.outputs.push_back(output);
 }
@@ -266,8 +259,10 @@ NetworkDmxOutput::NetworkDmxOutput(int socket, const std::string &name, const Ne
 
 NetworkDmxOutput::~NetworkDmxOutput()
 {
-    if (keptAlive)
+    if (keptAlive) {
+        unregisterEndAtExit(this);
         removeKeptAlive(this);
+    }
     finish();
     ::close(socket);
 }
@@ -298,11 +293,19 @@ void NetworkDmxOutput::keepAliveUntilExit()
     if (!keptAlive) {
         keptAlive = true;
         addKeptAlive(this);
+        registerEndAtExit(this);
     }
 }
 
-std::unique_ptr<Output> keptAliveUntilExit(std::unique_ptr<NetworkDmxOutput> output)
+void NetworkDmxOutput::endAtExit(std::chrono::steady_clock::time_point)
 {
+    stopKeepAliveAtExit();
+    finish();
+}
+
+std::unique_ptr<Output> openKeptAlive(NetworkOpener opener, const std::string &setting, OutputProblem &problem)
+{
+    std::unique_ptr<NetworkDmxOutput> output = opener(setting, monotonicClock(), standardErrorReporter(), problem);
     if (output)
         output->keepAliveUntilExit();
     return output;

@@ -7,6 +7,7 @@
 
 #include "port/dmxuniverse.h"
 #include "port/drivers.h"
+#include "port/endatexit.h"
 #include "port/faultreport.h"
 #include "port/output.h"
 
@@ -74,7 +75,7 @@ public:
     virtual NetworkTarget announcementTarget(const NetworkTarget &frames) const { return frames; }
 };
 
-class NetworkDmxOutput final : public Output
+class NetworkDmxOutput final : public Output, private EndedAtExit
 {
 public:
     // A frame goes out again when nothing has been sent for this long: under
@@ -106,7 +107,7 @@ public:
     // now, before the first frame); never once the stream is finished.
     std::uint64_t keepAlive();
     // The library's own thread calls keepAlive whenever it asks to be asked
-    // again from now on, and finish at process exit.
+    // again from now on, and the stream is finished at process exit.
     void keepAliveUntilExit();
     // Ends the stream: the protocol's termination packets, if it has any and a
     // frame went out; every later write is dropped.
@@ -115,6 +116,8 @@ public:
 private:
     NetworkDmxOutput(int socket, const std::string &name, const NetworkTarget &target, const DmxMapping &mapping,
                      std::unique_ptr<DmxDatagrams> datagrams, Clock clock, Reporter report);
+    // At exit: the keep-alive thread stopped, then the stream finished.
+    void endAtExit(std::chrono::steady_clock::time_point deadline) override;
     void send(bool streamTerminated);  // with lock held
     void announceIfDue(std::uint64_t now);  // with lock held
 
@@ -140,17 +143,23 @@ private:
     FaultReport refusals;
 };
 
-// The output as the drivers hand it out: kept alive by the library's thread
-// until exit. Null stays null.
-std::unique_ptr<Output> keptAliveUntilExit(std::unique_ptr<NetworkDmxOutput> output);
-
 // The outputs of artnet: and sacn: settings (artnetdriver.cpp, sacndriver.cpp)
-// with the clock and the reporter given; null with why in problem. Their
-// drivers open them with the real ones and keep them alive until exit.
+// with the clock and the reporter given; null with why in problem.
+using NetworkOpener = std::unique_ptr<NetworkDmxOutput> (*)(const std::string &setting, Clock clock,
+                                                            Reporter report, OutputProblem &problem);
 std::unique_ptr<NetworkDmxOutput> openArtNet(const std::string &setting, Clock clock, Reporter report,
                                              OutputProblem &problem);
 std::unique_ptr<NetworkDmxOutput> openSacn(const std::string &setting, Clock clock, Reporter report,
                                            OutputProblem &problem);
+
+// How the drivers open them (Driver::open): with the real clock, reporting on
+// standard error, kept alive by the library's thread until exit.
+std::unique_ptr<Output> openKeptAlive(NetworkOpener opener, const std::string &setting, OutputProblem &problem);
+template <NetworkOpener opener>
+std::unique_ptr<Output> openKeptAlive(const std::string &setting, OutputProblem &problem)
+{
+    return openKeptAlive(opener, setting, problem);
+}
 
 // A network output as the listings show it: usable, with detail, while an
 // IPv4 interface is up (for multicast, one that takes it); otherwise unusable

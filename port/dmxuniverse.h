@@ -117,7 +117,7 @@ public:
 
 private:
     std::atomic<unsigned char> data{0};
-    std::atomic<unsigned char> control{11};  // all four indicator lines low, as at power-on
+    std::atomic<unsigned char> control{portwiring::controlAllIndicatorsLow};  // as at power-on
 };
 
 } // namespace dlportio

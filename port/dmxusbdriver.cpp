@@ -1,8 +1,9 @@
 // USB-DMX: the lamps as DMX512 frames through an FTDI-based interface on the
 // kernel's serial driver (ftdi_sio), sent by a thread of the library.
 
+#include "port/dmxdriver.h"
 #include "port/dmxusb.h"
-#include "port/drivers.h"
+#include "port/endatexit.h"
 #include "port/hostsystem.h"
 #include "port/simport.h"
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <climits>
 #include <ctime>
@@ -131,11 +131,7 @@ private:
     bool stopping = false;
 };
 
-class DmxUsbOutput;
-void addStoppedAtExit(DmxUsbOutput *output);
-void removeStoppedAtExit(DmxUsbOutput *output);
-
-class DmxUsbOutput final : public Output
+class DmxUsbOutput final : public Output, private EndedAtExit
 {
 public:
     DmxUsbOutput(const std::string &device, const DmxMapping &mapping, std::unique_ptr<DmxLine> line,
@@ -146,12 +142,12 @@ public:
           thread([this] { run(); })
     {
         pthread_setname_np(thread.native_handle(), "dlportio-dmxusb");
-        addStoppedAtExit(this);
+        registerEndAtExit(this);
     }
 
     ~DmxUsbOutput() override
     {
-        removeStoppedAtExit(this);
+        unregisterEndAtExit(this);
         clock.stop();
         thread.join();
     }
@@ -160,15 +156,17 @@ public:
     void write(unsigned long address, unsigned char value) override { registers.write(mapping, address, value); }
     bool hasInputs() const override { return false; }
 
-    // Asks the sender to stop after the frame it is sending; true once it has.
-    bool stopBy(std::chrono::steady_clock::time_point deadline)
+private:
+    // At exit the sender finishes the frame it is on and stops, so that no
+    // receiver sees a frame cut short. One held up by a wedged device is left
+    // behind at the deadline: exit must not wait for hardware.
+    void endAtExit(std::chrono::steady_clock::time_point deadline) override
     {
         clock.stop();
         std::unique_lock<std::mutex> hold(endLock);
-        return ended.wait_until(hold, deadline, [this] { return hasEnded; });
+        ended.wait_until(hold, deadline, [this] { return hasEnded; });
     }
 
-private:
     void run()
     {
         while (!clock.stopped())
@@ -188,53 +186,6 @@ private:
     bool hasEnded = false;
     std::thread thread;  // last: it starts running at once
 };
-
-// At exit, every sender finishes the frame it is on and stops, so that no
-// receiver sees a frame cut short. A sender held up by a wedged device is left
-// behind after a quarter of a second: exit must not wait for hardware.
-struct ExitStop
-{
-    std::mutex lock;
-    std::vector<DmxUsbOutput *> outputs;
-    bool hooked = false;
-    pid_t owner = 0;
-};
-
-ExitStop &exitStop()
-{
-    static ExitStop *const shared = new ExitStop;
-    return *shared;
-}
-
-void stopSendersAtExit()
-{
-    ExitStop &shared = exitStop();
-    std::lock_guard<std::mutex> hold(shared.lock);
-    if (shared.owner != getpid())
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    for (DmxUsbOutput *output : shared.outputs)
-        output->stopBy(deadline);
-}
-
-void addStoppedAtExit(DmxUsbOutput *output)
-{
-    ExitStop &shared = exitStop();
-    std::lock_guard<std::mutex> hold(shared.lock);
-    if (!shared.hooked) {
-        shared.hooked = true;
-        shared.owner = getpid();
-        std::atexit(stopSendersAtExit);
-    }
-    shared.outputs.push_back(output);
-}
-
-void removeStoppedAtExit(DmxUsbOutput *output)
-{
-    ExitStop &shared = exitStop();
-    std::lock_guard<std::mutex> hold(shared.lock);
-    shared.outputs.erase(std::remove(shared.outputs.begin(), shared.outputs.end(), output), shared.outputs.end());
-}
 
 const char *const scheme = "dmxusb:";
 
@@ -265,16 +216,6 @@ std::optional<DmxUsbSetting> parse(const std::string &setting, OutputProblem &pr
 }
 
 const DmxSettingReader<DmxUsbSetting> reader{scheme, "dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]", parse};
-
-bool claims(const std::string &setting)
-{
-    return reader.claims(setting);
-}
-
-std::optional<OutputProblem> problem(const std::string &setting)
-{
-    return reader.problem(setting);
-}
 
 std::unique_ptr<Output> open(const std::string &setting, OutputProblem &problem)
 {
@@ -423,6 +364,6 @@ std::unique_ptr<Output> openDmxUsb(const std::string &setting, std::unique_ptr<D
     return std::make_unique<DmxUsbOutput>(parsed->device, parsed->mapping, std::move(line), std::move(report));
 }
 
-extern const Driver dmxUsbDriver{"dmxusb", "dmxusb:/dev/ttyUSBn", claims, open, list, problem};
+extern const Driver dmxUsbDriver = dmxDriver<reader>("dmxusb", "dmxusb:/dev/ttyUSBn", open, list);
 
 } // namespace dlportio

@@ -9,6 +9,7 @@
 // read answers as an empty port with no key pressed (unreachableRead).
 
 #include "port/dlportioinfo.h"
+#include "wiring/portwiring.h"
 
 #include <optional>
 #include <string>
@@ -16,6 +17,28 @@
 #include <vector>
 
 namespace dlportio {
+
+// The port's wiring, under the library's own names.
+using portwiring::controlAddress;
+using portwiring::dataAddress;
+using portwiring::FrontPanelKey;
+using portwiring::frontPanelKeyCount;
+using portwiring::IndicatorLine;
+using portwiring::indicatorLineCount;
+using portwiring::indicatorPinHigh;
+using portwiring::statusAddress;
+using portwiring::statusNoKey;
+using portwiring::statusWithKeyHeld;
+
+// What a port that cannot be reached reads: 255, as an empty I/O address does,
+// except on the status register. There 255 is the code of the effect key, and a
+// missing port would look like that key held down for good: the engine would
+// step through the effects and toggle random effect on its own. It reads as no
+// key pressed instead.
+constexpr unsigned char unreachableRead(unsigned long address)
+{
+    return address == statusAddress ? statusNoKey : 255;
+}
 
 // A reason's arguments, by name (DLPORTIO_ARGUMENT_*), in the order given.
 using ProblemArguments = std::vector<std::pair<std::string, std::string>>;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The output that libDLPortIO.so plays: chosen once per process (the rules are
-// in simport.h), opened, and described to a program that asks (dlportioinfo.h).
+// The output that libDLPortIO.so plays: chosen once per process and opened (the rules
+// are in dlportioinfo.h), and described to a program that asks.
 
 #include "port/output.h"
 #include "port/portchoice.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// Which port the library drives: the rules are described with the file format
-// in port/simport.h. The decision itself is a pure function, so that it can be
+// Which port the library drives: the rules are described in
+// port/dlportioinfo.h. The decision itself is a pure function, so that it can be
 // checked without touching the environment or /dev.
 
 #include "port/output.h"

@@ -15,7 +15,7 @@ class PpdevPort
 {
 public:
     // Opens, locks and claims the device without ever waiting for it (see
-    // simport.h); when it cannot, problem() says why and every access does
+    // dlportioinfo.h); when it cannot, problem() says why and every access does
     // nothing.
     explicit PpdevPort(const std::string &device);
     ~PpdevPort();

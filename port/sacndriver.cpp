@@ -1,8 +1,8 @@
 // sACN (ANSI E1.31): the lamps as E1.31 data packets to a receiver or to the
 // universe's multicast group.
 
+#include "port/dmxdriver.h"
 #include "port/dmxnetwork.h"
-#include "port/drivers.h"
 #include "port/portchoice.h"
 #include "port/sacn.h"
 
@@ -184,21 +184,6 @@ const SacnCid &installationCid()
 const DmxSettingReader<SacnSetting> reader{
     scheme, "sacn:HOST|multicast[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]", parse};
 
-bool claims(const std::string &setting)
-{
-    return reader.claims(setting);
-}
-
-std::optional<OutputProblem> problem(const std::string &setting)
-{
-    return reader.problem(setting);
-}
-
-std::unique_ptr<Output> open(const std::string &setting, OutputProblem &problem)
-{
-    return keptAliveUntilExit(openSacn(setting, monotonicClock(), standardErrorReporter(), problem));
-}
-
 void list(std::vector<OutputListing> &outputs)
 {
     const std::vector<NetworkInterface> interfaces = networkInterfaces();
@@ -229,6 +214,6 @@ std::unique_ptr<NetworkDmxOutput> openSacn(const std::string &setting, Clock clo
                                   std::move(report), problem);
 }
 
-extern const Driver sacnDriver{"sacn", "sacn:HOST, sacn:multicast", claims, open, list, problem};
+extern const Driver sacnDriver = dmxDriver<reader>("sacn", "sacn:HOST, sacn:multicast", openKeptAlive<openSacn>, list);
 
 } // namespace dlportio

@@ -1,5 +1,5 @@
 // The simulated port: a shared-memory file that lumora-panel and lumora-port
-// show and press (format in simport.h).
+// show and press (format in simlayout.h).
 
 #include "port/drivers.h"
 #include "port/portchoice.h"

@@ -1,16 +1,19 @@
+// Opening the simulated port's file: the checks that it is safe to use, the
+// lock under which a new file is initialised, the mapping, and the lock of the
+// one program that plays it (the format: simlayout.h).
+
 #include "port/simport.h"
 
 #include "port/drivers.h"
 #include "port/hostsystem.h"
 #include "port/mappingguard.h"
 #include "port/portchoice.h"
+#include "port/simlayout.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -21,84 +24,10 @@ namespace dlportio {
 
 namespace {
 
-constexpr std::uint32_t fileMagic = 0x4D49534C;  // "LSIM" in little-endian
-constexpr std::uint32_t fileVersion = 1;
-constexpr std::uint32_t ringEntries = 4096;
-constexpr unsigned char initialControl = 11;  // all four indicator lines low
-
-struct RingEntry
-{
-    std::atomic<std::uint64_t> sequence;  // n + 1 once write n is complete, 0 while filling
-    std::atomic<std::uint64_t> timeNs;
-    std::atomic<std::uint32_t> address;
-    std::atomic<std::uint32_t> value;
-};
-
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "shared memory needs lock-free atomics");
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "shared memory needs lock-free atomics");
-static_assert(std::atomic<std::uint8_t>::is_always_lock_free, "shared memory needs lock-free atomics");
-static_assert(sizeof(RingEntry) == 24, "ring entry layout");
-
 std::string systemError(const std::string &what, int error)
 {
     return what + ": " + std::strerror(error);
 }
-
-} // namespace
-
-// The file's layout; the header comment in simport.h is its description.
-struct SimPort::Layout
-{
-    std::atomic<std::uint32_t> magic;
-    std::atomic<std::uint32_t> version;
-    std::atomic<std::uint32_t> capacity;
-    std::atomic<std::uint32_t> entrySize;
-    std::atomic<std::uint8_t> data;
-    std::atomic<std::uint8_t> status;
-    std::atomic<std::uint8_t> control;
-    std::atomic<std::uint8_t> unused1;
-    std::atomic<std::uint32_t> statusHolder;
-    std::atomic<std::uint64_t> writeCount;
-    std::atomic<std::uint64_t> lastWriteNs;
-    std::atomic<std::uint32_t> writerPid;
-    std::atomic<std::uint32_t> unused2;
-    RingEntry ring[ringEntries];
-
-    bool isInitialised() const
-    {
-        return magic.load(std::memory_order_acquire) == fileMagic
-            && version.load(std::memory_order_relaxed) == fileVersion
-            && capacity.load(std::memory_order_relaxed) == ringEntries
-            && entrySize.load(std::memory_order_relaxed) == sizeof(RingEntry);
-    }
-
-    // Only under the file lock, on a file that nobody uses yet.
-    void initialise()
-    {
-        version.store(fileVersion, std::memory_order_relaxed);
-        capacity.store(ringEntries, std::memory_order_relaxed);
-        entrySize.store(sizeof(RingEntry), std::memory_order_relaxed);
-        data.store(0, std::memory_order_relaxed);
-        status.store(statusNoKey, std::memory_order_relaxed);
-        control.store(initialControl, std::memory_order_relaxed);
-        statusHolder.store(0, std::memory_order_relaxed);
-        writeCount.store(0, std::memory_order_relaxed);
-        lastWriteNs.store(0, std::memory_order_relaxed);
-        writerPid.store(0, std::memory_order_relaxed);
-        for (RingEntry &entry : ring)
-            entry.sequence.store(0, std::memory_order_relaxed);
-        magic.store(fileMagic, std::memory_order_release);
-    }
-};
-
-std::uint64_t monotonicNowNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
-}
-
-namespace {
 
 // Another opener holds the file's flock while it initialises the file, for
 // a millisecond or so: that is waited for. Somebody who keeps the file
@@ -314,7 +243,7 @@ SimPort::SimPort(std::string path, int fd, Layout *layout, std::unique_ptr<Mappi
     static_assert(offsetof(Layout, writeCount) == 24, "write count offset");
     static_assert(offsetof(Layout, writerPid) == 40, "writer offset");
     static_assert(offsetof(Layout, ring) == 48, "ring offset");
-    static_assert(sizeof(Layout) == 48 + 24 * ringEntries, "file size");
+    static_assert(sizeof(Layout) == 48 + 24 * simformat::ringEntries, "file size");
 }
 
 SimPort::~SimPort()
@@ -362,150 +291,6 @@ std::optional<std::string> SimPort::playedBy(const std::string &path)
         || !processExists(pid_t(writer)))
         return std::string("another program");
     return describeProcess(pid_t(writer));
-}
-
-unsigned char SimPort::data() const { return layout->data.load(std::memory_order_relaxed); }
-unsigned char SimPort::control() const { return layout->control.load(std::memory_order_relaxed); }
-
-unsigned char SimPort::status() const
-{
-    const unsigned char value = layout->status.load(std::memory_order_acquire);
-    if (value == statusNoKey)
-        return value;
-    // A key held by a process that has gone (killed, or its display lost
-    // before it could let go) is a key that nobody holds. The file keeps the
-    // byte: clearing it here could wipe a press that a live tool makes at the
-    // same moment.
-    const pid_t holder = pid_t(layout->statusHolder.load(std::memory_order_acquire));
-    if ((holder > 0 && !processExists(holder)) || lost())
-        return statusNoKey;
-    return value;
-}
-
-void SimPort::setStatus(unsigned char value)
-{
-    // The holder first, so that a reader who sees the key sees who holds it.
-    layout->statusHolder.store(value == statusNoKey ? 0 : std::uint32_t(getpid()), std::memory_order_release);
-    layout->status.store(value, std::memory_order_release);
-}
-
-void SimPort::releaseHeldKeys()
-{
-    std::uint32_t mine = std::uint32_t(getpid());
-    if (layout->statusHolder.compare_exchange_strong(mine, 0, std::memory_order_acq_rel))
-        layout->status.store(statusNoKey, std::memory_order_release);
-}
-
-unsigned char SimPort::read(unsigned long address) const
-{
-    unsigned char value = 255;
-    switch (address) {
-    case dataAddress: value = data(); break;
-    case statusAddress: value = status(); break;
-    case controlAddress: value = control(); break;
-    default: return 255;
-    }
-    // What a cut-short file read is zero pages, not the port.
-    return lost() ? unreachableRead(address) : value;
-}
-
-void SimPort::write(unsigned long address, unsigned char value)
-{
-    switch (address) {
-    case dataAddress: layout->data.store(value, std::memory_order_relaxed); break;
-    case statusAddress: break;  // the status lines are inputs
-    case controlAddress: layout->control.store(value, std::memory_order_relaxed); break;
-    default: return;
-    }
-
-    const std::uint64_t timeNs = monotonicNowNs();
-    const std::uint64_t number = layout->writeCount.fetch_add(1, std::memory_order_relaxed);
-    RingEntry &entry = layout->ring[number % ringEntries];
-    entry.sequence.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    entry.timeNs.store(timeNs, std::memory_order_relaxed);
-    entry.address.store(std::uint32_t(address), std::memory_order_relaxed);
-    entry.value.store(value, std::memory_order_relaxed);
-    entry.sequence.store(number + 1, std::memory_order_release);
-    layout->lastWriteNs.store(timeNs, std::memory_order_relaxed);
-}
-
-std::uint64_t SimPort::writeCount() const
-{
-    return layout->writeCount.load(std::memory_order_acquire);
-}
-
-RegisterWrites SimPort::readWrites(std::uint64_t &cursor, std::size_t maxWrites) const
-{
-    RegisterWrites result;
-    const std::uint64_t end = writeCount();
-    if (cursor > end)
-        cursor = end;  // a cursor from another file, or from before a new start
-    if (end - cursor > ringEntries) {
-        result.lost += end - ringEntries - cursor;
-        cursor = end - ringEntries;
-    }
-    while (cursor < end && result.writes.size() < maxWrites) {
-        const RingEntry &entry = layout->ring[cursor % ringEntries];
-        const std::uint64_t before = entry.sequence.load(std::memory_order_acquire);
-        RegisterWrite write{cursor,
-                            entry.timeNs.load(std::memory_order_relaxed),
-                            entry.address.load(std::memory_order_relaxed),
-                            static_cast<unsigned char>(entry.value.load(std::memory_order_relaxed))};
-        std::atomic_thread_fence(std::memory_order_acquire);
-        const std::uint64_t after = entry.sequence.load(std::memory_order_relaxed);
-
-        if (before == cursor + 1 && after == before) {
-            result.writes.push_back(write);
-        } else if (before > cursor + 1 || after > cursor + 1) {
-            ++result.lost;  // the ring came round while we were behind
-        } else {
-            break;  // still being filled: read it next time
-        }
-        ++cursor;
-    }
-    return result;
-}
-
-std::optional<std::uint64_t> SimPort::lastWriteNs() const
-{
-    const std::uint64_t time = layout->lastWriteNs.load(std::memory_order_relaxed);
-    if (time == 0)
-        return std::nullopt;
-    return time;
-}
-
-std::uint32_t SimPort::ringCapacity()
-{
-    return ringEntries;
-}
-
-bool indicatorPinHigh(IndicatorLine line, unsigned char control)
-{
-    const unsigned char bit = 1u << static_cast<int>(line);
-    const bool invertedAtThePin = line != IndicatorLine::SyncPulse;
-    return ((control & bit) != 0) != invertedAtThePin;
-}
-
-unsigned char statusWithKeysHeld(const HeldKeys &held)
-{
-    // The status bit of each key's line, in FrontPanelKey order.
-    constexpr unsigned char keyLineBit[frontPanelKeyCount] = {64, 32, 16, 8, 128};
-    unsigned char status = statusNoKey;
-    for (int key = 0; key < frontPanelKeyCount; ++key) {
-        if (!held[key])
-            continue;
-        if (key == static_cast<int>(FrontPanelKey::Effect))
-            status |= keyLineBit[key];  // Busy reads inverted: low at the pin reads 1
-        else
-            status &= static_cast<unsigned char>(~keyLineBit[key]);
-    }
-    return status;
-}
-
-unsigned char statusWithKeyHeld(FrontPanelKey key)
-{
-    return statusWithKeysHeld(HeldKeys().set(static_cast<std::size_t>(key)));
 }
 
 } // namespace dlportio

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "ui/portstatuswatch.h"
 #include "ui/statusrefresh.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "ui/portproblemtext.h"
 
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "port/dlportioinfo.h"
 
 #include <QCoreApplication>
@@ -113,7 +113,7 @@ QString outputAvailability(const PortOutput &output)
 {
     if (output.usable)
         return QCoreApplication::translate("PortDialog", "можно использовать");
-    const PortProblem problem = output.problem.value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});
+    const PortProblem problem = output.problem.value_or(PortProblem{QStringLiteral(DLPORTIO_REASON_UNUSABLE), output.detail, {}});
     QString fix = portProblemFix(problem);
     if (fix.isEmpty())
         fix = problem.reason;

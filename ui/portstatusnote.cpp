@@ -1,7 +1,7 @@
 #include "ui/portstatusnote.h"
 
-#include "engine/lptport.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryloader.h"
+#include "loader/portlibraryinfo.h"
 #include "ui/portproblemtext.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "ui/portstatuswatch.h"
 
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 
 PortStatusWatch::PortStatusWatch(AskState ask, ShowState show, QObject *parent)
     : QObject(parent), ask(std::move(ask)), show(std::move(show))

@@ -4,7 +4,7 @@
 // choice.
 
 #include "engine/lptport.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "tests/support/fakesystem.h"
 #include "tests/support/filepermissions.h"
 
@@ -49,7 +49,7 @@ void TestPortLibraryInfo::libraryThatCannotSay()
 {
     QFETCH(QString, dir);
     const LptPort port(QStringList{dir});
-    const PortLibraryInfo info(port);
+    const PortLibraryInfo info = port.libraryInfo();
     QVERIFY(!info.describesState());
     QVERIFY(!info.listsOutputs());
     QVERIFY(!info.storesChoice());
@@ -198,7 +198,7 @@ void TestPortLibraryInfo::ourLibraryThroughTheProgram()
 
     const LptPort port(QStringList{realLibraryDir});
     QCOMPARE(port.libraryStatus(), PortLibraryStatus::Ready);
-    const PortLibraryInfo info(port);
+    const PortLibraryInfo info = port.libraryInfo();
     QVERIFY(info.describesState() && info.listsOutputs() && info.storesChoice());
 
     const std::optional<PortLibraryState> state = info.state();

@@ -9,6 +9,7 @@
 
 namespace simfile {
 
+constexpr qint64 ringCapacityOffset = 8;
 constexpr qint64 statusOffset = 17;
 constexpr qint64 statusHolderOffset = 20;
 

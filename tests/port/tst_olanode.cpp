@@ -9,7 +9,7 @@
 // The port dialog's form is there where the window is built.
 #ifdef LUMORA_WITH_PORT_DIALOG
 #include "engine/lptport.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "tests/support/fakesystem.h"
 #include "ui/artnetform.h"
 
@@ -153,7 +153,7 @@ void OlaNodeTest::portDialogFormFindsTheNode()
     system.enter();
     const LptPort port(QStringList{QFileInfo(QStringLiteral(DLPORTIO_LIBRARY)).path()});
     QCOMPARE(port.libraryStatus(), PortLibraryStatus::Ready);
-    const PortLibraryInfo library(port);
+    const PortLibraryInfo library = port.libraryInfo();
     QVERIFY(library.discoversArtNet());
 
     ArtNetForm form({}, [library](int milliseconds) { return library.discoverArtNet({}, milliseconds); });

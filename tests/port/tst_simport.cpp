@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -154,7 +155,13 @@ void SimPortTest::ringOverflowCountsLostWrites()
 {
     auto port = openOrFail(portPath);
     QVERIFY(port);
-    const std::uint32_t capacity = SimPort::ringCapacity();
+    // The ring's capacity as the file states it for other processes (offset 8):
+    // the writes it keeps are exactly that many.
+    const QByteArray capacityField = simfile::bytes(portPath, simfile::ringCapacityOffset, 4);
+    QCOMPARE(capacityField.size(), 4);
+    std::uint32_t capacity = 0;
+    std::memcpy(&capacity, capacityField.constData(), sizeof capacity);
+    QCOMPARE(capacity, 4096u);  // version 1 of the format
     const std::uint32_t total = capacity + 100;
     for (std::uint32_t i = 0; i < total; ++i)
         port->write(888, static_cast<unsigned char>(i));

@@ -7,7 +7,7 @@
 // Output: "note:<text>" lines ("note:" alone for no note); exit status 0.
 
 #include "engine/lptport.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     // As the program's main() does it.
     LptPort port(QStringList{QString::fromLocal8Bit(argv[1])});
     window.showPortStatus(port.libraryStatus(), port.libraryError());
-    const PortLibraryInfo portInfo(port);
+    const PortLibraryInfo portInfo = port.libraryInfo();
     window.followPortLibrary([portInfo] { return portInfo.state(); });
     port.clickStart();
 

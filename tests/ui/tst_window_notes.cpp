@@ -7,7 +7,7 @@
 
 #include "audio/soundsync.h"
 #include "engine/lptport.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "engine/sharedstate.h"
 #include "settings/effectsfile.h"
 #include "ui/effecteditor.h"

@@ -5,7 +5,7 @@
 // the old port is let go. One library choice per process: a process of its own.
 
 #include "engine/lptport.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "engine/sharedstate.h"
 #include "port/simport.h"
 #include "tests/ui/windowtestsupport.h"
@@ -107,7 +107,7 @@ void WindowOutputSwitchTest::choicePlaysAtOnce()
     LptPort port(QStringList{QFileInfo(QStringLiteral(DLPORTIO_LIBRARY)).path()});
     QCOMPARE(port.libraryStatus(), PortLibraryStatus::Ready);
     QVERIFY(port.changesOutputs());
-    window->offerPortChoice(PortLibraryInfo(port), [] { return QStringLiteral("no restart in this test"); });
+    window->offerPortChoice(port.libraryInfo(), [] { return QStringLiteral("no restart in this test"); });
     window->offerOutputChange([&port](const QString &setting) { return port.changeOutputs(setting); },
                               [&port] { return port.finishOutputChange(); });
     sharedState.delayTicks.store(0);  // a step every tick
@@ -164,7 +164,7 @@ void WindowOutputSwitchTest::choicePlaysAtOnce()
              qPrintable(QString("a step %1 ms late after the switch").arg(worstAfter)));
 
     // The library says what plays now; the next start plays it too.
-    const std::optional<PortLibraryState> state = PortLibraryInfo(port).state();
+    const std::optional<PortLibraryState> state = port.libraryInfo().state();
     QVERIFY(state);
     QCOMPARE(state->setting, "sim:" + second);
     QCOMPARE(state->source, QStringLiteral("program"));

@@ -4,7 +4,7 @@
 // made in the forms, a library with only the two port functions, and the
 // restart that makes a stored choice play now.
 
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "engine/sharedstate.h"
 #include "port/dlportioinfo.h"
 #include "tests/ui/visibletexts.h"

@@ -4,7 +4,7 @@
 // One library choice per process, so this test has a process of its own.
 
 #include "engine/lptport.h"
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "tests/support/fakesystem.h"
 #include "tests/support/filepermissions.h"
 #include "tests/ui/windowtestsupport.h"
@@ -36,7 +36,7 @@ void WindowPortDialogLibraryTest::listsAndStoresThroughTheLibrary()
 
     const LptPort port(QStringList{QFileInfo(QStringLiteral(DLPORTIO_LIBRARY)).path()});
     QCOMPARE(port.libraryStatus(), PortLibraryStatus::Ready);
-    const PortLibraryInfo library(port);
+    const PortLibraryInfo library = port.libraryInfo();
     // The library makes its choice now: the port it may not open gives way to
     // the simulated one.
     const std::optional<PortLibraryState> state = library.state();

@@ -4,7 +4,7 @@
 // window as the program does, in a process of its own per case, since the
 // library chooses once per process).
 
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 #include "port/simport.h"
 #include "tests/support/fakesystem.h"
 #include "tests/support/filepermissions.h"

@@ -5,9 +5,10 @@
 // dlportio::statusWithKeysHeld.
 
 #include "port/simport.h"
+#include "wiring/portwiring.h"
 
-using PanelKey = dlportio::FrontPanelKey;
-constexpr int panelKeyCount = dlportio::frontPanelKeyCount;
+using PanelKey = portwiring::FrontPanelKey;
+constexpr int panelKeyCount = portwiring::frontPanelKeyCount;
 // Which keys are held, indexed by PanelKey.
 using HeldKeys = dlportio::HeldKeys;
 

@@ -7,14 +7,14 @@ void PortLines::reset(unsigned char dataValue, unsigned char controlValue)
     for (int bit = 0; bit < dataLineCount; ++bit)
         data[bit].reset((dataValue >> bit) & 1);
     for (int line = 0; line < indicatorCount; ++line)
-        indicators[line].reset(dlportio::indicatorPinHigh(Indicator(line), controlValue));
+        indicators[line].reset(portwiring::indicatorPinHigh(Indicator(line), controlValue));
 }
 
 void PortLines::apply(const dlportio::RegisterWrite &write)
 {
-    if (write.address == dlportio::dataAddress)
+    if (write.address == portwiring::dataAddress)
         recordData(write.value, write.timeNs);
-    else if (write.address == dlportio::controlAddress)
+    else if (write.address == portwiring::controlAddress)
         recordControl(write.value, write.timeNs);
 }
 
@@ -33,5 +33,5 @@ void PortLines::recordData(unsigned char value, std::uint64_t timeNs)
 void PortLines::recordControl(unsigned char value, std::uint64_t timeNs)
 {
     for (int line = 0; line < indicatorCount; ++line)
-        indicators[line].record(dlportio::indicatorPinHigh(Indicator(line), value), timeNs);
+        indicators[line].record(portwiring::indicatorPinHigh(Indicator(line), value), timeNs);
 }

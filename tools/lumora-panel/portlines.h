@@ -5,13 +5,14 @@
 
 #include "port/simport.h"
 #include "tools/lumora-panel/linetrace.h"
+#include "wiring/portwiring.h"
 
 #include <array>
 #include <cstdint>
 
 // The panel's indicator lamps are the port's indicator lines, in their order.
-using Indicator = dlportio::IndicatorLine;
-constexpr int indicatorCount = dlportio::indicatorLineCount;
+using Indicator = portwiring::IndicatorLine;
+constexpr int indicatorCount = portwiring::indicatorLineCount;
 constexpr int dataLineCount = 8;
 
 class PortLines

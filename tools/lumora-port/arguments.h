@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wiring/portwiring.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +12,7 @@ struct Arguments
     enum class Command { Show, Press, Log, Watch, Help };
     Command command = Command::Help;
     std::string port;                 // --port; empty: the library's own choice
-    unsigned char keyStatus = 127;    // press: the key's status byte
+    unsigned char keyStatus = portwiring::statusNoKey;  // press: the key's status byte
     int holdMs = 100;                 // press --hold
     std::optional<double> seconds;    // log --seconds; none: until interrupted
     bool allRegisters = false;        // log --all

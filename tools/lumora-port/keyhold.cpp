@@ -2,6 +2,7 @@
 
 #include "port/simport.h"
 #include "tools/lumora-port/portview.h"
+#include "wiring/portwiring.h"
 
 #include <cstdio>
 
@@ -51,8 +52,8 @@ std::optional<std::uint64_t> KeyHolder::releaseAt() const
 unsigned char KeyHolder::status() const
 {
     if (!held)
-        return dlportio::statusNoKey;
-    return dlportio::statusWithKeyHeld(static_cast<dlportio::FrontPanelKey>(held->key));
+        return portwiring::statusNoKey;
+    return portwiring::statusWithKeyHeld(static_cast<portwiring::FrontPanelKey>(held->key));
 }
 
 std::string KeyHolder::describe(std::uint64_t now) const

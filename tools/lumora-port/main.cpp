@@ -9,6 +9,7 @@
 #include "tools/lumora-port/outputcommands.h"
 #include "tools/lumora-port/portview.h"
 #include "tools/lumora-port/watch.h"
+#include "wiring/portwiring.h"
 
 #include <csignal>
 #include <cstdio>
@@ -86,7 +87,7 @@ bool printWrites(const dlportio::SimPort &port, std::uint64_t &cursor, bool allR
 {
     const dlportio::RegisterWrites news = port.readWrites(cursor);
     for (const dlportio::RegisterWrite &write : news.writes) {
-        if (!allRegisters && write.address != dlportio::dataAddress)
+        if (!allRegisters && write.address != portwiring::dataAddress)
             continue;
         std::printf("%llu %lu %u\n", (unsigned long long)write.timeNs, write.address, unsigned(write.value));
         std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "tools/lumora-port/portview.h"
 
 #include "port/simport.h"
+#include "wiring/portwiring.h"
 
 #include <cstdio>
 
@@ -9,15 +10,15 @@ namespace {
 struct NamedKey
 {
     const char *name;
-    dlportio::FrontPanelKey key;
+    portwiring::FrontPanelKey key;
 };
 
 constexpr NamedKey namedKeys[] = {
-    {"reverse", dlportio::FrontPanelKey::Reverse},
-    {"delay-up", dlportio::FrontPanelKey::DelayUp},
-    {"delay-reset", dlportio::FrontPanelKey::DelayReset},
-    {"sync", dlportio::FrontPanelKey::Sync},
-    {"effect", dlportio::FrontPanelKey::Effect},
+    {"reverse", portwiring::FrontPanelKey::Reverse},
+    {"delay-up", portwiring::FrontPanelKey::DelayUp},
+    {"delay-reset", portwiring::FrontPanelKey::DelayReset},
+    {"sync", portwiring::FrontPanelKey::Sync},
+    {"effect", portwiring::FrontPanelKey::Effect},
 };
 
 } // namespace
@@ -26,17 +27,17 @@ std::optional<unsigned char> keyStatus(const std::string &name)
 {
     for (const NamedKey &named : namedKeys) {
         if (name == named.name)
-            return dlportio::statusWithKeyHeld(named.key);
+            return portwiring::statusWithKeyHeld(named.key);
     }
     return std::nullopt;
 }
 
 std::string keyName(unsigned char status)
 {
-    if (status == dlportio::statusNoKey)
+    if (status == portwiring::statusNoKey)
         return "none";
     for (const NamedKey &named : namedKeys) {
-        if (status == dlportio::statusWithKeyHeld(named.key))
+        if (status == portwiring::statusWithKeyHeld(named.key))
             return named.name;
     }
     return "unknown";
@@ -52,12 +53,12 @@ std::string lampRow(unsigned char data)
 
 IndicatorLevels indicatorLevels(unsigned char control)
 {
-    using dlportio::IndicatorLine;
+    using portwiring::IndicatorLine;
     return IndicatorLevels{
-        dlportio::indicatorPinHigh(IndicatorLine::Reverse, control),
-        dlportio::indicatorPinHigh(IndicatorLine::RandomEffect, control),
-        dlportio::indicatorPinHigh(IndicatorLine::SyncPulse, control),
-        dlportio::indicatorPinHigh(IndicatorLine::Synchro, control),
+        portwiring::indicatorPinHigh(IndicatorLine::Reverse, control),
+        portwiring::indicatorPinHigh(IndicatorLine::RandomEffect, control),
+        portwiring::indicatorPinHigh(IndicatorLine::SyncPulse, control),
+        portwiring::indicatorPinHigh(IndicatorLine::Synchro, control),
     };
 }
 
@@ -90,9 +91,9 @@ std::vector<std::string> describePort(unsigned char data, unsigned char status, 
 {
     const IndicatorLevels indicators = indicatorLevels(control);
     return {
-        registerLine("data", 888, data),
-        registerLine("status", 889, status),
-        registerLine("control", 890, control),
+        registerLine("data", portwiring::dataAddress, data),
+        registerLine("status", portwiring::statusAddress, status),
+        registerLine("control", portwiring::controlAddress, control),
         labelledLine("lamps", lampRow(data) + "  (lamp 1 at the left)"),
         labelledLine("reverse", level(indicators.reverse)),
         labelledLine("random effect", level(indicators.randomEffect)),

@@ -4,6 +4,7 @@
 #include "tools/lumora-port/keyhold.h"
 #include "tools/lumora-port/portview.h"
 #include "tools/lumora-port/terminalkeys.h"
+#include "wiring/portwiring.h"
 
 #include <algorithm>
 #include <csignal>
@@ -176,7 +177,7 @@ private:
     bool keys;
     TerminalKeys terminal;
     KeyHolder holder;
-    unsigned char pressed = dlportio::statusNoKey;
+    unsigned char pressed = portwiring::statusNoKey;
     std::size_t drawnLines = 0;
 };
 

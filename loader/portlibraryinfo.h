@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class LptPort;
+class QLibrary;
 
 // Why an output cannot be used: a reason code (port/dlportioinfo.h) and its
 // arguments for a translated fix, and an English detail line for codes the
@@ -103,8 +103,9 @@ public:
     using DiscoverFunction = int (*)(const char *address, int milliseconds, char *buffer, size_t size);
     using TestFunction = int (*)(const char *setting, int milliseconds, char *buffer, size_t size);
 
-    // The exports of the library that the port worker loaded.
-    explicit PortLibraryInfo(const LptPort &port);
+    // The exports of a loaded library (loadPortLibrary); none of a library
+    // that was not loaded.
+    explicit PortLibraryInfo(QLibrary &library);
     // The exports themselves; null for an export the library lacks.
     PortLibraryInfo(TextFunction describeState, TextFunction listOutputs, StoreFunction storeChoice);
 

@@ -1,6 +1,6 @@
-#include "engine/portlibraryinfo.h"
+#include "loader/portlibraryinfo.h"
 
-#include "engine/lptport.h"
+#include "loader/portlibraryloader.h"
 #include "port/dlportioinfo.h"
 
 #include <QHash>
@@ -68,15 +68,22 @@ std::optional<PortProblem> problemFields(const Fields &fields, const QString &pr
     return problem;
 }
 
+// The problem that the fields give, or "unusable" with this detail when they
+// name no reason.
+PortProblem problemOrUnusable(const Fields &fields, const QString &detail = {})
+{
+    return problemFields(fields, QString()).value_or(PortProblem{QStringLiteral(DLPORTIO_REASON_UNUSABLE), detail, {}});
+}
+
 } // namespace
 
-PortLibraryInfo::PortLibraryInfo(const LptPort &port)
-    : PortLibraryInfo(reinterpret_cast<TextFunction>(port.resolveOptional("DlPortDescribeState")),
-                      reinterpret_cast<TextFunction>(port.resolveOptional("DlPortListOutputs")),
-                      reinterpret_cast<StoreFunction>(port.resolveOptional("DlPortStoreChoice")))
+PortLibraryInfo::PortLibraryInfo(QLibrary &library)
+    : PortLibraryInfo(reinterpret_cast<TextFunction>(resolvePortExport(library, "DlPortDescribeState")),
+                      reinterpret_cast<TextFunction>(resolvePortExport(library, "DlPortListOutputs")),
+                      reinterpret_cast<StoreFunction>(resolvePortExport(library, "DlPortStoreChoice")))
 {
-    setDiscoverArtNet(reinterpret_cast<DiscoverFunction>(port.resolveOptional("DlPortDiscoverArtNet")));
-    setTestOutput(reinterpret_cast<TestFunction>(port.resolveOptional("DlPortTestOutput")));
+    setDiscoverArtNet(reinterpret_cast<DiscoverFunction>(resolvePortExport(library, "DlPortDiscoverArtNet")));
+    setTestOutput(reinterpret_cast<TestFunction>(resolvePortExport(library, "DlPortTestOutput")));
 }
 
 PortLibraryInfo::PortLibraryInfo(TextFunction describeState, TextFunction listOutputs, StoreFunction storeChoice)
@@ -125,7 +132,7 @@ ArtNetNodes PortLibraryInfo::parseArtNetNodes(const QString &text, bool polled)
     ArtNetNodes found;
     if (!polled) {
         const Fields fields = parseFields(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-        found.problem = problemFields(fields, QString()).value_or(PortProblem{QStringLiteral("unusable"), {}, {}});
+        found.problem = problemOrUnusable(fields);
         return found;
     }
     for (const QString &block : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
@@ -160,7 +167,7 @@ PortOutputTest PortLibraryInfo::parseOutputTest(const QString &text, bool lit)
     const Fields fields = parseFields(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     PortOutputTest test;
     if (!lit) {
-        test.problem = problemFields(fields, QString()).value_or(PortProblem{QStringLiteral("unusable"), {}, {}});
+        test.problem = problemOrUnusable(fields);
         return test;
     }
     test.polled = optionalField(fields, QStringLiteral("polled"));
@@ -180,7 +187,7 @@ PortLibraryState PortLibraryInfo::parseState(const QString &text)
     state.environment = optionalField(fields, QStringLiteral("environment"));
     state.environmentOverrides = flag(fields, QStringLiteral("environment-overrides"));
     if (!flag(fields, QStringLiteral("usable")))
-        state.problem = problemFields(fields, QString()).value_or(PortProblem{QStringLiteral("unusable"), {}, {}});
+        state.problem = problemOrUnusable(fields);
     if (flag(fields, QStringLiteral("fallback"))) {
         state.fallbackFrom = fields.value(QStringLiteral("fallback-from"));
         state.fallbackProblem = problemFields(fields, QStringLiteral("fallback-"));
@@ -207,10 +214,8 @@ QList<PortOutput> PortLibraryInfo::parseOutputs(const QString &text)
         output.vendor = fields.value(QStringLiteral(DLPORTIO_KEY_VENDOR));
         output.product = fields.value(QStringLiteral(DLPORTIO_KEY_PRODUCT));
         output.serial = fields.value(QStringLiteral(DLPORTIO_KEY_SERIAL));
-        if (!output.usable) {
-            output.problem = problemFields(fields, QString())
-                                 .value_or(PortProblem{QStringLiteral("unusable"), output.detail, {}});
-        }
+        if (!output.usable)
+            output.problem = problemOrUnusable(fields, output.detail);
         outputs.append(output);
     }
     return outputs;
