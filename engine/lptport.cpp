@@ -107,6 +107,13 @@ void LptPort::outDisp(unsigned char NSvet, unsigned char On)
 {
     if (!inp64 || !out64)
         return;
+    // While the engine runs, the port is its own: the indicator lines are a
+    // read-modify-write of the control register, and a second thread doing
+    // the same could undo the engine's change (or the engine this one).
+    if (isRunning() && QThread::currentThread() != this) {
+        qWarning("LptPort::outDisp is the engine thread's: ignored from another thread while the engine runs");
+        return;
+    }
     DriverPort port(inp64, out64);
     ::outDisp(port, NSvet, On);
 }

@@ -57,6 +57,8 @@ public slots:
     // or asks a running engine to stop after its current tick.
     void clickStart();
     // Sets indicator line NSvet (1 to 4) to the pin level On, or all four (0).
+    // On the engine thread, or while no engine runs; from any other thread
+    // while the engine runs it writes nothing and says so.
     void outDisp(unsigned char NSvet, unsigned char On);
 
 protected:

@@ -5,6 +5,7 @@
 #include "engine/lptport.h"
 
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -43,6 +44,7 @@ private slots:
     void clickStartNeedsBothFunctions();
     void engineThreadRunsOnTheStub();
     void outDispThroughTheLibrary();
+    void outDispLeavesARunningEngineItsPort();
 
 private:
     QtMessageHandler previousHandler = nullptr;
@@ -158,6 +160,26 @@ void TestLptPort::outDispThroughTheLibrary()
     port.outDisp(0, 1);
     port.outDisp(5, 1);  // no access
     QCOMPARE(writeCount(PortRegister::Control, 11), elevensBefore + 2);
+    QCOMPARE(writeCount(PortRegister::Control, 4), foursBefore + 1);
+}
+
+// The indicator lines are a read-modify-write of the control register: from
+// a second thread it could undo the engine's own change.
+void TestLptPort::outDispLeavesARunningEngineItsPort()
+{
+    LptPort port(QStringList{stubBoth});
+    const int resetsBefore = writeCount(PortRegister::Control, 11);
+    port.clickStart();
+    QTRY_VERIFY(writeCount(PortRegister::Control, 11) > resetsBefore);  // the engine's own start
+    const int foursBefore = writeCount(PortRegister::Control, 4);
+    qInstallMessageHandler(previousHandler);  // Qt Test's own, which ignoreMessage needs
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignored from another thread")));
+    port.outDisp(0, 1);
+    QCOMPARE(writeCount(PortRegister::Control, 4), foursBefore);
+    port.stop();
+
+    // Once the engine has ended, the port is free again.
+    port.outDisp(0, 1);
     QCOMPARE(writeCount(PortRegister::Control, 4), foursBefore + 1);
 }
 
