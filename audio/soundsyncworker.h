@@ -1,6 +1,7 @@
 #pragma once
 
-#include "audio/beattracker.h"
+#include "audio/beatgrid.h"
+#include "audio/onsetdetector.h"
 #include "audio/pulsescheduler.h"
 #include "audio/soundring.h"
 
@@ -32,7 +33,7 @@ struct SoundSyncMeter
 class SoundSyncWorker
 {
 public:
-    // The tracker is made for the rate of the first block (and made anew when
+    // The analysis is made for the rate of the first block (and made anew when
     // the rate changes), so the worker can start before the input knows its rate.
     SoundSyncWorker(SoundRing &ring, SharedState &shared, MonotonicClock &clock);
     ~SoundSyncWorker();
@@ -65,7 +66,9 @@ private:
     SoundRing &ring;
     SharedState &shared;
     MonotonicClock &clock;
-    std::unique_ptr<BeatTracker> tracker;
+    // Both hear the same hops: the attacks, and the beat grid of the last seconds.
+    std::unique_ptr<OnsetDetector> onsets;
+    std::unique_ptr<BeatGridTracker> gridTracker;
     PulseScheduler scheduler;
     SoundSyncMeter meters;
     std::atomic<int> division{1};
