@@ -7,6 +7,7 @@
 #include "ui/cachedlcdnumber.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
+#include "ui/soundsynccontrols.h"
 #include "ui/statusnote.h"
 #include "ui_mainwindow.h"
 
@@ -29,6 +30,8 @@ MainWindow::MainWindow(QWidget *parent)
     effectCatalog = new EffectCatalog(ui->comboBox, ui->statusBar, this);
     effectCatalog->load();
     offerRecoveredEffects();
+    // Before the settings: they hold its choice.
+    soundSync = new SoundSyncControls(this, sharedState);
     readSettings();
     showLoadedState();
     buildMiniDisplay();
