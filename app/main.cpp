@@ -6,7 +6,6 @@
 #include "app/windowimages.h"
 #include "app/programrestart.h"
 #include "app/singleinstance.h"
-#include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
 #include "loader/portlibraryinfo.h"
@@ -123,11 +122,9 @@ int main(int argc, char *argv[])
     }
     port.clickStart();
 
-    // Sound sync stores pulses as the sync key does; it starts once the window
-    // has loaded the settings that say whether and what it listens to.
-    SoundSync soundSync(sharedState);
-    SoundSyncControls soundSyncControls(&window, &soundSync);
-    soundSyncControls.begin(options.audioFile);
+    // Sound sync stores pulses as the sync key does; it starts, loading its
+    // module, only when the stored choice or --audio-file asks for it.
+    window.soundSyncControls().begin(options.audioFile);
 
     const int result = app.exec();
 

@@ -69,8 +69,6 @@ public:
     bool noSteadyBeat(std::int64_t nowNs) const;
     // The tempo of the grid; 0 while no grid is held.
     double bpm() const;
-    // Beats counted so far, whether or not the division pulsed them.
-    std::int64_t beats() const { return beatCount; }
     // When the grid was last found, if it is held now.
     std::optional<std::int64_t> lockedSinceNs() const;
 
@@ -132,5 +130,5 @@ private:
 
     std::optional<std::int64_t> immediatePulse;  // a fallback pulse waiting to be taken
     std::int64_t lastPulseBeatNs = -1'000'000'000'000;  // the beat the last pulse was for
-    std::int64_t beatCount = 0;
+    std::int64_t beatCount = 0;  // beats counted so far, for the division
 };

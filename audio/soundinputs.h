@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/soundsync.h"
+
 #include <QList>
 #include <QString>
 
@@ -7,15 +9,6 @@
 
 class MonotonicClock;
 class SoundInput;
-
-// One input the operator can choose. Its key is what the settings store:
-// "qt:<device id>" for an input that Qt Multimedia lists, "monitor:<source>"
-// for what the computer plays; an empty key is the default input.
-struct SoundInputChoice
-{
-    QString key;
-    QString name;  // as the window shows it
-};
 
 // The inputs that Qt Multimedia lists now (microphones, line inputs); quick.
 QList<SoundInputChoice> qtSoundInputs();

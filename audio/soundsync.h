@@ -1,62 +1,85 @@
 #pragma once
 
-#include "audio/soundring.h"
-#include "audio/soundsyncworker.h"
+// Where the program and the sound-sync module (liblumora-soundsync.so) meet.
+// The module alone links Qt Multimedia, libpulse, aubio, libsndfile and the
+// Queen Mary DSP library; the program loads it only when sound sync is asked
+// for (audio/soundsyncloader.h), so a start with sound sync off maps none of
+// them. This header therefore holds no code that needs them: plain types, one
+// abstract class and the name of the module's one function.
 
-#include <QObject>
+#include "audio/soundsyncmeter.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
-#include <memory>
+#include <functional>
 
-class MonotonicClock;
-class SoundInput;
 struct SharedState;
 
-// Sound sync as the window sees it: one input at a time feeding the analysis
-// thread, which stores sync pulses on the beat. Lives on the GUI thread; the
-// input and the analysis run on threads of their own, so nothing here waits
-// on the sound server or the file.
-class SoundSync : public QObject
+// One input the operator can choose. Its key is what the settings store:
+// "qt:<device id>" for an input that Qt Multimedia lists, "monitor:<source>"
+// for what the computer plays; an empty key is the default input.
+struct SoundInputChoice
 {
-    Q_OBJECT
+    QString key;
+    QString name;  // as the window shows it
+};
 
-public:
-    explicit SoundSync(SharedState &shared, QObject *parent = nullptr);
-    ~SoundSync() override;
-
-    // Starts listening to input (any previous input is stopped first); name is
-    // what the window calls it.
-    void listen(std::unique_ptr<SoundInput> input, const QString &name);
-    void stop();
-
-    bool isOn() const { return worker != nullptr; }
-    QString inputName() const { return currentName; }
-
-    void setDivision(int beatsPerPulse);
-    int division() const { return beatsPerPulse; }
-
-    // What the analysis shows while on; null while off.
-    const SoundSyncMeter *meter() const;
-
-signals:
+// What sound sync tells the window, always on the window's thread.
+struct SoundSyncEvents
+{
     // Sound sync went off by itself: the input failed; note says why, in the
     // window's language.
-    void stoppedByItself(const QString &note);
+    std::function<void(const QString &note)> stoppedByItself;
     // The input's sound has come to its end (a file played through); sound
     // sync stays on and gives no more pulses.
-    void soundEnded(const QString &inputName);
-
-private:
-    void inputFailed(unsigned generation, const QString &reason, const QString &note);
-    void inputEnded(unsigned generation);
-
-    SharedState &shared;
-    std::unique_ptr<MonotonicClock> clock;
-    std::unique_ptr<SoundRing> ring;
-    std::unique_ptr<SoundInput> input;
-    std::unique_ptr<SoundSyncWorker> worker;
-    QString currentName;
-    int beatsPerPulse = 1;
-    // Events of an input that was stopped meanwhile are stale and dropped.
-    unsigned generation = 0;
+    std::function<void(const QString &inputName)> soundEnded;
 };
+
+// Sound sync as the window sees it: one input at a time feeding the analysis
+// thread, which stores sync pulses on the beat. Lives on the window's thread;
+// the input and the analysis run on threads of their own, so nothing here
+// waits on the sound server or the file.
+class SoundSync
+{
+public:
+    virtual ~SoundSync() = default;
+
+    // The inputs that Qt Multimedia lists now (microphones, line inputs); quick.
+    virtual QList<SoundInputChoice> captureInputs() const = 0;
+    // The monitors of the sound server's outputs (what the computer plays).
+    // Waits for the sound server up to timeoutMs: call it away from the
+    // window's thread (it may be called from any thread).
+    virtual QList<SoundInputChoice> monitorInputs(int timeoutMs) const = 0;
+
+    // Starts listening to the input behind key (any previous input is stopped
+    // first). False, with sound sync off and the reason in note (in the
+    // window's language; standard error has it in English), when there is no
+    // such input now. A missing sound server is reported later, by
+    // stoppedByItself.
+    virtual bool listen(const QString &key, QString *note) = 0;
+    // Plays a sound file as the input, path being its name's bytes (UTF-8 or
+    // not); answers the name the window shows for it. A file that cannot be
+    // read is reported by stoppedByItself.
+    virtual QString listenToFile(const QByteArray &path) = 0;
+    virtual void stop() = 0;
+
+    virtual bool isOn() const = 0;
+    // What the window calls the input listened to; empty while off.
+    virtual QString inputName() const = 0;
+
+    // A pulse on every beat (1), every second beat (2) or every bar of four (4).
+    virtual void setDivision(int beatsPerPulse) = 0;
+    virtual int division() const = 0;
+
+    // What the analysis shows while on; null while off.
+    virtual const SoundSyncMeter *meter() const = 0;
+};
+
+// The module's one exported function, by this name, of this type: a new
+// SoundSync that stores its pulses in shared and tells events, or null when
+// the module was built for another version of this header.
+inline constexpr int soundSyncInterfaceVersion = 1;
+inline constexpr char soundSyncFactoryName[] = "lumora_make_sound_sync";
+using SoundSyncFactory = SoundSync *(*)(int interfaceVersion, SharedState *shared, const SoundSyncEvents *events);

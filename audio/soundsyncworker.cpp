@@ -73,7 +73,7 @@ std::int64_t SoundSyncWorker::pass(std::int64_t nowNs)
     analyse(nowNs);
     givePulseIfDue(nowNs);
 
-    const float level = tracker ? tracker->lastLevel() : 0.0f;
+    const float level = onsets ? onsets->lastLevel() : 0.0f;
     meters.levelPermille.store(std::min(1000, int(level * 1000)), std::memory_order_relaxed);
     const PulseScheduler::Mode mode = scheduler.mode(nowNs);
     meters.bpmTenths.store(int(shownBpm(mode) * 10 + 0.5), std::memory_order_relaxed);
@@ -95,7 +95,7 @@ double SoundSyncWorker::shownBpm(PulseScheduler::Mode mode) const
     case PulseScheduler::Mode::Locked:
         return scheduler.bpm();
     case PulseScheduler::Mode::Following:
-        return tracker ? tracker->tempoBpm() : 0;
+        return onsets ? onsets->tempoBpm() : 0;
     case PulseScheduler::Mode::Silent:
         break;
     }
@@ -126,9 +126,10 @@ void SoundSyncWorker::analyse(std::int64_t nowNs)
             ring.pop();
             continue;
         }
-        if (!tracker || tracker->sampleRate() != block->sampleRate) {
-            tracker = std::make_unique<BeatTracker>(block->sampleRate);
-            hop.assign(std::size_t(tracker->hopFrames()), 0.0f);
+        if (!onsets || onsets->sampleRate() != block->sampleRate) {
+            onsets = std::make_unique<OnsetDetector>(block->sampleRate);
+            gridTracker = std::make_unique<BeatGridTracker>(block->sampleRate, onsets->hopFrames());
+            hop.assign(std::size_t(onsets->hopFrames()), 0.0f);
             hopFill = 0;
             framesReceived = 0;
         }
@@ -140,16 +141,17 @@ void SoundSyncWorker::analyse(std::int64_t nowNs)
             if (hopFill < hop.size())
                 continue;
             hopFill = 0;
-            const std::optional<Attack> attack = tracker->process(hop.data());
-            scheduler.soundHeard(frameTimeNs(tracker->framesProcessed()), tracker->lastLevel());
+            const std::optional<BeatGrid> grid = gridTracker->process(hop.data());
+            const std::optional<Attack> attack = onsets->process(hop.data());
+            scheduler.soundHeard(frameTimeNs(onsets->framesProcessed()), onsets->lastLevel());
             if (attack)
                 scheduler.attackHeard(frameTimeNs(attack->frame), attack->strength, nowNs);
-            if (const std::optional<BeatGrid> grid = tracker->takeGrid()) {
+            if (grid) {
                 std::optional<std::int64_t> barNs;
                 if (grid->barFrame)
                     barNs = frameTimeNs(std::llround(*grid->barFrame));
                 scheduler.gridHeard(frameTimeNs(std::llround(grid->beatFrame)),
-                                    grid->periodFrames * 1e9 / tracker->sampleRate(), nowNs, barNs);
+                                    grid->periodFrames * 1e9 / onsets->sampleRate(), nowNs, barNs);
             }
         }
         ring.pop();
@@ -158,5 +160,5 @@ void SoundSyncWorker::analyse(std::int64_t nowNs)
 
 std::int64_t SoundSyncWorker::frameTimeNs(std::int64_t frame) const
 {
-    return anchorNs + (frame - anchorFrame) * 1'000'000'000 / tracker->sampleRate();
+    return anchorNs + (frame - anchorFrame) * 1'000'000'000 / onsets->sampleRate();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "audio/beattracker.h"
+#include "audio/beatgrid.h"
+#include "audio/onsetdetector.h"
 #include "audio/pulsescheduler.h"
 #include "audio/soundring.h"
+#include "audio/soundsyncmeter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,26 +15,13 @@
 class MonotonicClock;
 struct SharedState;
 
-// What the window shows of sound sync, written by the analysis thread and read
-// by the window's timer; each value stands on its own.
-struct SoundSyncMeter
-{
-    std::atomic<int> levelPermille{0};   // RMS of the latest sound, 0..1000 of full scale
-    std::atomic<int> bpmTenths{0};       // tempo in tenths of a beat per minute, 0 = none
-    std::atomic<int> mode{0};            // a PulseScheduler::Mode
-    std::atomic<std::int64_t> pulses{0}; // pulses stored so far
-    std::atomic<std::int64_t> lastPulseNs{0};
-    std::atomic<std::int64_t> lockedSinceNs{0};  // 0 while not locked
-    std::atomic<int> noSteadyBeat{0};    // 1: sound plays, but no steady beat was found for seconds
-};
-
 // The analysis thread: takes the input's sound from the ring, tracks the
 // beat and stores sync pulses at the scheduled moments. It never waits for
 // the engine or the window, and they never wait for it.
 class SoundSyncWorker
 {
 public:
-    // The tracker is made for the rate of the first block (and made anew when
+    // The analysis is made for the rate of the first block (and made anew when
     // the rate changes), so the worker can start before the input knows its rate.
     SoundSyncWorker(SoundRing &ring, SharedState &shared, MonotonicClock &clock);
     ~SoundSyncWorker();
@@ -65,7 +54,9 @@ private:
     SoundRing &ring;
     SharedState &shared;
     MonotonicClock &clock;
-    std::unique_ptr<BeatTracker> tracker;
+    // Both hear the same hops: the attacks, and the beat grid of the last seconds.
+    std::unique_ptr<OnsetDetector> onsets;
+    std::unique_ptr<BeatGridTracker> gridTracker;
     PulseScheduler scheduler;
     SoundSyncMeter meters;
     std::atomic<int> division{1};

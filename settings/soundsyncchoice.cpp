@@ -4,8 +4,6 @@
 
 #include <QSettings>
 
-SoundSyncChoice soundSyncChoice;
-
 SoundSyncChoice loadSoundSyncChoice(const QSettings &settings)
 {
     SoundSyncChoice choice;

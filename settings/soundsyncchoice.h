@@ -5,7 +5,8 @@
 class QSettings;
 
 // What the operator chose for sound sync: stored beside the other settings
-// and loaded and saved with them (GUI thread only).
+// and loaded and saved with them; the sound-sync controls hold it
+// (ui/soundsynccontrols.h).
 struct SoundSyncChoice
 {
     bool on = false;
@@ -22,6 +23,3 @@ struct SoundSyncChoice
 // than 1, 2 or 4 is taken as 1.
 SoundSyncChoice loadSoundSyncChoice(const QSettings &settings);
 void saveSoundSyncChoice(QSettings &settings, const SoundSyncChoice &choice);
-
-// The choice the window loaded and the sound-sync controls change.
-extern SoundSyncChoice soundSyncChoice;

@@ -1630,6 +1630,10 @@
         <source>ровный такт не найден</source>
         <translation>no steady beat found</translation>
     </message>
+    <message>
+        <source>Модуль синхронизации со звуком не найден: %1</source>
+        <translation>Sync to music module not found: %1</translation>
+    </message>
 </context>
 <context>
     <name>UsbDmxForm</name>

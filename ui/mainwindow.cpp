@@ -6,6 +6,7 @@
 #include "ui/language.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
+#include "ui/soundsynccontrols.h"
 #include "ui/statusnote.h"
 #include "ui/statusrefresh.h"
 #include "ui_mainwindow.h"
@@ -28,6 +29,8 @@ MainWindow::MainWindow(QWidget *parent)
     effectCatalog = new EffectCatalog(ui->comboBox, ui->statusBar, this);
     effectCatalog->load();
     offerRecoveredEffects();
+    // Before the settings: they hold its choice.
+    soundSync = new SoundSyncControls(this, sharedState);
     readSettings();
     showLoadedState();
     miniDisplay = std::make_unique<MiniDisplay>(ui->mainToolBar);

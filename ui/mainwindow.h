@@ -24,6 +24,7 @@ class QCheckBox;
 class QCloseEvent;
 class QEvent;
 class SharedInt;
+class SoundSyncControls;
 class StatusNote;
 class Ui_MainWindow;
 enum class PortLibraryStatus;
@@ -78,6 +79,11 @@ public:
     // the effects file (said in one line on standard error), the editor closes
     // without asking, and so does the window.
     void keepUnsavedWorkForSignal();
+
+    // Sound sync's menu entry, dialog and notes, with the operator's choice
+    // that the window loads and saves with its other settings. main starts
+    // it (SoundSyncControls::begin) once the port plays.
+    SoundSyncControls &soundSyncControls() { return *soundSync; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -186,4 +192,5 @@ private:
     // The offer of the work that a signal kept at the last run's end.
     RecoveryNote *recoveryNote = nullptr;
     bool closingOnSignal = false;
+    SoundSyncControls *soundSync = nullptr;
 };

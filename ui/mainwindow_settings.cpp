@@ -8,6 +8,7 @@
 #include "settings/settingskeys.h"
 #include "settings/soundsyncchoice.h"
 #include "settings/storedvariables.h"
+#include "ui/soundsynccontrols.h"
 #include "ui_mainwindow.h"
 
 #include <QSettings>
@@ -47,7 +48,7 @@ void MainWindow::readSettings()
     loadStoredVariables(settings, sharedState);
 
     ui->splitter->restoreState(settings.value(SettingsKey::SplitterState, ui->splitter->saveState()).toByteArray());
-    soundSyncChoice = loadSoundSyncChoice(settings);
+    soundSync->setChoice(loadSoundSyncChoice(settings));
 }
 
 void MainWindow::writeSettings()
@@ -68,7 +69,7 @@ QString MainWindow::saveSettings()
     for (const IntegerSetting &setting : integerSettings)
         settings.setValue(setting.key, (sharedState.*setting.variable).load());
     settings.setValue(SettingsKey::SplitterState, ui->splitter->saveState());
-    saveSoundSyncChoice(settings, soundSyncChoice);
+    saveSoundSyncChoice(settings, soundSync->choice());
 
     return commit(settings);
 }

@@ -1,10 +1,7 @@
 #include "ui/soundsynccontrols.h"
 
-#include "audio/fileinput.h"
-#include "audio/soundinputs.h"
 #include "audio/soundsync.h"
-#include "engine/monotonicpacer.h"
-#include "settings/soundsyncchoice.h"
+#include "audio/soundsyncloader.h"
 #include "ui/soundsyncdialog.h"
 #include "ui/statusnote.h"
 
@@ -19,10 +16,12 @@
 
 namespace {
 constexpr int endedMessageMs = 5000;
+// How long the lister waits for the sound server to name its outputs.
+constexpr int monitorListTimeoutMs = 500;
 }
 
-SoundSyncControls::SoundSyncControls(QMainWindow *window, SoundSync *soundSync)
-    : QObject(window), window(window), soundSync(soundSync), clock(std::make_unique<SystemMonotonicClock>())
+SoundSyncControls::SoundSyncControls(QMainWindow *window, SharedState &shared)
+    : QObject(window), window(window), shared(shared)
 {
     action = new QAction(window);
     action->setObjectName(QStringLiteral("soundSyncAction"));
@@ -35,23 +34,17 @@ SoundSyncControls::SoundSyncControls(QMainWindow *window, SoundSync *soundSync)
         settingsMenu->insertAction(settingsMenu->actions().value(0), action);
     else
         window->addAction(action);
-
-    connect(soundSync, &SoundSync::stoppedByItself, this, &SoundSyncControls::showNote);
-    connect(soundSync, &SoundSync::soundEnded, this, [this](const QString &name) {
-        this->window->statusBar()->showMessage(tr("Звук кончился: %1").arg(name), endedMessageMs);
-    });
 }
 
 SoundSyncControls::~SoundSyncControls()
 {
-    // The inputs made here keep time by this clock, on threads of their own:
-    // they end before it goes, though sound sync itself may live on.
-    soundSync->stop();
-    delete dialog;
+    // The lister asks sound sync from a thread of its own.
     if (monitorLister) {
         monitorLister->wait();
         delete monitorLister;
     }
+    delete dialog;
+    loaded.reset();
 }
 
 bool SoundSyncControls::eventFilter(QObject *watched, QEvent *event)
@@ -66,29 +59,58 @@ void SoundSyncControls::retranslate()
     action->setText(tr("Синхронизация по &звуку…"));
 }
 
+SoundSync *SoundSyncControls::load()
+{
+    if (loadTried)
+        return loaded.get();
+    loadTried = true;
+    SoundSyncEvents events;
+    events.stoppedByItself = [this](const QString &note) { showNote(note); };
+    events.soundEnded = [this](const QString &name) {
+        window->statusBar()->showMessage(tr("Звук кончился: %1").arg(name), endedMessageMs);
+    };
+    LoadedSoundSync made = loadSoundSync(shared, events);
+    loaded = std::move(made.soundSync);
+    loadProblem = made.problem;
+    if (!loaded) {
+        std::fprintf(stderr, "lumora: sound sync off: the sound-sync module could not be loaded: %s\n",
+                     qPrintable(loadProblem));
+        return nullptr;
+    }
+    loaded->setDivision(chosen.beatsPerPulse);
+    return loaded.get();
+}
+
 void SoundSyncControls::begin(const QByteArray &audioFile)
 {
-    soundSync->setDivision(soundSyncChoice.beatsPerPulse);
-    if (!audioFile.isEmpty()) {
-        playedFile = audioFile;
-        soundSync->listen(std::make_unique<FileInput>(audioFile, *clock), FileInput::shownName(audioFile));
+    if (audioFile.isEmpty() && !chosen.on)
+        return;
+    SoundSync *soundSync = load();
+    if (!soundSync) {
+        showNote(SoundSyncDialog::moduleMissingNote(loadProblem));
         return;
     }
-    if (soundSyncChoice.on)
-        startChosenInput();
+    if (!audioFile.isEmpty()) {
+        playedFile = audioFile;
+        playedFileName = soundSync->listenToFile(audioFile);
+        return;
+    }
+    startChosenInput();
 }
 
 void SoundSyncControls::openDialog()
 {
     if (!dialog) {
-        dialog = new SoundSyncDialog(soundSync, window);
+        dialog = new SoundSyncDialog(load(), window);
         connect(dialog, &SoundSyncDialog::switched, this, &SoundSyncControls::switchOn);
         connect(dialog, &SoundSyncDialog::inputChosen, this, &SoundSyncControls::chooseInput);
         connect(dialog, &SoundSyncDialog::divisionChosen, this, &SoundSyncControls::chooseDivision);
         connect(dialog, &SoundSyncDialog::inputsWanted, this, &SoundSyncControls::showInputs);
+        if (!loaded)
+            dialog->showModuleMissing(loadProblem);
     }
     showInputs();
-    dialog->showChoice(soundSync->isOn(), soundSyncChoice.beatsPerPulse);
+    dialog->showChoice(loaded && loaded->isOn(), chosen.beatsPerPulse);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -96,6 +118,8 @@ void SoundSyncControls::openDialog()
 
 void SoundSyncControls::showInputs()
 {
+    if (!loaded)
+        return;
     fillInputs();
     if (playedFile.isEmpty())
         listMonitorsAway();
@@ -103,25 +127,26 @@ void SoundSyncControls::showInputs()
 
 void SoundSyncControls::fillInputs()
 {
-    if (!dialog)
+    if (!dialog || !loaded)
         return;
     if (!playedFile.isEmpty()) {
-        dialog->showInputs({}, soundSyncChoice.input, FileInput::shownName(playedFile));
+        dialog->showInputs({}, chosen.input, playedFileName);
         return;
     }
     QList<QPair<QString, QString>> inputs;
-    for (const SoundInputChoice &input : qtSoundInputs())
+    for (const SoundInputChoice &input : loaded->captureInputs())
         inputs.append({input.key, input.name});
-    dialog->showInputs(inputs + knownMonitors, soundSyncChoice.input, QString());
+    dialog->showInputs(inputs + knownMonitors, chosen.input, QString());
 }
 
 void SoundSyncControls::listMonitorsAway()
 {
     if (monitorLister)
         return;
-    monitorLister = QThread::create([this] {
+    const SoundSync *soundSync = loaded.get();
+    monitorLister = QThread::create([this, soundSync] {
         listedMonitors.clear();
-        for (const SoundInputChoice &monitor : monitorSoundInputs())
+        for (const SoundInputChoice &monitor : soundSync->monitorInputs(monitorListTimeoutMs))
             listedMonitors.append({monitor.key, monitor.name});
     });
     // The lister has ended when finished arrives here, so its answer can be read.
@@ -137,13 +162,17 @@ void SoundSyncControls::listMonitorsAway()
 }
 
 // The operator's switch is the stored choice; a file played for this run
-// stops for good when switched off.
+// stops for good when switched off. The dialog offers none of these without
+// the module.
 void SoundSyncControls::switchOn(bool on)
 {
-    soundSyncChoice.on = on;
+    if (!loaded)
+        return;
+    chosen.on = on;
     if (!on) {
-        soundSync->stop();
+        loaded->stop();
         playedFile.clear();
+        playedFileName.clear();
         showInputs();
         return;
     }
@@ -152,32 +181,30 @@ void SoundSyncControls::switchOn(bool on)
 
 void SoundSyncControls::chooseInput(const QString &key)
 {
-    soundSyncChoice.input = key;
-    if (soundSync->isOn())
+    if (!loaded)
+        return;
+    chosen.input = key;
+    if (loaded->isOn())
         startChosenInput();
 }
 
 void SoundSyncControls::chooseDivision(int beatsPerPulse)
 {
-    soundSync->setDivision(beatsPerPulse);
-    soundSyncChoice.beatsPerPulse = soundSync->division();
+    if (!loaded)
+        return;
+    loaded->setDivision(beatsPerPulse);
+    chosen.beatsPerPulse = loaded->division();
 }
 
 void SoundSyncControls::startChosenInput()
 {
-    QString name;
     QString note;
-    QString reason;
-    std::unique_ptr<SoundInput> input = makeSoundInput(soundSyncChoice.input, *clock, &name, &note, &reason);
-    if (!input) {
-        std::fprintf(stderr, "lumora: sound sync off: %s\n", qPrintable(reason));
-        soundSync->stop();
+    if (!loaded->listen(chosen.input, &note)) {
         showNote(note);
         return;
     }
     if (noteLabel)
         noteLabel->say(QString());
-    soundSync->listen(std::move(input), name);
 }
 
 // A lasting note: a passing status message would hide why the lamps no longer follow the music.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/soundsyncchoice.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -9,37 +11,53 @@
 
 #include <memory>
 
-class MonotonicClock;
 class QAction;
 class QMainWindow;
 class QThread;
 class SoundSync;
 class SoundSyncDialog;
 class StatusNote;
+struct SharedState;
 
 // Puts sound sync into the control window: an entry in the Settings menu that
 // opens the sound-sync dialog, a lasting status-bar note when sound sync goes
-// off by itself, and the stored choice (settings/soundsyncchoice.h) applied at
-// the start and kept up to date as the operator changes it.
+// off by itself, and the operator's choice (settings/soundsyncchoice.h),
+// applied at the start and kept up to date as the operator changes it; the
+// window loads and saves it with its other settings.
+//
+// Sound sync itself lives in a module (audio/soundsyncloader.h), loaded the
+// first time it is needed: when the dialog opens, when the stored choice
+// switches it on at the start, or for a file played with --audio-file. A
+// start with sound sync off never loads it. Without the module the dialog
+// and the status bar say so and the show plays on.
 class SoundSyncControls : public QObject
 {
     Q_OBJECT
 
 public:
-    SoundSyncControls(QMainWindow *window, SoundSync *soundSync);
+    SoundSyncControls(QMainWindow *window, SharedState &shared);
     ~SoundSyncControls() override;
 
-    // Starts what the settings ask for, or, when audioFile is given (the
+    // The choice stored in the settings; set before begin().
+    void setChoice(const SoundSyncChoice &stored) { chosen = stored; }
+    const SoundSyncChoice &choice() const { return chosen; }
+
+    // Starts what the choice asks for, or, when audioFile is given (the
     // name's bytes, UTF-8 or not), plays that file as the input with sound
     // sync on for this run only.
     void begin(const QByteArray &audioFile);
 
     void openDialog();
 
+    // Sound sync from the module: null until something asked for it, and
+    // when the module could not be loaded.
+    SoundSync *soundSync() const { return loaded.get(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    SoundSync *load();
     void retranslate();
     void switchOn(bool on);
     void chooseInput(const QString &key);
@@ -51,12 +69,16 @@ private:
     void listMonitorsAway();
 
     QMainWindow *window;
+    SharedState &shared;
     QAction *action;
-    SoundSync *soundSync;
-    std::unique_ptr<MonotonicClock> clock;
+    SoundSyncChoice chosen;
+    std::unique_ptr<SoundSync> loaded;
+    bool loadTried = false;
+    QString loadProblem;  // why the module could not be loaded, in English
     QPointer<SoundSyncDialog> dialog;
     StatusNote *noteLabel = nullptr;
     QByteArray playedFile;
+    QString playedFileName;
     // Asking the sound server for its outputs can take a while: it is done on
     // a thread of its own, and the dialog shows the last answer meanwhile.
     QThread *monitorLister = nullptr;

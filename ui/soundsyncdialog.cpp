@@ -36,7 +36,7 @@ const char *const lampOn = "background: #ffd020; border-radius: 9px;";
 
 } // namespace
 
-SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
+SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
     : QDialog(parent), soundSync(soundSync)
 {
     setObjectName(QStringLiteral("soundSyncDialog"));
@@ -65,6 +65,10 @@ SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
     synchroHint = new QLabel(this);
     synchroHint->setObjectName(QStringLiteral("soundSyncSynchroHint"));
     synchroHint->setWordWrap(true);
+    moduleNote = new QLabel(this);
+    moduleNote->setObjectName(QStringLiteral("soundSyncModuleNote"));
+    moduleNote->setWordWrap(true);
+    moduleNote->setVisible(false);
 
     auto *inputRow = new QHBoxLayout;
     inputRow->addWidget(inputBox, 1);
@@ -81,6 +85,7 @@ SoundSyncDialog::SoundSyncDialog(SoundSync *soundSync, QWidget *parent)
     form->addRow(rowLabels[3], beatRow);
     form->addRow(rowLabels[4], stateLabel);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(moduleNote);
     layout->addWidget(onBox);
     layout->addLayout(form);
     layout->addWidget(synchroHint);
@@ -125,7 +130,33 @@ void SoundSyncDialog::retranslate()
     rowLabels[2]->setText(tr("Уровень:"));
     rowLabels[3]->setText(tr("Такт:"));
     rowLabels[4]->setText(tr("Состояние:"));
+    if (!moduleProblem.isEmpty())
+        moduleNote->setText(moduleMissingNote(moduleProblem));
     refresh();
+}
+
+QString SoundSyncDialog::moduleMissingNote(const QString &problem)
+{
+    return tr("Модуль синхронизации со звуком не найден: %1").arg(problem);
+}
+
+void SoundSyncDialog::showModuleMissing(const QString &problem)
+{
+    moduleProblem = problem;
+    moduleNote->setText(moduleMissingNote(problem));
+    moduleNote->setVisible(true);
+    enableChoices();
+}
+
+// Without the module nothing can be chosen; a file played for this run
+// leaves only the switch and the division.
+void SoundSyncDialog::enableChoices()
+{
+    const bool moduleThere = moduleProblem.isEmpty();
+    onBox->setEnabled(moduleThere);
+    divisionBox->setEnabled(moduleThere);
+    inputBox->setEnabled(moduleThere && playedFileName.isEmpty());
+    refreshInputs->setEnabled(moduleThere && playedFileName.isEmpty());
 }
 
 void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, const QString &chosenKey,
@@ -134,14 +165,11 @@ void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, c
     const QSignalBlocker blocker(inputBox);
     inputBox->clear();
     playedFileName = fileName;
+    enableChoices();
     if (!fileName.isEmpty()) {
         inputBox->addItem(tr("Файл: %1").arg(fileName), QString());
-        inputBox->setEnabled(false);
-        refreshInputs->setEnabled(false);
         return;
     }
-    inputBox->setEnabled(true);
-    refreshInputs->setEnabled(true);
     inputBox->addItem(tr("По умолчанию"), QString());
     for (const auto &input : inputs)
         inputBox->addItem(input.second, input.first);
@@ -180,7 +208,7 @@ void SoundSyncDialog::showMode(PulseScheduler::Mode mode)
 void SoundSyncDialog::refresh()
 {
     synchroHint->setVisible(sharedState.synchro.load() == 0);
-    const SoundSyncMeter *meter = soundSync->meter();
+    const SoundSyncMeter *meter = soundSync ? soundSync->meter() : nullptr;
     onBox->setChecked(meter != nullptr);
     if (!meter) {
         levelBar->setValue(0);

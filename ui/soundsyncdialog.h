@@ -23,12 +23,19 @@ class SoundSyncDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit SoundSyncDialog(SoundSync *soundSync, QWidget *parent = nullptr);
+    // soundSync: null when its module could not be loaded (see showModuleMissing).
+    explicit SoundSyncDialog(const SoundSync *soundSync, QWidget *parent = nullptr);
+
+    // The line that says the module could not be loaded, and why (the
+    // loader's own words), in the window's language.
+    static QString moduleMissingNote(const QString &problem);
 
     // The inputs to offer (key, name), the chosen key, and a file played for
     // this run (then the input cannot be changed here).
     void showInputs(const QList<QPair<QString, QString>> &inputs, const QString &chosenKey, const QString &fileName);
     void showChoice(bool on, int beatsPerPulse);
+    // Without the module: the dialog says so, and its controls are off.
+    void showModuleMissing(const QString &problem);
 
 signals:
     void switched(bool on);
@@ -43,8 +50,9 @@ private:
     void retranslate();
     void refresh();
     void showMode(PulseScheduler::Mode mode);
+    void enableChoices();
 
-    SoundSync *soundSync;
+    const SoundSync *soundSync;
     QCheckBox *onBox;
     QComboBox *inputBox;
     QPushButton *refreshInputs;
@@ -54,6 +62,8 @@ private:
     QLabel *bpmLabel;
     QLabel *stateLabel;
     QLabel *synchroHint;
+    QLabel *moduleNote;
+    QString moduleProblem;  // empty while the module is there
     std::array<QLabel *, 5> rowLabels{};  // input, division, level, beat, state
     QTimer *refreshTimer;
     QString playedFileName;

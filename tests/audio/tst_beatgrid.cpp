@@ -2,7 +2,7 @@
 // the phase it estimates, fed hop by hop as the analysis thread feeds it.
 
 #include "audio/beatgrid.h"
-#include "audio/beattracker.h"
+#include "audio/onsetdetector.h"
 #include "tests/audio/beatmeasures.h"
 #include "tests/audio/tracks.h"
 
@@ -25,7 +25,7 @@ Estimates estimate(const Track &track)
 {
     Estimates result;
     result.sampleRate = track.sampleRate;
-    const int hop = BeatTracker::hopFramesFor(track.sampleRate);
+    const int hop = OnsetDetector::hopFramesFor(track.sampleRate);
     BeatGridTracker tracker(track.sampleRate, hop);
     for (std::size_t first = 0; first + std::size_t(hop) <= track.samples.size(); first += std::size_t(hop)) {
         if (const std::optional<BeatGrid> grid = tracker.process(track.samples.data() + first))

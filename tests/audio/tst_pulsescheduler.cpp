@@ -191,27 +191,33 @@ private slots:
         QCOMPARE(pulses.size(), std::size_t(6));
     }
 
+    // Counted from the first beat: the beats each pulse was given for, told
+    // by the beat nearest to it (a reported pulse comes 45 ms after its beat,
+    // a planned one just before it).
     void divisionPulsesEveryNthBeat_data()
     {
         QTest::addColumn<int>("division");
-        QTest::addColumn<int>("pulses");
-        QTest::newRow("every beat") << 1 << 12;
-        QTest::newRow("every second beat") << 2 << 6;
-        QTest::newRow("every bar of four") << 4 << 3;
-        QTest::newRow("anything else is every beat") << 3 << 12;
+        QTest::addColumn<QList<int>>("pulsedBeats");
+        QTest::newRow("every beat") << 1 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("every second beat") << 2 << QList<int>{0, 2, 4, 6, 8, 10};
+        QTest::newRow("every bar of four") << 4 << QList<int>{0, 4, 8};
+        QTest::newRow("anything else is every beat") << 3 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     }
 
     void divisionPulsesEveryNthBeat()
     {
         QFETCH(int, division);
-        QFETCH(int, pulses);
+        QFETCH(QList<int>, pulsedBeats);
         PulseScheduler scheduler;
         scheduler.setDivision(division);
-        const auto attacks = steadyBeats(1000 * ms, 500 * ms, 12);
+        const std::int64_t first = 1000 * ms;
+        const std::int64_t period = 500 * ms;
+        const auto attacks = steadyBeats(first, period, 12);
         const std::int64_t end = attacks.back().atNs + 10 * ms;
-        const auto given = play(scheduler, attacks, 0, end, end);
-        QCOMPARE(int(given.size()), pulses);
-        QCOMPARE(scheduler.beats(), std::int64_t(12));
+        QList<int> beats;
+        for (std::int64_t pulse : play(scheduler, attacks, 0, end, end))
+            beats.append(int(std::llround(double(pulse - first) / double(period))));
+        QCOMPARE(beats, pulsedBeats);
     }
 
     // Music whose strong attacks make no grid: the tracker's grid gives the

@@ -2,11 +2,13 @@
 // its dialog, the choices it stores, what it shows of a file that plays, and
 // the status-bar note that each fault leaves (an unreadable file, a missing
 // input, no sound server, an input that goes away while it is heard). A
-// PulseAudio server of the test's own stands for the computer's sound.
+// PulseAudio server of the test's own stands for the computer's sound. The
+// sound-sync module comes from the build's bin/; without it, the dialog and
+// the status bar say so.
 
 #include "audio/soundsync.h"
+#include "audio/soundsyncloader.h"
 #include "engine/sharedstate.h"
-#include "settings/soundsyncchoice.h"
 #include "tests/audio/soundserver.h"
 #include "tests/audio/tracks.h"
 #include "tests/ui/visibletexts.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -39,13 +42,24 @@ constexpr int soundTimeoutMs = 10000;
 const QString monitorKey = QStringLiteral("monitor:lumora_test.monitor");
 const QString lineKey = QStringLiteral("qt:lumora_line");
 
-// The window as main builds it: sound sync beside it, the stored choice applied.
+// The window as main starts it: the stored choice applied.
 struct Show
 {
     // audioFile: the name's bytes, as the command line gives them.
     explicit Show(const QByteArray &audioFile = QByteArray())
     {
-        controls.begin(audioFile);
+        controls().begin(audioFile);
+    }
+
+    SoundSyncControls &controls() { return window->soundSyncControls(); }
+
+    // Sound sync from the module; aborts the test program where it is not loaded.
+    SoundSync &soundSync()
+    {
+        SoundSync *loaded = controls().soundSync();
+        if (!loaded)
+            qFatal("sound sync is not loaded");
+        return *loaded;
     }
 
     SoundSyncDialog *openDialog()
@@ -61,9 +75,20 @@ struct Show
     }
 
     std::unique_ptr<MainWindow> window = buildWindow();
-    SoundSync soundSync{sharedState};
-    SoundSyncControls controls{window.get(), &soundSync};
 };
+
+// Threads of this process by their name (the analysis thread is "lumora-beat").
+int threadsNamed(const QByteArray &name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
 
 QString writeTrack(const QTemporaryDir &dir, const QString &name, double musicSeconds)
 {
@@ -129,7 +154,8 @@ private slots:
     {
         sandbox.clear();
         sharedState.reset();
-        soundSyncChoice = SoundSyncChoice();
+        // The test program lives apart from the module, in the build's bin/.
+        setSoundSyncModuleDirs({QStringLiteral(LUMORA_SOUNDSYNC_MODULE_DIR)});
     }
 
     // «Настройки → Синхронизация по звуку…» opens the dialog with the stored
@@ -142,10 +168,13 @@ private slots:
         QAction *action = child<QAction>(show.window.get(), "soundSyncAction");
         QVERIFY(child<QMenu>(show.window.get(), "menu_3")->actions().contains(action));
         QCOMPARE(action->text(), QStringLiteral("Синхронизация по &звуку…"));
-        QVERIFY(!show.soundSync.isOn());
+        // Sound sync off: nothing is loaded until the dialog opens.
+        QCOMPARE(show.controls().soundSync(), nullptr);
 
         SoundSyncDialog *dialog = show.openDialog();
         QVERIFY(dialog->isVisible());
+        QVERIFY(!show.soundSync().isOn());
+        QVERIFY(!child<QLabel>(dialog, "soundSyncModuleNote")->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Синхронизация по звуку"));
         QVERIFY(!child<QCheckBox>(dialog, "soundSyncOnBox")->isChecked());
         QCOMPARE(child<QComboBox>(dialog, "soundSyncDivisionBox")->currentData().toInt(), 4);
@@ -172,16 +201,16 @@ private slots:
         Show show;
         SoundSyncDialog *dialog = show.openDialog();
         QVERIFY(pick(child<QComboBox>(dialog, "soundSyncDivisionBox"), 2));
-        QCOMPARE(show.soundSync.division(), 2);
+        QCOMPARE(show.soundSync().division(), 2);
         auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
         QTRY_VERIFY(inputs->findData(monitorKey) > 0);
         QVERIFY(pick(inputs, monitorKey));
-        QVERIFY(!show.soundSync.isOn());
+        QVERIFY(!show.soundSync().isOn());
 
         auto *onBox = child<QCheckBox>(dialog, "soundSyncOnBox");
         QTest::keyClick(onBox, Qt::Key_Space);
-        QVERIFY(show.soundSync.isOn());
-        QCOMPARE(show.soundSync.inputName(), QStringLiteral("lumora_test.monitor"));
+        QVERIFY(show.soundSync().isOn());
+        QCOMPARE(show.soundSync().inputName(), QStringLiteral("lumora_test.monitor"));
         QTRY_COMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("слушаю, такта нет"));
 
         child<QAction>(show.window.get(), "action_6")->trigger();  // save the settings now
@@ -191,8 +220,8 @@ private slots:
         QCOMPARE(stored.value("Sound Sync Division").toInt(), 2);
 
         QTest::keyClick(onBox, Qt::Key_Space);
-        QVERIFY(!show.soundSync.isOn());
-        QCOMPARE(soundSyncChoice.on, false);
+        QVERIFY(!show.soundSync().isOn());
+        QCOMPARE(show.controls().choice().on, false);
         QTRY_COMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
         QCOMPARE(show.note(), QString());
     }
@@ -223,8 +252,8 @@ private slots:
                                  soundTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(show.window->statusBar()->currentMessage(),
                                   QStringLiteral("Звук кончился: drums.wav"), soundTimeoutMs);
-        QVERIFY(show.soundSync.isOn());
-        QCOMPARE(soundSyncChoice.on, false);  // a file is for this run only
+        QVERIFY(show.soundSync().isOn());
+        QCOMPARE(show.controls().choice().on, false);  // a file is for this run only
     }
 
     // Sound with no beat in it (noise, played from a file): after ten
@@ -244,21 +273,79 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("ровный такт не найден"), 14000);
     }
 
-    // The controls go first at the program's end: the input they started
-    // reads their clock on a thread of its own, so it ends with them.
-    void inputEndsWithTheControlsThatMadeIt()
+    // Sound sync goes with the window at the program's end: the input and
+    // the analysis thread, which read its clock, end with it.
+    void inputEndsWithTheWindow()
     {
         const QString file = writeTrack(files, QStringLiteral("drums-long"), 30);
-        auto window = buildWindow();
-        SoundSync soundSync{sharedState};
         {
-            SoundSyncControls controls{window.get(), &soundSync};
-            controls.begin(QFile::encodeName(file));
-            QVERIFY(soundSync.isOn());
-            QCOMPARE(soundSync.inputName(), QStringLiteral("drums-long.wav"));
+            Show show(QFile::encodeName(file));
+            QVERIFY(show.soundSync().isOn());
+            QCOMPARE(show.soundSync().inputName(), QStringLiteral("drums-long.wav"));
+            QCOMPARE(threadsNamed("lumora-beat"), 1);
         }
-        QVERIFY(!soundSync.isOn());
-        QCOMPARE(soundSync.inputName(), QString());
+        QTRY_COMPARE(threadsNamed("lumora-beat"), 0);
+    }
+
+    // Without the module (none where it is looked for, or a file that is no
+    // library): the dialog says why and offers nothing to choose; a stored
+    // "on" or a file to play leaves the same note in the status bar.
+    void withoutTheModule_data()
+    {
+        QTest::addColumn<QByteArray>("moduleContent");  // a file where the module belongs, unless empty
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<bool>("audioFile");
+        QTest::addColumn<bool>("statusNote");
+        QTest::newRow("no module, dialog opened") << QByteArray() << QVariantMap() << false << false;
+        QTest::newRow("no module, stored on") << QByteArray() << QVariantMap{{"Sound Sync", 1}} << false << true;
+        QTest::newRow("no module, --audio-file") << QByteArray() << QVariantMap() << true << true;
+        QTest::newRow("not a library, stored on")
+            << QByteArray("no code here") << QVariantMap{{"Sound Sync", 1}} << false << true;
+    }
+
+    void withoutTheModule()
+    {
+        QFETCH(QByteArray, moduleContent);
+        QFETCH(QVariantMap, settings);
+        QFETCH(bool, audioFile);
+        QFETCH(bool, statusNote);
+        QTemporaryDir moduleDir;
+        QVERIFY(moduleDir.isValid());
+        const QString module = moduleDir.filePath(QStringLiteral("liblumora-soundsync.so"));
+        if (!moduleContent.isEmpty()) {
+            QFile file(module);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(moduleContent), qint64(moduleContent.size()));
+        }
+        setSoundSyncModuleDirs({moduleDir.path()});
+        const QString problem = moduleContent.isEmpty()
+            ? QStringLiteral("no liblumora-soundsync.so in %1").arg(moduleDir.path())
+            : QStringLiteral("Cannot load library %1").arg(module);
+        const QString note = QStringLiteral("Модуль синхронизации со звуком не найден: ") + problem;
+
+        sandbox.store(settings);
+        Show show(audioFile ? QFile::encodeName(writeTrack(files, QStringLiteral("drums"), 2)) : QByteArray());
+        QCOMPARE(show.controls().soundSync(), nullptr);
+        if (statusNote)
+            QVERIFY2(show.note().startsWith(note), qPrintable(show.note()));
+        else
+            QCOMPARE(show.note(), QString());
+
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *moduleNote = child<QLabel>(dialog, "soundSyncModuleNote");
+        QVERIFY(moduleNote->isVisible());
+        QVERIFY2(moduleNote->text().startsWith(note), qPrintable(moduleNote->text()));
+        for (const char *name : {"soundSyncOnBox", "soundSyncInputBox", "soundSyncDivisionBox"})
+            QVERIFY2(!child<QWidget>(dialog, name)->isEnabled(), name);
+        QCOMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
+
+        child<QAction>(show.window.get(), "actionLanguageEnglish")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QVERIFY2(moduleNote->text().startsWith(QStringLiteral("Sync to music module not found: ") + problem),
+                 qPrintable(moduleNote->text()));
+        QVERIFY(!child<QWidget>(dialog, "soundSyncOnBox")->isEnabled());
+        child<QAction>(show.window.get(), "actionLanguageRussian")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     }
 
     // In English the entry and the dialog, the monitors' names included,
@@ -341,7 +428,7 @@ private slots:
         }
         Show show(path);
         QTRY_COMPARE_WITH_TIMEOUT(show.note(), note, soundTimeoutMs);
-        QVERIFY(!show.soundSync.isOn());
+        QVERIFY(!show.soundSync().isOn());
         SoundSyncDialog *dialog = show.openDialog();
         QCOMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
         qputenv("PULSE_SERVER", this->server.address().toUtf8());
@@ -371,10 +458,10 @@ private slots:
         QFETCH(QString, note);
         sandbox.store({{"Sound Sync", 1}, {"Sound Sync Input", input}});
         Show show;
-        QVERIFY(show.soundSync.isOn());
+        QVERIFY(show.soundSync().isOn());
         QProcess player;
         QCOMPARE(server.play(writeTrack(files, QStringLiteral("played"), 8), player), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(show.soundSync.meter() && show.soundSync.meter()->levelPermille.load() > 0,
+        QTRY_VERIFY_WITH_TIMEOUT(show.soundSync().meter() && show.soundSync().meter()->levelPermille.load() > 0,
                                  soundTimeoutMs);
         QCOMPARE(show.note(), QString());
 
@@ -387,7 +474,7 @@ private slots:
         else
             server.kill();
         QTRY_COMPARE_WITH_TIMEOUT(show.note(), note, soundTimeoutMs);
-        QVERIFY(!show.soundSync.isOn());
+        QVERIFY(!show.soundSync().isOn());
         if (loss == QLatin1String("hang"))
             server.thaw();
         player.kill();

@@ -4,7 +4,6 @@
 #include "windowtestsupport.h"
 #include "visibletexts.h"
 
-#include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
 #include "ui/buildstamp.h"
@@ -15,7 +14,6 @@
 #include "ui/formfont.h"
 #include "ui/language.h"
 #include "ui/mainwindow.h"
-#include "ui/soundsynccontrols.h"
 
 #include <QtWidgets>
 #include <QTest>
@@ -387,10 +385,8 @@ void WindowLanguageTest::menuEntriesHaveKeysAndDialogsDots()
     QFETCH(QString, language);
     QFETCH(QString, menu);
     QFETCH(QStringList, opensAWindow);
+    // Sound sync adds its entry to Settings.
     auto window = buildWindow();
-    // As main builds the window: sound sync adds its entry to Settings.
-    SoundSync soundSync(sharedState);
-    SoundSyncControls soundSyncControls(window.get(), &soundSync);
     if (language == QLatin1String("English"))
         chooseEnglish(*window);
     auto *shown = child<QMenu>(window.get(), qPrintable(menu));

@@ -5,7 +5,7 @@
 // as markup.
 #include "windowtestsupport.h"
 
-#include "audio/soundsync.h"
+#include "audio/soundsyncloader.h"
 #include "engine/lptport.h"
 #include "loader/portlibraryinfo.h"
 #include "engine/sharedstate.h"
@@ -87,6 +87,8 @@ void WindowNotesTest::initTestCase()
 {
     QVERIFY2(sandbox.isValid(), "no temporary directory for the settings store");
     QVERIFY2(files.isValid(), "no temporary directory for the test's files");
+    // The test program lives apart from the module, in the build's bin/.
+    setSoundSyncModuleDirs({QStringLiteral(LUMORA_SOUNDSYNC_MODULE_DIR)});
 }
 
 void WindowNotesTest::init()
@@ -189,8 +191,6 @@ void WindowNotesTest::outsideTextShowsAsWritten()
     else if (source == QLatin1String("exported effect"))
         writeEffectsText("{\"version\": 1, \"effects\": [{\"name\": " + jsonName + ", \"steps\": [1, 2]}]}");
     auto window = buildWindow();
-    SoundSync soundSync(sharedState);
-    SoundSyncControls soundSyncControls(window.get(), &soundSync);
     QWidget *shownIn = window.get();
 
     if (source == QLatin1String("library error")) {
@@ -204,7 +204,7 @@ void WindowNotesTest::outsideTextShowsAsWritten()
         state.problem->arguments.insert(QStringLiteral("holder"), outside);
         window->followPortLibrary([state] { return state; });
     } else if (source == QLatin1String("sound file")) {
-        soundSyncControls.begin(QFile::encodeName(files.filePath(outside)));  // no such file
+        window->soundSyncControls().begin(QFile::encodeName(files.filePath(outside)));  // no such file
     } else if (source == QLatin1String("exported effect")) {
         child<QAction>(window.get(), "action_14")->trigger();
         auto *editor = window->findChild<EffectEditor *>();

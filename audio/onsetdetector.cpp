@@ -1,4 +1,4 @@
-#include "audio/beattracker.h"
+#include "audio/onsetdetector.h"
 
 #include <aubio/aubio.h>
 
@@ -27,7 +27,7 @@ constexpr float silentPeak = 0.000316f;
 
 } // namespace
 
-struct BeatTracker::Aubio
+struct OnsetDetector::Aubio
 {
     aubio_tempo_t *tempo = nullptr;
     aubio_onset_t *onset = nullptr;
@@ -50,7 +50,7 @@ struct BeatTracker::Aubio
     }
 };
 
-int BeatTracker::hopFramesFor(int sampleRate)
+int OnsetDetector::hopFramesFor(int sampleRate)
 {
     // The power of two nearest to the hop's length in frames: aubio's FFT works best on those.
     const double frames = hopSeconds * std::max(sampleRate, 1);
@@ -60,9 +60,8 @@ int BeatTracker::hopFramesFor(int sampleRate)
     return hop;
 }
 
-BeatTracker::BeatTracker(int sampleRate)
-    : rate(sampleRate), hop(hopFramesFor(sampleRate)), aubio(std::make_unique<Aubio>()),
-      gridTracker(sampleRate, hop)
+OnsetDetector::OnsetDetector(int sampleRate)
+    : rate(sampleRate), hop(hopFramesFor(sampleRate)), aubio(std::make_unique<Aubio>())
 {
     const uint_t window = uint_t(hop) * 2;
     aubio->tempo = new_aubio_tempo("default", window, uint_t(hop), uint_t(rate));
@@ -78,9 +77,9 @@ BeatTracker::BeatTracker(int sampleRate)
     aubio->onsetOut = new_fvec(1);
 }
 
-BeatTracker::~BeatTracker() = default;
+OnsetDetector::~OnsetDetector() = default;
 
-std::optional<Attack> BeatTracker::process(const float *samples)
+std::optional<Attack> OnsetDetector::process(const float *samples)
 {
     double sum = 0;
     float peak = 0;
@@ -93,8 +92,6 @@ std::optional<Attack> BeatTracker::process(const float *samples)
     std::rotate(hopPeaks.begin(), hopPeaks.begin() + 1, hopPeaks.end());
     hopPeaks.back() = peak;
     processed += hop;
-    if (std::optional<BeatGrid> grid = gridTracker.process(samples))
-        newGrid = grid;
     if (!aubio->tempo || !aubio->onset)
         return std::nullopt;
 
@@ -110,13 +107,13 @@ std::optional<Attack> BeatTracker::process(const float *samples)
     return attack;
 }
 
-double BeatTracker::tempoBpm() const
+double OnsetDetector::tempoBpm() const
 {
     return aubio->tempo ? double(aubio_tempo_get_bpm(aubio->tempo)) : 0.0;
 }
 
 // The loudest hop that overlaps the short stretch after frame.
-float BeatTracker::peakSince(std::int64_t frame) const
+float OnsetDetector::peakSince(std::int64_t frame) const
 {
     const std::int64_t end = frame + std::int64_t(strengthSeconds * rate);
     float peak = 0;

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "audio/beatgrid.h"
-
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <utility>
 
 // An attack in the sound (a drum hit, a click, a note's start): where it lies
 // and how loud it rose.
@@ -16,21 +13,22 @@ struct Attack
     float strength = 0;      // peak level just after the attack, 0..1 of full scale
 };
 
-// The analysis of the sound: aubio's onset object finds the attacks, aubio's
-// tempo object follows the tempo over the last seconds. Beats are made from
-// the attacks by the pulse scheduler, which knows which attacks fit a steady
-// grid. The tempo object's opinion is the tempo the window shows while no grid
-// is held: music whose strong attacks do not fall on a steady grid, or a new
-// tempo not yet locked.
+// The attacks in the sound, hop by hop: aubio's onset object finds them, and
+// aubio's tempo object follows the tempo over the last seconds. It finds no
+// beats: the pulse scheduler makes them from the attacks that fit a steady
+// grid, or from the beat grid of BeatGridTracker (fed the same hops). The
+// tempo object's opinion is the tempo the window shows while no grid is held:
+// music whose strong attacks do not fall on a steady grid, or a new tempo not
+// yet locked.
 //
 // Not thread-safe: one thread feeds it. Allocates only in the constructor.
-class BeatTracker
+class OnsetDetector
 {
 public:
-    explicit BeatTracker(int sampleRate);
-    ~BeatTracker();
-    BeatTracker(const BeatTracker &) = delete;
-    BeatTracker &operator=(const BeatTracker &) = delete;
+    explicit OnsetDetector(int sampleRate);
+    ~OnsetDetector();
+    OnsetDetector(const OnsetDetector &) = delete;
+    OnsetDetector &operator=(const OnsetDetector &) = delete;
 
     // The analysis hop scales with the rate so that it spans the same time
     // (about 11.6 ms) at every rate.
@@ -45,10 +43,6 @@ public:
     // An attack is reported about four hops (45 ms) after it happened.
     std::optional<Attack> process(const float *samples);
 
-    // The beat grid of the music heard so far, when the last hop finished a
-    // new estimate; answered once.
-    std::optional<BeatGrid> takeGrid() { return std::exchange(newGrid, std::nullopt); }
-
     // The tempo aubio's tempo object hears, in beats per minute; 0 while none.
     double tempoBpm() const;
     // Root mean square of the last hop (0 = silence, 1 = full scale).
@@ -61,8 +55,6 @@ private:
     int hop;
     struct Aubio;  // aubio's objects and their buffers
     std::unique_ptr<Aubio> aubio;
-    BeatGridTracker gridTracker;
-    std::optional<BeatGrid> newGrid;
     std::int64_t processed = 0;
     float level = 0;
     // Peak level of the most recent hops, the newest at index (recentHops - 1).

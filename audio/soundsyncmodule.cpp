@@ -1,0 +1,170 @@
+// The sound-sync module's side of audio/soundsync.h: sound sync over the
+// inputs, the analysis thread and the clock they keep time by, and the one
+// function the program looks up when it loads the module.
+#include "audio/soundsync.h"
+
+#include "audio/fileinput.h"
+#include "audio/soundinput.h"
+#include "audio/soundinputs.h"
+#include "audio/soundring.h"
+#include "audio/soundsyncworker.h"
+#include "engine/monotonicpacer.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+
+namespace {
+
+// A QObject only so that the input's events, which come from the input's own
+// thread, can be queued to the window's thread and dropped once it is gone.
+// No meta-object of its own: the program never sees this class.
+class ModuleSoundSync final : public QObject, public SoundSync
+{
+public:
+    ModuleSoundSync(SharedState &shared, SoundSyncEvents events)
+        : shared(shared), events(std::move(events)), clock(std::make_unique<SystemMonotonicClock>())
+    {
+    }
+
+    // The inputs and the worker read the clock on threads of their own: they
+    // stop here, before the clock goes.
+    ~ModuleSoundSync() override { stop(); }
+
+    QList<SoundInputChoice> captureInputs() const override { return qtSoundInputs(); }
+    QList<SoundInputChoice> monitorInputs(int timeoutMs) const override { return monitorSoundInputs(timeoutMs); }
+
+    bool listen(const QString &key, QString *note) override
+    {
+        QString name;
+        QString reason;
+        std::unique_ptr<SoundInput> input = makeSoundInput(key, *clock, &name, note, &reason);
+        if (!input) {
+            std::fprintf(stderr, "lumora: sound sync off: %s\n", qPrintable(reason));
+            stop();
+            return false;
+        }
+        start(std::move(input), name);
+        return true;
+    }
+
+    QString listenToFile(const QByteArray &path) override
+    {
+        const QString name = FileInput::shownName(path);
+        start(std::make_unique<FileInput>(path, *clock), name);
+        return name;
+    }
+
+    void stop() override
+    {
+        ++generation;
+        if (input)
+            input->stop();
+        input.reset();
+        if (worker)
+            worker->stop();
+        worker.reset();
+        ring.reset();
+        currentName.clear();
+    }
+
+    bool isOn() const override { return worker != nullptr; }
+    QString inputName() const override { return currentName; }
+
+    void setDivision(int beats) override
+    {
+        beatsPerPulse = beats == 2 || beats == 4 ? beats : 1;
+        if (worker)
+            worker->setDivision(beatsPerPulse);
+    }
+
+    int division() const override { return beatsPerPulse; }
+
+    const SoundSyncMeter *meter() const override { return worker ? &worker->meter() : nullptr; }
+
+private:
+    void start(std::unique_ptr<SoundInput> newInput, const QString &name);
+    void inputFailed(unsigned from, const QString &reason, const QString &note);
+    void inputEnded(unsigned from);
+
+    SharedState &shared;
+    SoundSyncEvents events;
+    std::unique_ptr<MonotonicClock> clock;
+    std::unique_ptr<SoundRing> ring;
+    std::unique_ptr<SoundInput> input;
+    std::unique_ptr<SoundSyncWorker> worker;
+    QString currentName;
+    int beatsPerPulse = 1;
+    // Events of an input that was stopped meanwhile are stale and dropped.
+    unsigned generation = 0;
+};
+
+void ModuleSoundSync::start(std::unique_ptr<SoundInput> newInput, const QString &name)
+{
+    stop();
+    ring = std::make_unique<SoundRing>();
+    worker = std::make_unique<SoundSyncWorker>(*ring, shared, *clock);
+    worker->setDivision(beatsPerPulse);
+    worker->start();
+
+    input = std::move(newInput);
+    currentName = name;
+    const unsigned started = ++generation;
+    QPointer<ModuleSoundSync> self(this);
+    SoundInputEvents inputEvents;
+    // The input calls these from its own thread; the work is done here, on the window's thread.
+    inputEvents.failed = [self, started](const QString &reason, const QString &note) {
+        QMetaObject::invokeMethod(self, [self, started, reason, note] {
+            if (self)
+                self->inputFailed(started, reason, note);
+        }, Qt::QueuedConnection);
+    };
+    inputEvents.ended = [self, started] {
+        QMetaObject::invokeMethod(self, [self, started] {
+            if (self)
+                self->inputEnded(started);
+        }, Qt::QueuedConnection);
+    };
+    input->start(*ring, std::move(inputEvents));
+}
+
+void ModuleSoundSync::inputFailed(unsigned from, const QString &reason, const QString &note)
+{
+    if (from != generation)
+        return;
+    std::fprintf(stderr, "lumora: sound sync off: %s\n", qPrintable(reason));
+    stop();
+    if (events.stoppedByItself)
+        events.stoppedByItself(note);
+}
+
+// The last beats still play out: the scheduler stops by itself once the sound
+// has stopped coming, so the worker can stay until the operator switches off.
+void ModuleSoundSync::inputEnded(unsigned from)
+{
+    if (from != generation)
+        return;
+    std::fprintf(stderr, "lumora: sound input %s has ended\n", qPrintable(currentName));
+    if (events.soundEnded)
+        events.soundEnded(currentName);
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT SoundSync *lumora_make_sound_sync(int interfaceVersion, SharedState *shared,
+                                                          const SoundSyncEvents *events)
+{
+    // A module left from another build would read the window's calls wrongly.
+    if (interfaceVersion != soundSyncInterfaceVersion || !shared || !events)
+        return nullptr;
+    return new ModuleSoundSync(*shared, *events);
+}
+
+// What the program looks up is this function, by the header's name and type.
+static_assert(std::string_view(soundSyncFactoryName) == "lumora_make_sound_sync");
+static_assert(std::is_same_v<decltype(&lumora_make_sound_sync), SoundSyncFactory>);
