@@ -1,6 +1,7 @@
 #include "audio/soundsyncloader.h"
 
-#include <QCoreApplication>
+#include "loader/portlibraryloader.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -19,8 +20,9 @@ QStringList soundSyncModuleDirs()
 {
     if (!chosenDirs().isEmpty())
         return chosenDirs();
-    const QString programDir = QCoreApplication::applicationDirPath();
-    return {programDir, QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(LUMORA_LIBRARYDIR_FROM_PROGRAM))};
+    // Where the driver library is looked for: beside the program, then the
+    // install's own library directory.
+    return programLibraryDirs();
 }
 
 void setSoundSyncModuleDirs(const QStringList &dirs)
