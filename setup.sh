@@ -19,7 +19,8 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # paplay/pactl for the sound-sync tests, sox for their metronome, LMMS to
 # render a real song and aubiotrack for their benchmark; an
 # X server and a keyboard for the front panel's exit test; the X client library
-# for the benchmark's cases with the window shown; iproute2 for the network
+# and a session bus (dbus-daemon) for the benchmark's cases with the window
+# shown; iproute2 for the network
 # tests' namespaces of their own and tcpdump to check that nothing the tests
 # send leaves the machine; OLA (olad) as a real Art-Net node for the discovery
 # test, and tshark (with text2pcap) whose dissectors check our packets.
@@ -27,7 +28,7 @@ test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file help2man lintian desktop-file-utils
                pulseaudio pulseaudio-utils sox lmms lmms-common aubio-tools
-               xvfb xdotool libxcb1-dev
+               xvfb xdotool libxcb1-dev dbus-daemon
                iproute2 tcpdump ola tshark)
 
 # The program's own targets: what `./setup.sh run` builds and starts.

@@ -216,6 +216,7 @@ CaseResult runCase(const BenchCase &benchCase, const Options &options)
             return result;
         run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         run.setEnvironment(QStringLiteral("DISPLAY"), xServer.display());
+        run.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), xServer.sessionBusAddress());
         result.problem = windows->start(xServer.display());
         if (!result.problem.isEmpty())
             return result;

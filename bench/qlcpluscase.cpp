@@ -49,7 +49,7 @@ public:
     QString workspace() const { return dir.filePath(QStringLiteral("running-light.qxw")); }
     QString errorLog() const { return dir.filePath(QStringLiteral("qlcplus-errors.txt")); }
 
-    QProcessEnvironment environment(const QString &display) const
+    QProcessEnvironment environment(const XServer &xServer) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), dir.path());
@@ -57,7 +57,8 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral(".local/share")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral(".cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("DISPLAY"), xServer.display());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), xServer.sessionBusAddress());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return environment;
@@ -99,10 +100,10 @@ QStringList qlcPlusArguments(const QString &program, const QString &workspace)
 }
 
 void startInPrivateNetwork(QProcess &process, const char *option, const QStringList &arguments,
-                           const QlcPlusHome &home, const QString &display)
+                           const QlcPlusHome &home, const XServer &xServer)
 {
     const QStringList command = privateNetworkCommand(option, arguments);
-    process.setProcessEnvironment(home.environment(display));
+    process.setProcessEnvironment(home.environment(xServer));
     process.setWorkingDirectory(home.path());
     process.setStandardErrorFile(home.errorLog());
     process.start(command.first(), command.mid(1));
@@ -155,7 +156,7 @@ QString runCheck(const QString &program, int seconds, int stepMs, int warmUpMs, 
     QProcess watch;
     const ProcessEnder ender(watch);
     startInPrivateNetwork(watch, privateArtNetOption, qlcPlusArguments(program, home.workspace()), home,
-                          xServer.display());
+                          xServer);
     if (!watch.waitForStarted(startTimeoutMs))
         return QStringLiteral("the check's network namespace did not start: %1").arg(watch.errorString());
     const qint64 pid = readWatchedPid(watch);
@@ -198,7 +199,7 @@ QString runMeasured(const QString &program, int seconds, int stepMs, int warmUpM
     qlcPlus.setStandardOutputFile(QProcess::nullDevice());
     const std::int64_t startNs = monotonicNowNs();
     startInPrivateNetwork(qlcPlus, privateExecOption, qlcPlusArguments(program, home.workspace()), home,
-                          xServer.display());
+                          xServer);
     if (!qlcPlus.waitForStarted(startTimeoutMs))
         return QStringLiteral("QLC+'s network namespace did not start: %1").arg(qlcPlus.errorString());
     // unshare and program_bench in the namespace each become the next

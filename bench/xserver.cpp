@@ -2,6 +2,7 @@
 
 #include "bench/helperprocesses.h"
 
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <xcb/xcb.h>
@@ -70,6 +71,7 @@ std::uint32_t windowPid(xcb_connection_t *connection, xcb_window_t window, xcb_a
 
 XServer::~XServer()
 {
+    endProcess(bus);
     endProcess(process);
 }
 
@@ -103,6 +105,49 @@ QString XServer::start()
     if (number.isEmpty())
         return QStringLiteral("Xvfb gave no display number within %1 ms").arg(startTimeoutMs);
     displayName = QLatin1Char(':') + QString::fromLatin1(number);
+    return startSessionBus();
+}
+
+QString XServer::startSessionBus()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return QStringLiteral("no dbus-daemon on the path (Debian package dbus)");
+    if (!busDir.isValid())
+        return QStringLiteral("no temporary directory for the session bus");
+    bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                       QStringLiteral("--address=unix:dir=") + busDir.path()});
+    if (!bus.waitForStarted(startTimeoutMs))
+        return QStringLiteral("dbus-daemon did not start: %1").arg(bus.errorString());
+    QElapsedTimer waited;
+    waited.start();
+    while (!bus.canReadLine() && !waited.hasExpired(startTimeoutMs) && bus.state() == QProcess::Running)
+        bus.waitForReadyRead(100);
+    busAddress = QString::fromLocal8Bit(bus.readLine().trimmed());
+    if (busAddress.isEmpty())
+        return QStringLiteral("dbus-daemon gave no address within %1 ms").arg(startTimeoutMs);
+    return startAccessibilityBus();
+}
+
+// A desktop session has its accessibility bus running before any program
+// starts; Qt asks the session bus for it while the first window is built.
+// Started here, its start-up is not counted to the program's.
+QString XServer::startAccessibilityBus()
+{
+    const QString send = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+    if (send.isEmpty())
+        return QStringLiteral("no dbus-send on the path (Debian package dbus-bin)");
+    QProcess ask;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    ask.setProcessEnvironment(environment);
+    ask.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ask.setStandardOutputFile(QProcess::nullDevice());
+    ask.start(send, {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                     QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+    if (!ask.waitForFinished(startTimeoutMs) || ask.exitCode() != 0)
+        return QStringLiteral("the session bus could not start the accessibility bus (Debian package at-spi2-core)");
     return QString();
 }
 
