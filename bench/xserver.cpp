@@ -115,7 +115,8 @@ QString XServer::startSessionBus()
         return QStringLiteral("no dbus-daemon on the path (Debian package dbus)");
     if (!busDir.isValid())
         return QStringLiteral("no temporary directory for the session bus");
-    bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its notes on each activation would fill the tables.
+    bus.setStandardErrorFile(QProcess::nullDevice());
     bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                        QStringLiteral("--address=unix:dir=") + busDir.path()});
     if (!bus.waitForStarted(startTimeoutMs))
