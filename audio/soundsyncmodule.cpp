@@ -72,6 +72,9 @@ public:
             *note = QCoreApplication::translate("SoundSync", "Link: в системе нет сетевого интерфейса, других участников не будет; шаги идут в своём темпе");
         }
         follow(std::make_unique<LinkLine>(lastBpm()), BeatSource::Link);
+        // Where the tests and the benchmark count the time to join from.
+        std::fprintf(stderr, "lumora: following Link from CLOCK_MONOTONIC %lld ns\n",
+                     static_cast<long long>(clock->nowNs()));
     }
 
     void followTaps() override { follow(std::make_unique<TapLine>(), BeatSource::Tap); }
