@@ -7,6 +7,7 @@
 // a step off the session's phase (a wrong bar, a beat late) fails them;
 // bench/link_bench measures the same runs closely.
 
+#include "tests/audio/trackrun.h"
 #include "tests/link/linkpeers.h"
 #include "tests/support/privatenetwork.h"
 #include "tests/support/programrun.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr int joinTimeoutMs = 5000;
 constexpr double largestOffsetMs = 25;
 constexpr std::int64_t msNs = 1'000'000;
-
-QVariantMap stepOnPulsesOnly()
-{
-    return {{QStringLiteral("Synchro"), 1}, {QStringLiteral("Takting Generator"), 0}, {QStringLiteral("Effect"), 0},
-            {QStringLiteral("Start"), 1}, {QStringLiteral("Stroboskop"), 0}, {QStringLiteral("Random Effect"), 0}};
-}
 
 std::optional<std::int64_t> linkStartFrom(const QByteArray &errorOutput)
 {
