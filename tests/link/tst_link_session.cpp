@@ -77,6 +77,10 @@ struct Lumora
     std::vector<std::int64_t> steps;
 };
 
+// A program of a test before that failed was killed, not ended: Link lets
+// it go only after its peers hear nothing of it for some seconds.
+constexpr int leaveTimeoutMs = 15000;
+
 QString described(const StepOffsets &offsets)
 {
     QStringList each;
@@ -125,6 +129,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QVariantMap, settings);
         QFETCH(int, beatsPerPulse);
+        QVERIFY2(waitUntil([this] { probe.poll(); return probe.peers() == 1; }, leaveTimeoutMs),
+                 "a program of a test before is still in the session");
         Lumora lumora;
         QCOMPARE(lumora.start(arguments, settings, QStringLiteral(LUMORA_PROGRAM)), QString());
         QVERIFY2(waitUntil([&] { probe.poll(); return probe.peersReachedNs(2, *lumora.startNs).has_value(); },
@@ -173,6 +179,8 @@ private slots:
     // beat; with the peers gone, the last tempo runs on.
     void followsATempoChangeThenPlaysOnAlone()
     {
+        QVERIFY2(waitUntil([this] { probe.poll(); return probe.peers() == 1; }, leaveTimeoutMs),
+                 "a program of a test before is still in the session");
         Lumora lumora;
         QCOMPARE(lumora.start({QStringLiteral("--link")}, stepOnPulsesOnly(), QStringLiteral(LUMORA_PROGRAM)),
                  QString());
