@@ -15,6 +15,7 @@ namespace {
 
 const QString minimizedOption = QStringLiteral("minimized");
 const QString audioFileOption = QStringLiteral("audio-file");
+const QString linkOption = QStringLiteral("link");
 
 // One parser for reading and for the help text, so the two never disagree.
 void describeOptions(QCommandLineParser &parser)
@@ -34,6 +35,10 @@ void describeOptions(QCommandLineParser &parser)
                                     "Play FILE (WAV, FLAC or OGG) in real time as the sound input, silently, "
                                     "and step on its beat: sound sync is on for this run."),
         QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        linkOption, QCoreApplication::translate("CommandLine",
+                                                "Step on the beats of the Ableton Link session on the local network "
+                                                "(a DJ program, a DAW): sound sync is on for this run.")));
 }
 
 } // namespace
@@ -65,6 +70,13 @@ ParsedCommandLine readCommandLine(const QStringList &arguments)
         parsed.action = ParsedCommandLine::Action::ShowVersion;
     parsed.options.startMinimized = parser.isSet(minimizedOption);
     parsed.options.audioFile = bytesOfArgument(parser.value(audioFileOption));
+    parsed.options.link = parser.isSet(linkOption);
+    if (parsed.options.link && parser.isSet(audioFileOption)) {
+        parsed.action = ParsedCommandLine::Action::Fail;
+        parsed.errorText = QCoreApplication::translate("CommandLine",
+                                                       "--link and --audio-file both choose where the beat comes from; "
+                                                       "give one of them.");
+    }
     return parsed;
 }
 

@@ -13,6 +13,9 @@ struct CommandLine
     // on for this run; empty when not given. The name's bytes as the command
     // line gave them, UTF-8 or not (app/argumentbytes.h).
     QByteArray audioFile;
+    // --link: step on the beats of the Link session on the local network, with
+    // sound sync on for this run.
+    bool link = false;
 };
 
 // The outcome of reading the arguments, before anything is printed.

@@ -123,8 +123,8 @@ int main(int argc, char *argv[])
     port.clickStart();
 
     // Sound sync stores pulses as the sync key does; it starts, loading its
-    // module, only when the stored choice or --audio-file asks for it.
-    window.soundSyncControls().begin(options.audioFile);
+    // module, only when the stored choice, --audio-file or --link asks for it.
+    window.soundSyncControls().begin(options.audioFile, options.link);
 
     const int result = app.exec();
 

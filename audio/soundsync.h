@@ -7,6 +7,7 @@
 // them. This header therefore holds no code that needs them: plain types, one
 // abstract class and the name of the module's one function.
 
+#include "audio/beatsource.h"
 #include "audio/soundsyncmeter.h"
 
 #include <QByteArray>
@@ -41,6 +42,11 @@ struct SoundSyncEvents
 // thread, which stores sync pulses on the beat. Lives on the window's thread;
 // the input and the analysis run on threads of their own, so nothing here
 // waits on the sound server or the file.
+//
+// In place of the sound, the beat can come from a Link session or from the
+// operator's taps (audio/beatsource.h). They live in the module too: a start
+// without sound sync maps none of Link, and Link's threads and sockets exist
+// only while Link is followed.
 class SoundSync
 {
 public:
@@ -65,8 +71,21 @@ public:
     virtual QString listenToFile(const QByteArray &path) = 0;
     virtual void stop() = 0;
 
+    // Steps on the beats of the Link session on the local network, joining it
+    // (any other source is stopped first). Stays on even when note says a
+    // problem (in the window's language): no network interface, so no peers.
+    virtual void followLink(QString *note) = 0;
+    // Steps on the operator's taps (see tap).
+    virtual void followTaps() = 0;
+    // The source followed while on.
+    virtual BeatSource source() const = 0;
+    // While Link or taps are followed: the operator's tap, and a tempo the
+    // operator typed in. With Link they set the session's tempo. Ignored otherwise.
+    virtual void tap() = 0;
+    virtual void setTempo(double bpm) = 0;
+
     virtual bool isOn() const = 0;
-    // What the window calls the input listened to; empty while off.
+    // What the window calls the input listened to; empty while off or following another source.
     virtual QString inputName() const = 0;
 
     // A pulse on every beat (1), every second beat (2) or every bar of four (4).
@@ -80,6 +99,6 @@ public:
 // The module's one exported function, by this name, of this type: a new
 // SoundSync that stores its pulses in shared and tells events, or null when
 // the module was built for another version of this header.
-inline constexpr int soundSyncInterfaceVersion = 1;
+inline constexpr int soundSyncInterfaceVersion = 2;
 inline constexpr char soundSyncFactoryName[] = "lumora_make_sound_sync";
 using SoundSyncFactory = SoundSync *(*)(int interfaceVersion, SharedState *shared, const SoundSyncEvents *events);

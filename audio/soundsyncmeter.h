@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-// What the window shows of sound sync, written by the analysis thread and read
+// What the window shows of sound sync (or of the beat source in its place), written by the analysis thread and read
 // by the window's timer; each value stands on its own. Header-only: the window
 // reads it from the sound-sync module without linking any of the analysis.
 struct SoundSyncMeter
@@ -15,4 +15,5 @@ struct SoundSyncMeter
     std::atomic<std::int64_t> lastPulseNs{0};
     std::atomic<std::int64_t> lockedSinceNs{0};  // 0 while not locked
     std::atomic<int> noSteadyBeat{0};    // 1: sound plays, but no steady beat was found for seconds
+    std::atomic<int> peers{-1};          // the other members of a Link session; -1: not following Link
 };

@@ -3,13 +3,17 @@
 // function the program looks up when it loads the module.
 #include "audio/soundsync.h"
 
+#include "audio/beatlineworker.h"
 #include "audio/fileinput.h"
+#include "audio/linkline.h"
 #include "audio/soundinput.h"
 #include "audio/soundinputs.h"
 #include "audio/soundring.h"
 #include "audio/soundsyncworker.h"
+#include "audio/tapline.h"
 #include "engine/monotonicpacer.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -60,8 +64,40 @@ public:
         return name;
     }
 
+    void followLink(QString *note) override
+    {
+        const QString problem = LinkLine::networkProblem();
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "lumora: Link plays alone: %s\n", qPrintable(problem));
+            *note = QCoreApplication::translate("SoundSync", "Link: в системе нет сетевого интерфейса, других участников не будет; шаги идут в своём темпе");
+        }
+        follow(std::make_unique<LinkLine>(lastBpm()), BeatSource::Link);
+        // Where the tests and the benchmark count the time to join from.
+        std::fprintf(stderr, "lumora: following Link from CLOCK_MONOTONIC %lld ns\n",
+                     static_cast<long long>(clock->nowNs()));
+    }
+
+    void followTaps() override { follow(std::make_unique<TapLine>(), BeatSource::Tap); }
+
+    BeatSource source() const override { return beatWorker ? following : BeatSource::Sound; }
+
+    void tap() override
+    {
+        if (beatWorker)
+            beatWorker->source().tap(clock->nowNs());
+    }
+
+    void setTempo(double bpm) override
+    {
+        if (beatWorker)
+            beatWorker->source().setTempo(bpm, clock->nowNs());
+    }
+
     void stop() override
     {
+        if (beatWorker)
+            stoppedBpm = beatWorker->meter().bpmTenths.load() / 10.0;
+        beatWorker.reset();
         ++generation;
         if (input)
             input->stop();
@@ -73,7 +109,7 @@ public:
         currentName.clear();
     }
 
-    bool isOn() const override { return worker != nullptr; }
+    bool isOn() const override { return worker != nullptr || beatWorker != nullptr; }
     QString inputName() const override { return currentName; }
 
     void setDivision(int beats) override
@@ -81,13 +117,23 @@ public:
         beatsPerPulse = beats == 2 || beats == 4 ? beats : 1;
         if (worker)
             worker->setDivision(beatsPerPulse);
+        if (beatWorker)
+            beatWorker->setDivision(beatsPerPulse);
     }
 
     int division() const override { return beatsPerPulse; }
 
-    const SoundSyncMeter *meter() const override { return worker ? &worker->meter() : nullptr; }
+    const SoundSyncMeter *meter() const override
+    {
+        if (beatWorker)
+            return &beatWorker->meter();
+        return worker ? &worker->meter() : nullptr;
+    }
 
 private:
+    void follow(std::unique_ptr<BeatLineSource> beats, BeatSource source);
+    // The tempo Link starts its own session with: the last one followed.
+    double lastBpm() const { return stoppedBpm > 0 ? stoppedBpm : defaultBpm; }
     void start(std::unique_ptr<SoundInput> newInput, const QString &name);
     void inputFailed(unsigned from, const QString &reason, const QString &note);
     void inputEnded(unsigned from);
@@ -98,11 +144,24 @@ private:
     std::unique_ptr<SoundRing> ring;
     std::unique_ptr<SoundInput> input;
     std::unique_ptr<SoundSyncWorker> worker;
+    std::unique_ptr<BeatLineWorker> beatWorker;
+    BeatSource following = BeatSource::Sound;
+    static constexpr double defaultBpm = 120;
+    double stoppedBpm = 0;
     QString currentName;
     int beatsPerPulse = 1;
     // Events of an input that was stopped meanwhile are stale and dropped.
     unsigned generation = 0;
 };
+
+void ModuleSoundSync::follow(std::unique_ptr<BeatLineSource> beats, BeatSource source)
+{
+    stop();
+    beatWorker = std::make_unique<BeatLineWorker>(std::move(beats), shared, *clock);
+    beatWorker->setDivision(beatsPerPulse);
+    beatWorker->start();
+    following = source;
+}
 
 void ModuleSoundSync::start(std::unique_ptr<SoundInput> newInput, const QString &name)
 {

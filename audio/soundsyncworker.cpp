@@ -1,13 +1,10 @@
 #include "audio/soundsyncworker.h"
 
-#include "engine/monotonicpacer.h"
+#include "audio/syncpulse.h"
 #include "engine/sharedstate.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-
-#include <pthread.h>
 
 namespace {
 
@@ -16,54 +13,16 @@ namespace {
 // own time. Every 2 ms cost 0.7 % of a core in wake-ups alone.
 constexpr std::int64_t pollNs = 5'000'000;
 
-std::int64_t threadCpuNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 } // namespace
 
 SoundSyncWorker::SoundSyncWorker(SoundRing &ring, SharedState &shared, MonotonicClock &clock)
-    : ring(ring), shared(shared), clock(clock)
+    : ring(ring), shared(shared), thread(clock, [this](std::int64_t nowNs) { return pass(nowNs); })
 {
 }
 
 SoundSyncWorker::~SoundSyncWorker()
 {
     stop();
-}
-
-void SoundSyncWorker::start()
-{
-    if (thread.joinable())
-        return;
-    running.store(true);
-    thread = std::thread([this] { run(); });
-    // Named, so that its CPU can be told apart in /proc (the benchmark does).
-    pthread_setname_np(thread.native_handle(), "lumora-beat");
-}
-
-void SoundSyncWorker::stop()
-{
-    running.store(false);
-    if (thread.joinable())
-        thread.join();
-}
-
-void SoundSyncWorker::run()
-{
-    while (running.load(std::memory_order_relaxed)) {
-        const std::int64_t next = pass(clock.nowNs());
-        threadCpuNs.store(threadCpuNow(), std::memory_order_relaxed);
-        clock.sleepUntilNs(next);
-    }
-}
-
-double SoundSyncWorker::cpuSeconds() const
-{
-    return double(threadCpuNs.load(std::memory_order_relaxed)) / 1e9;
 }
 
 std::int64_t SoundSyncWorker::pass(std::int64_t nowNs)
@@ -102,8 +61,7 @@ double SoundSyncWorker::shownBpm(PulseScheduler::Mode mode) const
     return 0;
 }
 
-// The same road as the sync key's pulse: only while external synchronisation
-// is on, and the engine takes it at its next tick. While no steady beat is
+// While no steady beat is
 // found, the grid held runs on at its last tempo, unless the clock generator
 // is on: then the engine's own clock steps, as it does between sync pulses.
 void SoundSyncWorker::givePulseIfDue(std::int64_t nowNs)
@@ -113,10 +71,7 @@ void SoundSyncWorker::givePulseIfDue(std::int64_t nowNs)
         return;
     if (scheduler.noSteadyBeat(nowNs) && shared.clockGenerator.load() != 0)
         return;
-    if (shared.synchro.load() != 0)
-        shared.syncPulse.store(1);
-    meters.pulses.fetch_add(1, std::memory_order_relaxed);
-    meters.lastPulseNs.store(nowNs, std::memory_order_relaxed);
+    storeSyncPulse(shared, meters, nowNs);
 }
 
 void SoundSyncWorker::analyse(std::int64_t nowNs)

@@ -2,6 +2,7 @@
 
 #include "audio/beatgrid.h"
 #include "audio/onsetdetector.h"
+#include "audio/passthread.h"
 #include "audio/pulsescheduler.h"
 #include "audio/soundring.h"
 #include "audio/soundsyncmeter.h"
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class MonotonicClock;
@@ -30,9 +30,9 @@ public:
 
     void setDivision(int beatsPerPulse) { division.store(beatsPerPulse, std::memory_order_relaxed); }
 
-    void start();
-    // Clears the run flag and waits for the thread: at most one pass, a few ms.
-    void stop();
+    void start() { thread.start("lumora-beat"); }
+    // Waits for the thread: at most one pass, a few ms.
+    void stop() { thread.stop(); }
 
     const SoundSyncMeter &meter() const { return meters; }
 
@@ -42,10 +42,9 @@ public:
     std::int64_t pass(std::int64_t nowNs);
 
     // The thread's CPU time so far, in seconds (for the benchmark).
-    double cpuSeconds() const;
+    double cpuSeconds() const { return thread.cpuSeconds(); }
 
 private:
-    void run();
     void givePulseIfDue(std::int64_t nowNs);
     double shownBpm(PulseScheduler::Mode mode) const;
     void analyse(std::int64_t nowNs);
@@ -53,7 +52,6 @@ private:
 
     SoundRing &ring;
     SharedState &shared;
-    MonotonicClock &clock;
     // Both hear the same hops: the attacks, and the beat grid of the last seconds.
     std::unique_ptr<OnsetDetector> onsets;
     std::unique_ptr<BeatGridTracker> gridTracker;
@@ -69,7 +67,6 @@ private:
     std::int64_t anchorNs = 0;
     std::int64_t framesReceived = 0;
 
-    std::atomic<bool> running{false};
-    std::atomic<std::int64_t> threadCpuNs{0};
-    std::thread thread;
+    // Last: it runs pass() on the members above until it is gone.
+    PassThread thread;
 };

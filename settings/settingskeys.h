@@ -22,6 +22,7 @@ inline constexpr char Language[] = "Language";
 inline constexpr char SoundSync[] = "Sound Sync";                  // int: 1 on, 0 off
 inline constexpr char SoundSyncInput[] = "Sound Sync Input";       // string: the input's key, empty = default
 inline constexpr char SoundSyncDivision[] = "Sound Sync Division"; // int: beats per pulse, 1, 2 or 4
+inline constexpr char SoundSyncSource[] = "Sound Sync Source";     // string: "sound", "link" or "tap"; absent = sound
 }
 
 // One stored integer of the shared control state.

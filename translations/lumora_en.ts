@@ -1528,6 +1528,10 @@
         <source>Синхронизация по звуку выключена: звуковой вход %1 не найден</source>
         <translation>Sync to music off: sound input %1 not found</translation>
     </message>
+    <message>
+        <source>Link: в системе нет сетевого интерфейса, других участников не будет; шаги идут в своём темпе</source>
+        <translation>Link: this computer has no network interface, so no other peers can join; the steps keep their own tempo</translation>
+    </message>
 </context>
 <context>
     <name>SoundSyncControls</name>
@@ -1538,6 +1542,14 @@
     <message>
         <source>Синхронизация по &amp;звуку…</source>
         <translation>Sync to &amp;music…</translation>
+    </message>
+    <message>
+        <source>Отстучать такт</source>
+        <translation>Tap the beat</translation>
+    </message>
+    <message>
+        <source>Такт отстукивается, когда синхронизация включена и такт берётся из Link или из нажатий</source>
+        <translation>Tapping sets the tempo when sync is on and the beat comes from Link or from taps</translation>
     </message>
 </context>
 <context>
@@ -1633,6 +1645,50 @@
     <message>
         <source>Модуль синхронизации со звуком не найден: %1</source>
         <translation>Sync to music module not found: %1</translation>
+    </message>
+    <message>
+        <source>Звук со входа</source>
+        <translation>Sound input</translation>
+    </message>
+    <message>
+        <source>Ableton Link (сеть)</source>
+        <translation>Ableton Link (network)</translation>
+    </message>
+    <message>
+        <source>Нажатия (Tap)</source>
+        <translation>Taps</translation>
+    </message>
+    <message>
+        <source> уд/мин</source>
+        <translation> BPM</translation>
+    </message>
+    <message>
+        <source>Отстучать (T)</source>
+        <translation>Tap (T)</translation>
+    </message>
+    <message>
+        <source>Источник такта:</source>
+        <translation>Beat source:</translation>
+    </message>
+    <message>
+        <source>Темп:</source>
+        <translation>Tempo:</translation>
+    </message>
+    <message>
+        <source>участников Link: %1</source>
+        <translation>Link peers: %1</translation>
+    </message>
+    <message>
+        <source>нет участников Link</source>
+        <translation>no Link peers</translation>
+    </message>
+    <message>
+        <source>шаг по нажатиям</source>
+        <translation>stepping on the taps</translation>
+    </message>
+    <message>
+        <source>отстучите такт: три нажатия или больше</source>
+        <translation>tap the beat: three taps or more</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr int endedMessageMs = 5000;
+constexpr int tapMessageMs = 4000;
 // How long the lister waits for the sound server to name its outputs.
 constexpr int monitorListTimeoutMs = 500;
 }
@@ -25,10 +27,17 @@ SoundSyncControls::SoundSyncControls(QMainWindow *window, SharedState &shared)
 {
     action = new QAction(window);
     action->setObjectName(QStringLiteral("soundSyncAction"));
+    // A key of the window's own, no menu entry: the operator taps with the music.
+    tapAction = new QAction(window);
+    tapAction->setObjectName(QStringLiteral("soundSyncTapAction"));
+    tapAction->setShortcut(QKeySequence(Qt::Key_T));
+    tapAction->setAutoRepeat(false);
+    window->addAction(tapAction);
     retranslate();
     // The window hears of a change of language; this object is no widget.
     window->installEventFilter(this);
     connect(action, &QAction::triggered, this, &SoundSyncControls::openDialog);
+    connect(tapAction, &QAction::triggered, this, &SoundSyncControls::tap);
     // The Settings menu, beside the window's other options.
     if (QMenu *settingsMenu = window->findChild<QMenu *>(QStringLiteral("menu_3")))
         settingsMenu->insertAction(settingsMenu->actions().value(0), action);
@@ -57,6 +66,7 @@ bool SoundSyncControls::eventFilter(QObject *watched, QEvent *event)
 void SoundSyncControls::retranslate()
 {
     action->setText(tr("Синхронизация по &звуку…"));
+    tapAction->setText(tr("Отстучать такт"));
 }
 
 SoundSync *SoundSyncControls::load()
@@ -81,9 +91,9 @@ SoundSync *SoundSyncControls::load()
     return loaded.get();
 }
 
-void SoundSyncControls::begin(const QByteArray &audioFile)
+void SoundSyncControls::begin(const QByteArray &audioFile, bool link)
 {
-    if (audioFile.isEmpty() && !chosen.on)
+    if (audioFile.isEmpty() && !link && !chosen.on)
         return;
     SoundSync *soundSync = load();
     if (!soundSync) {
@@ -95,7 +105,11 @@ void SoundSyncControls::begin(const QByteArray &audioFile)
         playedFileName = soundSync->listenToFile(audioFile);
         return;
     }
-    startChosenInput();
+    if (link) {
+        followLink();
+        return;
+    }
+    startChosenSource();
 }
 
 void SoundSyncControls::openDialog()
@@ -105,12 +119,17 @@ void SoundSyncControls::openDialog()
         connect(dialog, &SoundSyncDialog::switched, this, &SoundSyncControls::switchOn);
         connect(dialog, &SoundSyncDialog::inputChosen, this, &SoundSyncControls::chooseInput);
         connect(dialog, &SoundSyncDialog::divisionChosen, this, &SoundSyncControls::chooseDivision);
+        connect(dialog, &SoundSyncDialog::sourceChosen, this, &SoundSyncControls::chooseSource);
+        connect(dialog, &SoundSyncDialog::tempoChosen, this, &SoundSyncControls::chooseTempo);
+        connect(dialog, &SoundSyncDialog::tapped, this, &SoundSyncControls::tap);
         connect(dialog, &SoundSyncDialog::inputsWanted, this, &SoundSyncControls::showInputs);
         if (!loaded)
             dialog->showModuleMissing(loadProblem);
     }
     showInputs();
-    dialog->showChoice(loaded && loaded->isOn(), chosen.beatsPerPulse);
+    const bool on = loaded && loaded->isOn();
+    // What runs, which for this run may differ from the stored choice (--link, --audio-file).
+    dialog->showChoice(on, chosen.beatsPerPulse, on ? loaded->source() : chosen.source);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -176,7 +195,7 @@ void SoundSyncControls::switchOn(bool on)
         showInputs();
         return;
     }
-    startChosenInput();
+    startChosenSource();
 }
 
 void SoundSyncControls::chooseInput(const QString &key)
@@ -184,7 +203,7 @@ void SoundSyncControls::chooseInput(const QString &key)
     if (!loaded)
         return;
     chosen.input = key;
-    if (loaded->isOn())
+    if (loaded->isOn() && loaded->source() == BeatSource::Sound)
         startChosenInput();
 }
 
@@ -196,6 +215,62 @@ void SoundSyncControls::chooseDivision(int beatsPerPulse)
     chosen.beatsPerPulse = loaded->division();
 }
 
+// The choice made in the dialog is the stored one from now on; a file or
+// Link followed for this run gives way to it.
+void SoundSyncControls::chooseSource(BeatSource source)
+{
+    if (!loaded)
+        return;
+    chosen.source = source;
+    if (!loaded->isOn())
+        return;
+    playedFile.clear();
+    playedFileName.clear();
+    startChosenSource();
+    showInputs();
+}
+
+void SoundSyncControls::chooseTempo(double bpm)
+{
+    if (loaded)
+        loaded->setTempo(bpm);
+}
+
+void SoundSyncControls::tap()
+{
+    if (!loaded || !loaded->isOn() || loaded->source() == BeatSource::Sound) {
+        window->statusBar()->showMessage(
+            tr("Такт отстукивается, когда синхронизация включена и такт берётся из Link или из нажатий"),
+            tapMessageMs);
+        return;
+    }
+    loaded->tap();
+}
+
+void SoundSyncControls::startChosenSource()
+{
+    switch (chosen.source) {
+    case BeatSource::Sound:
+        startChosenInput();
+        return;
+    case BeatSource::Link:
+        followLink();
+        return;
+    case BeatSource::Tap:
+        loaded->followTaps();
+        showNote(QString());
+        return;
+    }
+}
+
+// Without a network interface Link stays on, alone: one note says so.
+void SoundSyncControls::followLink()
+{
+    QString note;
+    loaded->followLink(&note);
+    showNote(note);
+}
+
 void SoundSyncControls::startChosenInput()
 {
     QString note;
@@ -203,13 +278,15 @@ void SoundSyncControls::startChosenInput()
         showNote(note);
         return;
     }
-    if (noteLabel)
-        noteLabel->say(QString());
+    showNote(QString());
 }
 
-// A lasting note: a passing status message would hide why the lamps no longer follow the music.
+// A lasting note: a passing status message would hide why the lamps no longer
+// follow the music. An empty one clears it.
 void SoundSyncControls::showNote(const QString &note)
 {
+    if (!noteLabel && note.isEmpty())
+        return;
     if (!noteLabel)
         noteLabel = StatusNote::add(window->statusBar(), QStringLiteral("soundSyncNoteLabel"));
     noteLabel->say(note);

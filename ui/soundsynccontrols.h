@@ -20,8 +20,8 @@ class StatusNote;
 struct SharedState;
 
 // Puts sound sync into the control window: an entry in the Settings menu that
-// opens the sound-sync dialog, a lasting status-bar note when sound sync goes
-// off by itself, and the operator's choice (settings/soundsyncchoice.h),
+// opens the sound-sync dialog, the T key that taps the beat, a lasting
+// status-bar note when sound sync goes off by itself, and the operator's choice (settings/soundsyncchoice.h),
 // applied at the start and kept up to date as the operator changes it; the
 // window loads and saves it with its other settings.
 //
@@ -44,10 +44,14 @@ public:
 
     // Starts what the choice asks for, or, when audioFile is given (the
     // name's bytes, UTF-8 or not), plays that file as the input with sound
-    // sync on for this run only.
-    void begin(const QByteArray &audioFile);
+    // sync on for this run only; or, with link, follows the Link session for
+    // this run only.
+    void begin(const QByteArray &audioFile, bool link = false);
 
     void openDialog();
+    // The operator's tap (the T key, the dialog's button): taps make the
+    // tempo while Link or taps are followed; otherwise a passing message says so.
+    void tap();
 
     // Sound sync from the module: null until something asked for it, and
     // when the module could not be loaded.
@@ -62,7 +66,11 @@ private:
     void switchOn(bool on);
     void chooseInput(const QString &key);
     void chooseDivision(int beatsPerPulse);
+    void chooseSource(BeatSource source);
+    void chooseTempo(double bpm);
+    void startChosenSource();
     void startChosenInput();
+    void followLink();
     void showNote(const QString &note);
     void showInputs();
     void fillInputs();
@@ -71,6 +79,7 @@ private:
     QMainWindow *window;
     SharedState &shared;
     QAction *action;
+    QAction *tapAction;
     SoundSyncChoice chosen;
     std::unique_ptr<SoundSync> loaded;
     bool loadTried = false;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -31,6 +32,10 @@ constexpr double meterFloorDb = -60;
 // many points (of 100) per refresh, some 15 dB a second.
 constexpr int meterFallPerRefresh = 1;
 
+// The tempo a Link session can take.
+constexpr double slowestBpm = 20;
+constexpr double fastestBpm = 999;
+
 const char *const lampOff = "background: #404040; border-radius: 9px;";
 const char *const lampOn = "background: #ffd020; border-radius: 9px;";
 
@@ -43,6 +48,10 @@ SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
 
     onBox = new QCheckBox(this);
     onBox->setObjectName(QStringLiteral("soundSyncOnBox"));
+    sourceBox = new QComboBox(this);
+    sourceBox->setObjectName(QStringLiteral("soundSyncSourceBox"));
+    for (BeatSource source : {BeatSource::Sound, BeatSource::Link, BeatSource::Tap})
+        sourceBox->addItem(QString(), int(source));
     inputBox = new QComboBox(this);
     inputBox->setObjectName(QStringLiteral("soundSyncInputBox"));
     refreshInputs = new QPushButton(this);
@@ -50,6 +59,18 @@ SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
     divisionBox->setObjectName(QStringLiteral("soundSyncDivisionBox"));
     for (int beats : {1, 2, 4})
         divisionBox->addItem(QString(), beats);
+    tempoBox = new QDoubleSpinBox(this);
+    tempoBox->setObjectName(QStringLiteral("soundSyncTempoBox"));
+    tempoBox->setRange(slowestBpm, fastestBpm);
+    tempoBox->setDecimals(1);
+    tempoBox->setValue(120);
+    // A tempo goes to the session once typed in whole, not digit by digit.
+    tempoBox->setKeyboardTracking(false);
+    tapButton = new QPushButton(this);
+    tapButton->setObjectName(QStringLiteral("soundSyncTapButton"));
+    // T, as in the control window; the button has the focus after a click.
+    tapButton->setShortcut(QKeySequence(Qt::Key_T));
+    tapButton->setAutoRepeat(false);
     levelBar = new QProgressBar(this);
     levelBar->setObjectName(QStringLiteral("soundSyncLevelBar"));
     levelBar->setRange(0, 100);
@@ -73,17 +94,22 @@ SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
     auto *inputRow = new QHBoxLayout;
     inputRow->addWidget(inputBox, 1);
     inputRow->addWidget(refreshInputs);
+    auto *tempoRow = new QHBoxLayout;
+    tempoRow->addWidget(tempoBox, 1);
+    tempoRow->addWidget(tapButton);
     auto *beatRow = new QHBoxLayout;
     beatRow->addWidget(beatLamp);
     beatRow->addWidget(bpmLabel, 1);
     for (QLabel *&label : rowLabels)
         label = new QLabel(this);
     auto *form = new QFormLayout;
-    form->addRow(rowLabels[0], inputRow);
-    form->addRow(rowLabels[1], divisionBox);
-    form->addRow(rowLabels[2], levelBar);
-    form->addRow(rowLabels[3], beatRow);
-    form->addRow(rowLabels[4], stateLabel);
+    form->addRow(rowLabels[0], sourceBox);
+    form->addRow(rowLabels[1], inputRow);
+    form->addRow(rowLabels[2], divisionBox);
+    form->addRow(rowLabels[3], tempoRow);
+    form->addRow(rowLabels[4], levelBar);
+    form->addRow(rowLabels[5], beatRow);
+    form->addRow(rowLabels[6], stateLabel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(moduleNote);
     layout->addWidget(onBox);
@@ -95,6 +121,13 @@ SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
             [this](int index) { emit inputChosen(inputBox->itemData(index).toString()); });
     connect(divisionBox, &QComboBox::activated, this,
             [this](int index) { emit divisionChosen(divisionBox->itemData(index).toInt()); });
+    connect(sourceBox, &QComboBox::activated, this, [this](int index) {
+        chosenSource = BeatSource(sourceBox->itemData(index).toInt());
+        enableChoices();
+        emit sourceChosen(chosenSource);
+    });
+    connect(tempoBox, &QDoubleSpinBox::valueChanged, this, &SoundSyncDialog::tempoChosen);
+    connect(tapButton, &QPushButton::clicked, this, &SoundSyncDialog::tapped);
     connect(refreshInputs, &QPushButton::clicked, this, &SoundSyncDialog::inputsWanted);
 
     refreshTimer = new QTimer(this);
@@ -121,15 +154,22 @@ void SoundSyncDialog::retranslate()
     setWindowTitle(tr("Синхронизация по звуку"));
     onBox->setText(tr("Шаг &по такту музыки"));
     refreshInputs->setText(tr("Обновить"));
+    sourceBox->setItemText(0, tr("Звук со входа"));
+    sourceBox->setItemText(1, tr("Ableton Link (сеть)"));
+    sourceBox->setItemText(2, tr("Нажатия (Tap)"));
+    tempoBox->setSuffix(tr(" уд/мин"));
+    tapButton->setText(tr("Отстучать (T)"));
     divisionBox->setItemText(0, tr("Каждая доля"));
     divisionBox->setItemText(1, tr("Каждая вторая доля"));
     divisionBox->setItemText(2, tr("Каждый такт (4 доли)"));
     synchroHint->setText(tr("Шаги по такту идут, только когда включена «Внешняя синхронизация»."));
-    rowLabels[0]->setText(tr("Вход:"));
-    rowLabels[1]->setText(tr("Шаг:"));
-    rowLabels[2]->setText(tr("Уровень:"));
-    rowLabels[3]->setText(tr("Такт:"));
-    rowLabels[4]->setText(tr("Состояние:"));
+    rowLabels[0]->setText(tr("Источник такта:"));
+    rowLabels[1]->setText(tr("Вход:"));
+    rowLabels[2]->setText(tr("Шаг:"));
+    rowLabels[3]->setText(tr("Темп:"));
+    rowLabels[4]->setText(tr("Уровень:"));
+    rowLabels[5]->setText(tr("Такт:"));
+    rowLabels[6]->setText(tr("Состояние:"));
     if (!moduleProblem.isEmpty())
         moduleNote->setText(moduleMissingNote(moduleProblem));
     refresh();
@@ -149,14 +189,19 @@ void SoundSyncDialog::showModuleMissing(const QString &problem)
 }
 
 // Without the module nothing can be chosen; a file played for this run
-// leaves only the switch and the division.
+// leaves only the switch, the source and the division. The input belongs to
+// the sound, the tempo and the Tap button to Link and taps.
 void SoundSyncDialog::enableChoices()
 {
     const bool moduleThere = moduleProblem.isEmpty();
+    const bool fromSound = chosenSource == BeatSource::Sound;
     onBox->setEnabled(moduleThere);
+    sourceBox->setEnabled(moduleThere);
     divisionBox->setEnabled(moduleThere);
-    inputBox->setEnabled(moduleThere && playedFileName.isEmpty());
-    refreshInputs->setEnabled(moduleThere && playedFileName.isEmpty());
+    inputBox->setEnabled(moduleThere && fromSound && playedFileName.isEmpty());
+    refreshInputs->setEnabled(moduleThere && fromSound && playedFileName.isEmpty());
+    tempoBox->setEnabled(moduleThere && !fromSound);
+    tapButton->setEnabled(moduleThere && !fromSound);
 }
 
 void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, const QString &chosenKey,
@@ -183,11 +228,14 @@ void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, c
     }
 }
 
-void SoundSyncDialog::showChoice(bool on, int beatsPerPulse)
+void SoundSyncDialog::showChoice(bool on, int beatsPerPulse, BeatSource source)
 {
     onBox->setChecked(on);
     const int index = divisionBox->findData(beatsPerPulse);
     divisionBox->setCurrentIndex(index >= 0 ? index : 0);
+    chosenSource = source;
+    sourceBox->setCurrentIndex(std::max(0, sourceBox->findData(int(source))));
+    enableChoices();
 }
 
 void SoundSyncDialog::showMode(PulseScheduler::Mode mode)
@@ -217,20 +265,45 @@ void SoundSyncDialog::refresh()
         beatLamp->setStyleSheet(QLatin1String(lampOff));
         return;
     }
+    const int bpmTenths = meter->bpmTenths.load();
+    bpmLabel->setText(bpmTenths > 0 ? tr("%1 уд/мин").arg(bpmTenths / 10.0, 0, 'f', 1) : tr("— уд/мин"));
+    showPulses(*meter);
+    if (soundSync->source() != BeatSource::Sound) {
+        levelBar->setValue(0);
+        showBeatSource(*meter);
+        return;
+    }
+
     const double level = meter->levelPermille.load() / 1000.0;
     const double db = level > 0 ? 20 * std::log10(level) : meterFloorDb;
     const int heard = int(std::lround(100 * (1 - std::max(db, meterFloorDb) / meterFloorDb)));
     levelBar->setValue(std::max(heard, levelBar->value() - meterFallPerRefresh));
 
-    const int bpmTenths = meter->bpmTenths.load();
-    bpmLabel->setText(bpmTenths > 0 ? tr("%1 уд/мин").arg(bpmTenths / 10.0, 0, 'f', 1) : tr("— уд/мин"));
-
     if (meter->noSteadyBeat.load() != 0)
         stateLabel->setText(tr("ровный такт не найден"));
     else
         showMode(PulseScheduler::Mode(meter->mode.load()));
+}
 
-    const std::int64_t pulses = meter->pulses.load();
+// Link's peers, or whether the taps have made a tempo yet; the tempo field
+// follows the source's tempo while the operator is not typing in it.
+void SoundSyncDialog::showBeatSource(const SoundSyncMeter &meter)
+{
+    const int peers = meter.peers.load();
+    const int bpmTenths = meter.bpmTenths.load();
+    if (soundSync->source() == BeatSource::Link)
+        stateLabel->setText(peers > 0 ? tr("участников Link: %1").arg(peers) : tr("нет участников Link"));
+    else
+        stateLabel->setText(bpmTenths > 0 ? tr("шаг по нажатиям") : tr("отстучите такт: три нажатия или больше"));
+    if (bpmTenths > 0 && !tempoBox->hasFocus()) {
+        const QSignalBlocker blocker(tempoBox);
+        tempoBox->setValue(bpmTenths / 10.0);
+    }
+}
+
+void SoundSyncDialog::showPulses(const SoundSyncMeter &meter)
+{
+    const std::int64_t pulses = meter.pulses.load();
     if (pulses != pulsesSeen) {
         pulsesSeen = pulses;
         lampTicksLeft = lampRefreshes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/beatsource.h"
 #include "audio/pulsescheduler.h"
 
 #include <QDialog>
@@ -9,15 +10,19 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 class SoundSync;
+struct SoundSyncMeter;
 
-// The sound-sync dialog: on/off, the input, the division, and what the
-// analysis hears (level, a lamp on each pulse, the tempo, whether it is on
-// the beat). It only shows and asks; SoundSyncControls does the switching.
+// The sound-sync dialog: on/off, where the beat comes from (the sound, a Link
+// session, taps), the input, the division, a tempo to set and a Tap button,
+// and what the source gives (level, a lamp on each pulse, the tempo, whether
+// it is on the beat, Link's peers). It only shows and asks;
+// SoundSyncControls does the switching.
 class SoundSyncDialog : public QDialog
 {
     Q_OBJECT
@@ -33,7 +38,7 @@ public:
     // The inputs to offer (key, name), the chosen key, and a file played for
     // this run (then the input cannot be changed here).
     void showInputs(const QList<QPair<QString, QString>> &inputs, const QString &chosenKey, const QString &fileName);
-    void showChoice(bool on, int beatsPerPulse);
+    void showChoice(bool on, int beatsPerPulse, BeatSource source);
     // Without the module: the dialog says so, and its controls are off.
     void showModuleMissing(const QString &problem);
 
@@ -41,6 +46,9 @@ signals:
     void switched(bool on);
     void inputChosen(const QString &key);
     void divisionChosen(int beatsPerPulse);
+    void sourceChosen(BeatSource source);
+    void tempoChosen(double bpm);
+    void tapped();
     void inputsWanted();
 
 protected:
@@ -50,13 +58,18 @@ private:
     void retranslate();
     void refresh();
     void showMode(PulseScheduler::Mode mode);
+    void showBeatSource(const SoundSyncMeter &meter);
+    void showPulses(const SoundSyncMeter &meter);
     void enableChoices();
 
     const SoundSync *soundSync;
     QCheckBox *onBox;
+    QComboBox *sourceBox;
     QComboBox *inputBox;
     QPushButton *refreshInputs;
     QComboBox *divisionBox;
+    QDoubleSpinBox *tempoBox;
+    QPushButton *tapButton;
     QProgressBar *levelBar;
     QLabel *beatLamp;
     QLabel *bpmLabel;
@@ -64,9 +77,10 @@ private:
     QLabel *synchroHint;
     QLabel *moduleNote;
     QString moduleProblem;  // empty while the module is there
-    std::array<QLabel *, 5> rowLabels{};  // input, division, level, beat, state
+    std::array<QLabel *, 7> rowLabels{};  // source, input, division, tempo, level, beat, state
     QTimer *refreshTimer;
     QString playedFileName;
+    BeatSource chosenSource = BeatSource::Sound;
     std::int64_t pulsesSeen = 0;
     int lampTicksLeft = 0;
 };

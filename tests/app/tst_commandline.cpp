@@ -25,16 +25,20 @@ void CommandLineTest::optionsAreRead_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<bool>("startMinimized");
     QTest::addColumn<QString>("errorNames");  // what the error text must name
+    QTest::addColumn<bool>("link");
 
-    QTest::newRow("nothing") << QStringList{} << Action::Run << false << QString();
-    QTest::newRow("--minimized") << QStringList{"--minimized"} << Action::Run << true << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << Action::ShowHelp << false << QString();
-    QTest::newRow("-h with --minimized") << QStringList{"--minimized", "-h"} << Action::ShowHelp << true << QString();
-    QTest::newRow("--help-all") << QStringList{"--help-all"} << Action::ShowHelp << false << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << Action::ShowVersion << false << QString();
-    QTest::newRow("unknown option") << QStringList{"--minimised"} << Action::Fail << false << "minimised";
+    QTest::newRow("nothing") << QStringList{} << Action::Run << false << QString() << false;
+    QTest::newRow("--minimized") << QStringList{"--minimized"} << Action::Run << true << QString() << false;
+    QTest::newRow("--help") << QStringList{"--help"} << Action::ShowHelp << false << QString() << false;
+    QTest::newRow("-h with --minimized") << QStringList{"--minimized", "-h"} << Action::ShowHelp << true << QString() << false;
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << Action::ShowHelp << false << QString() << false;
+    QTest::newRow("--version") << QStringList{"--version"} << Action::ShowVersion << false << QString() << false;
+    QTest::newRow("unknown option") << QStringList{"--minimised"} << Action::Fail << false << "minimised" << false;
     QTest::newRow("value given to a switch") << QStringList{"--minimized=yes"} << Action::Fail << false
-                                             << "minimized";
+                                             << "minimized" << false;
+    QTest::newRow("--link") << QStringList{"--link"} << Action::Run << false << QString() << true;
+    QTest::newRow("--link with --audio-file") << QStringList{"--link", "--audio-file", "song.flac"} << Action::Fail
+                                              << false << "--audio-file" << true;
 }
 
 void CommandLineTest::optionsAreRead()
@@ -43,10 +47,12 @@ void CommandLineTest::optionsAreRead()
     QFETCH(ParsedCommandLine::Action, action);
     QFETCH(bool, startMinimized);
     QFETCH(QString, errorNames);
+    QFETCH(bool, link);
 
     const ParsedCommandLine parsed = readCommandLine(QStringList{"lumora"} + arguments);
     QCOMPARE(parsed.action, action);
     QCOMPARE(parsed.options.startMinimized, startMinimized);
+    QCOMPARE(parsed.options.link, link);
     if (errorNames.isEmpty())
         QCOMPARE(parsed.errorText, QString());
     else

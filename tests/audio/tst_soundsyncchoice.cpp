@@ -19,14 +19,25 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("input");
         QTest::addColumn<int>("beatsPerPulse");
-        QTest::newRow("absent keys: off, default input, every beat") << QVariantMap() << false << QString() << 1;
+        QTest::addColumn<BeatSource>("source");
+        QTest::newRow("absent keys: off, default input, every beat, the sound")
+            << QVariantMap() << false << QString() << 1 << BeatSource::Sound;
         QTest::newRow("on, a monitor, every bar")
             << QVariantMap{{"Sound Sync", 1}, {"Sound Sync Input", "monitor:out.monitor"}, {"Sound Sync Division", 4}}
-            << true << "monitor:out.monitor" << 4;
-        QTest::newRow("every second beat") << QVariantMap{{"Sound Sync Division", 2}} << false << QString() << 2;
-        QTest::newRow("a division that is none: every beat") << QVariantMap{{"Sound Sync Division", 3}} << false
-                                                            << QString() << 1;
-        QTest::newRow("not a number: off") << QVariantMap{{"Sound Sync", "yes"}} << false << QString() << 1;
+            << true << "monitor:out.monitor" << 4 << BeatSource::Sound;
+        QTest::newRow("every second beat")
+            << QVariantMap{{"Sound Sync Division", 2}} << false << QString() << 2 << BeatSource::Sound;
+        QTest::newRow("a division that is none: every beat")
+            << QVariantMap{{"Sound Sync Division", 3}} << false << QString() << 1 << BeatSource::Sound;
+        QTest::newRow("not a number: off") << QVariantMap{{"Sound Sync", "yes"}} << false << QString() << 1
+                                           << BeatSource::Sound;
+        QTest::newRow("Link on") << QVariantMap{{"Sound Sync", 1}, {"Sound Sync Source", "link"}} << true << QString()
+                                 << 1 << BeatSource::Link;
+        QTest::newRow("taps") << QVariantMap{{"Sound Sync Source", "tap"}} << false << QString() << 1
+                              << BeatSource::Tap;
+        QTest::newRow("a source that is none: the sound")
+            << QVariantMap{{"Sound Sync", 1}, {"Sound Sync Source", "midi"}} << true << QString() << 1
+            << BeatSource::Sound;
     }
 
     void loads()
@@ -35,6 +46,7 @@ private slots:
         QFETCH(bool, on);
         QFETCH(QString, input);
         QFETCH(int, beatsPerPulse);
+        QFETCH(BeatSource, source);
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("store.conf")), QSettings::IniFormat);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
@@ -43,19 +55,21 @@ private slots:
         QCOMPARE(choice.on, on);
         QCOMPARE(choice.input, input);
         QCOMPARE(choice.beatsPerPulse, beatsPerPulse);
+        QCOMPARE(choice.source, source);
     }
 
     void saveBringsItBack()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("store.conf"));
-        const SoundSyncChoice chosen{true, QStringLiteral("qt:alsa_input.usb-mic"), 2};
+        const SoundSyncChoice chosen{true, QStringLiteral("qt:alsa_input.usb-mic"), 2, BeatSource::Link};
         {
             QSettings settings(file, QSettings::IniFormat);
             saveSoundSyncChoice(settings, chosen);
         }
         QSettings settings(file, QSettings::IniFormat);
         QCOMPARE(settings.value(SettingsKey::SoundSync).toInt(), 1);
+        QCOMPARE(settings.value(SettingsKey::SoundSyncSource).toString(), QStringLiteral("link"));
         QVERIFY(loadSoundSyncChoice(settings) == chosen);
     }
 };

@@ -63,6 +63,7 @@ private slots:
     void miniDisplayStandsInTheToolbar();
     void storedHiddenMiniDisplayStaysHidden();
     void standardShortcuts();
+    void tapKeyClashesWithNoOtherShortcut();
     void fixedSizeTextsAreNotCutOff_data();
     void fixedSizeTextsAreNotCutOff();
 
@@ -310,6 +311,25 @@ void WindowConstructionTest::standardShortcuts()
     QVERIFY2(!close.isEmpty() && !save.isEmpty(), "the platform has no standard Close/Save keys");
     QCOMPARE(child<QAction>(window.get(), "action_2")->shortcuts(), close);
     QCOMPARE(child<QAction>(window.get(), "action_6")->shortcuts(), save);
+}
+
+// T taps the beat (sound sync from Link or taps); no other action of the
+// window may claim it, nor any key twice.
+void WindowConstructionTest::tapKeyClashesWithNoOtherShortcut()
+{
+    auto window = buildWindow();
+    QCOMPARE(child<QAction>(window.get(), "soundSyncTapAction")->shortcut(), QKeySequence(Qt::Key_T));
+    QMap<QKeySequence, QStringList> claims;
+    for (const QAction *action : window->findChildren<QAction *>()) {
+        for (const QKeySequence &key : action->shortcuts())
+            claims[key] << action->objectName();
+    }
+    QStringList clashes;
+    for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
+        if (it.value().size() > 1)
+            clashes << it.key().toString() + QLatin1String(": ") + it.value().join(QLatin1String(", "));
+    }
+    QCOMPARE(clashes, QStringList());
 }
 
 // The check boxes and labels of the form have fixed pixel widths; the window

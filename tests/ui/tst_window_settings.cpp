@@ -168,7 +168,7 @@ void WindowSettingsStoreTest::saveAndRestartRestoresEveryKey()
     }();
     const QVariantMap saved = storedIntegers();
 
-    QCOMPARE(sandbox.storedValues().size(), 18 + 3);  // and the three sound-sync keys
+    QCOMPARE(sandbox.storedValues().size(), 18 + 4);  // and the four sound-sync keys
     sharedState.reset();
     auto window = buildWindow();
     QCOMPARE(storedIntegers(), saved);
@@ -235,7 +235,7 @@ void WindowSettingsStoreTest::closeSavesOnlyWithAutoSave()
 
     const QVariantMap stored = sandbox.storedValues();
     if (autoSave) {
-        QCOMPARE(stored.size(), 18 + 3);  // and the three sound-sync keys
+        QCOMPARE(stored.size(), 18 + 4);  // and the four sound-sync keys
         QCOMPARE(stored.value("Delay").toInt(), 75);
     } else {
         // Only the operator's choice of the option, stored when it was made.
