@@ -13,6 +13,12 @@ struct CommandLine
     // on for this run; empty when not given. The name's bytes as the command
     // line gave them, UTF-8 or not (app/argumentbytes.h).
     QByteArray audioFile;
+    // --remote[=ADDRESS:PORT]: remote control on for this run, its page's
+    // address and the pairing code printed on standard output. Without
+    // ADDRESS:PORT the stored addresses and port (127.0.0.1:8470 at first).
+    bool remote = false;
+    QString remoteAddress;  // empty: the stored choice
+    int remotePort = 0;     // 0: the stored choice
 };
 
 // The outcome of reading the arguments, before anything is printed.

@@ -14,6 +14,7 @@
 #include "ui/mainwindow.h"
 #include "ui/minimizedstart.h"
 #include "ui/portproblemtext.h"
+#include "ui/remotecontrols.h"
 #include "ui/soundsynccontrols.h"
 #include "ui/terminationsignals.h"
 
@@ -128,6 +129,16 @@ int main(int argc, char *argv[])
     SoundSync soundSync(sharedState);
     SoundSyncControls soundSyncControls(&window, &soundSync);
     soundSyncControls.begin(options.audioFile);
+
+    // Remote control: its module is loaded only when the stored choice is on
+    // or --remote asks for it (else when its dialog first opens).
+    RemoteControls remoteControls(&window, {[&soundSync] { return soundSync.isOn(); },
+                                            [&soundSyncControls](bool on) { soundSyncControls.setOn(on); },
+                                            [&soundSync]() -> std::int64_t {
+                                                const SoundSyncMeter *meter = soundSync.meter();
+                                                return meter ? meter->pulses.load() : 0;
+                                            }});
+    remoteControls.begin(options.remote, options.remoteAddress, options.remotePort);
 
     const int result = app.exec();
 

@@ -94,6 +94,13 @@ void SoundSyncControls::openDialog()
     dialog->activateWindow();
 }
 
+void SoundSyncControls::setOn(bool on)
+{
+    switchOn(on);
+    if (dialog)
+        dialog->showChoice(soundSync->isOn(), soundSyncChoice.beatsPerPulse);
+}
+
 void SoundSyncControls::showInputs()
 {
     fillInputs();

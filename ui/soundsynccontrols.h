@@ -35,6 +35,8 @@ public:
     void begin(const QByteArray &audioFile);
 
     void openDialog();
+    // Switches sound sync as the dialog's switch does (the remote page's switch).
+    void setOn(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
