@@ -124,7 +124,9 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
         ConnectionGuard::refuse(socket, 503, "Service Unavailable", "too many connections");
         return;
     }
-    connect(socket, &QObject::destroyed, this, [leave = admission.leave, address] { leave(address); });
-    new ConnectionGuard(socket, limits, takeUpgrade);
+    // It counts as an HTTP connection while its guard watches it: a WebSocket
+    // it turns into counts among the pages instead.
+    auto *guard = new ConnectionGuard(socket, limits, takeUpgrade);
+    connect(guard, &QObject::destroyed, this, [leave = admission.leave, address] { leave(address); });
     addPendingConnection(socket);  // QTcpServer says newConnection once this returns
 }

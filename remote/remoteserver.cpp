@@ -312,7 +312,7 @@ void RemoteServer::forget(const std::string &id)
         return;
     for (const auto &client : clients) {
         if (client->deviceId == id)
-            client->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("device forgotten"));
+            closePage(client->socket, QStringLiteral("device forgotten"));
     }
     host.devicesChanged(tokens.devices());
 }
@@ -542,11 +542,21 @@ void RemoteServer::badMessage(Client *client, const QString &why)
         client->badInSecond = 0;
     }
     if (++client->badInSecond > limits.badMessagesPerSecond) {
-        client->socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many bad messages"));
+        closePage(client->socket, QStringLiteral("too many bad messages"));
         return;
     }
     client->socket->sendTextMessage(QString::fromUtf8(
         jsonBody({{QStringLiteral("t"), QStringLiteral("error")}, {QStringLiteral("error"), why}})));
+}
+
+// A page that never answers the closing handshake would keep its place among
+// the pages for good: it is cut off shortly after.
+void RemoteServer::closePage(QWebSocket *socket, const QString &reason)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    QTimer::singleShot(limits.closeAnswerTimeoutMs, socket, &QWebSocket::abort);
 }
 
 void RemoteServer::clientGone(QWebSocket *socket)

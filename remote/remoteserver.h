@@ -82,6 +82,7 @@ private:
     void webSocketConnected();
     void pageMessage(Client *client, const QByteArray &text);
     void badMessage(Client *client, const QString &why);
+    void closePage(QWebSocket *socket, const QString &reason);
     void clientGone(QWebSocket *socket);
     void sendUpdates();
     void scheduleCodeExpiry();

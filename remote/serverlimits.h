@@ -17,5 +17,6 @@ struct ServerLimits
     int maxMessageBytes = 1024;         // one WebSocket message from a page
     int badMessagesPerSecond = 50;      // beyond that, the WebSocket is closed
     std::int64_t maxUnsentBytes = 256 * 1024;  // a page that does not read is closed
+    int closeAnswerTimeoutMs = 2000;    // a page closed by the server that does not answer is cut off
     int updateIntervalMs = 40;          // 25 state updates a second, changes only
 };

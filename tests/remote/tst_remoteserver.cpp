@@ -184,6 +184,7 @@ private slots:
     void slowClientIsClosed_data();
     void slowClientIsClosed();
     void manyConnections();
+    void pagesComeAndGo();
     void badPageMessages_data();
     void badPageMessages();
     void floodOfBadMessagesClosesThePage();
@@ -387,6 +388,21 @@ void TestRemoteServer::manyConnections()
     QCOMPARE(waiting, limits.maxConnectionsPerAddress);
     sockets.clear();
     QTRY_COMPARE_WITH_TIMEOUT(statusOf(run.get("/")), 200, 5000);
+}
+
+// Pages that open and close one after another, more of them than one
+// address may hold HTTP connections at once: each opens, so a WebSocket no
+// longer counts once it is gone.
+void TestRemoteServer::pagesComeAndGo()
+{
+    ServerRun run;
+    const QByteArray token = run.pair();
+    for (int i = 0; i < ServerLimits().maxConnectionsPerAddress + 8; ++i) {
+        auto page = run.openPage(token);
+        QVERIFY2(page->state() == QAbstractSocket::ConnectedState, qPrintable(QString::number(i)));
+        page->socket.close();
+        QTRY_COMPARE(run.server->openWebSockets(), 0);
+    }
 }
 
 void TestRemoteServer::badPageMessages_data()
