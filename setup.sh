@@ -7,11 +7,13 @@ cd "$(dirname "$0")"
 
 # What building and running the program needs: build tools, Qt (Qt Linguist's
 # tools build the English translation, Qt SVG draws the wiring diagram, Qt
-# Multimedia captures sound), a font for the window's texts, and sound sync's
-# libraries (libsndfile, aubio, the Queen Mary DSP library, libpulse).
+# Multimedia captures sound), a font for the window's texts, sound sync's
+# libraries (libsndfile, aubio, the Queen Mary DSP library, libpulse), and
+# remote control's module (Qt HttpServer, Qt WebSockets, libqrencode).
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
               qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
               qt6-multimedia-dev libsndfile1-dev libaubio-dev libqm-dsp-dev libpulse-dev
+              qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
               fonts-dejavu-core)
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, help2man (the manual pages),
@@ -22,16 +24,18 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # for the benchmark's cases with the window shown; iproute2 for the network
 # tests' namespaces of their own and tcpdump to check that nothing the tests
 # send leaves the machine; OLA (olad) as a real Art-Net node for the discovery
-# test, and tshark (with text2pcap) whose dissectors check our packets.
+# test, and tshark (with text2pcap) whose dissectors check our packets; headless
+# Chromium with chromedriver and Python's selenium for the remote page's tests.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file help2man lintian desktop-file-utils
                pulseaudio pulseaudio-utils sox lmms lmms-common aubio-tools
                xvfb xdotool libxcb1-dev
-               iproute2 tcpdump ola tshark)
+               iproute2 tcpdump ola tshark
+               chromium chromium-driver python3-selenium)
 
 # The program's own targets: what `./setup.sh run` builds and starts.
-program_targets=(lumora DLPortIO lumora-panel lumora-port)
+program_targets=(lumora DLPortIO lumora-remote lumora-panel lumora-port)
 
 install_missing() {   # install_missing PACKAGE...
     local missing=() p

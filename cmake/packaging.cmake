@@ -9,6 +9,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(TARGETS lumora lumora-panel lumora-port RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS DLPortIO LIBRARY DESTINATION ${LUMORA_INSTALL_LIBRARYDIR})
+# Remote control's module, which the program loads from there on first use.
+install(TARGETS lumora-remote LIBRARY DESTINATION ${LUMORA_INSTALL_LIBRARYDIR})
 
 # CPack's strip (CPACK_STRIP_FILES) keeps the .comment section, the compilers'
 # version strings, which Debian's own packages drop (dh_strip): dropped here
@@ -18,7 +20,8 @@ install(CODE "
         foreach(binary \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora>\"
                        \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-panel>\"
                        \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-port>\"
-                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:DLPortIO>\")
+                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:DLPortIO>\"
+                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:lumora-remote>\")
             execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
                             RESULT_VARIABLE status)

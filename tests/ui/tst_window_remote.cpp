@@ -8,6 +8,7 @@
 #include "ui/mainwindow.h"
 #include "ui/remotecontrols.h"
 #include "ui/remotedialog.h"
+#include "ui/statusnote.h"
 
 #include <QtWidgets>
 #include <QTcpServer>
@@ -65,6 +66,7 @@ private slots:
     void withoutTheModuleTheDialogSaysSo();
     void dialogPairsAndForgets();
     void eachOpeningMakesANewCode();
+    void wrongCodesLeaveANoteInTheWindow();
 
 private:
     SettingsSandbox sandbox;
@@ -197,6 +199,29 @@ void WindowRemoteTest::eachOpeningMakesANewCode()
         dialog->close();
     }
     QCOMPARE(codes.removeDuplicates(), 0);
+}
+
+// Five wrong codes from one address: the status bar says that it waits, and
+// the dialog says so too.
+void WindowRemoteTest::wrongCodesLeaveANoteInTheWindow()
+{
+    RemoteChoice stored;
+    stored.on = true;
+    stored.port = freePort();
+    QVERIFY(storeRemoteChoice(stored));
+    RemoteControls controls(window.get(), {}, moduleDirs);
+    controls.begin();
+    QVERIFY(window->findChild<StatusNote *>(QStringLiteral("remoteNoteLabel")) == nullptr);
+    const QString wrong = controls.server()->code() == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(pairWith(stored.port, wrong), 403);
+    QCOMPARE(pairWith(stored.port, wrong), 429);
+    auto *note = window->findChild<StatusNote *>(QStringLiteral("remoteNoteLabel"));
+    QVERIFY(note);
+    QVERIFY2(note->text().contains(QLatin1String("127.0.0.1")) && note->text().contains(QStringLiteral("ждёт 60 с")),
+             qPrintable(note->text()));
+    RemoteDialog *dialog = openDialog(controls, *window);
+    QVERIFY(child<QLabel>(dialog, "remoteBlockedLabel")->text().contains(QLatin1String("127.0.0.1")));
 }
 
 QTEST_MAIN(WindowRemoteTest)
