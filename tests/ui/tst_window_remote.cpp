@@ -43,6 +43,16 @@ int pairWith(int port, const QString &code)
     return answer.mid(9, 3).toInt();
 }
 
+// Remote control stored as on, on a free port; the port, or 0 when the
+// store could not be written.
+int storeChoiceOn()
+{
+    RemoteChoice stored;
+    stored.on = true;
+    stored.port = freePort();
+    return storeRemoteChoice(stored) ? stored.port : 0;
+}
+
 RemoteDialog *openDialog(RemoteControls &controls, MainWindow &window)
 {
     controls.openDialog();
@@ -186,10 +196,8 @@ void WindowRemoteTest::dialogPairsAndForgets()
 
 void WindowRemoteTest::eachOpeningMakesANewCode()
 {
-    RemoteChoice stored;
-    stored.on = true;
-    stored.port = freePort();
-    QVERIFY(storeRemoteChoice(stored));
+    const int port = storeChoiceOn();
+    QVERIFY(port != 0);
     RemoteControls controls(window.get(), {}, moduleDirs);
     controls.begin();
     QStringList codes;
@@ -205,17 +213,15 @@ void WindowRemoteTest::eachOpeningMakesANewCode()
 // the dialog says so too.
 void WindowRemoteTest::wrongCodesLeaveANoteInTheWindow()
 {
-    RemoteChoice stored;
-    stored.on = true;
-    stored.port = freePort();
-    QVERIFY(storeRemoteChoice(stored));
+    const int port = storeChoiceOn();
+    QVERIFY(port != 0);
     RemoteControls controls(window.get(), {}, moduleDirs);
     controls.begin();
     QVERIFY(window->findChild<StatusNote *>(QStringLiteral("remoteNoteLabel")) == nullptr);
     const QString wrong = controls.server()->code() == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(pairWith(stored.port, wrong), 403);
-    QCOMPARE(pairWith(stored.port, wrong), 429);
+        QCOMPARE(pairWith(port, wrong), 403);
+    QCOMPARE(pairWith(port, wrong), 429);
     auto *note = window->findChild<StatusNote *>(QStringLiteral("remoteNoteLabel"));
     QVERIFY(note);
     QVERIFY2(note->text().contains(QLatin1String("127.0.0.1")) && note->text().contains(QStringLiteral("ждёт 60 с")),
