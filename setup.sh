@@ -7,12 +7,14 @@ cd "$(dirname "$0")"
 
 # What building and running the program needs: build tools, Qt (Qt Linguist's
 # tools build the English translation, Qt SVG draws the wiring diagram, Qt
-# Multimedia captures sound), a font for the window's texts, and sound sync's
-# libraries (libsndfile, aubio, the Queen Mary DSP library, libpulse, Ableton Link).
+# Multimedia captures sound), a font for the window's texts, sound sync's
+# libraries (libsndfile, aubio, the Queen Mary DSP library, libpulse, Ableton
+# Link), and remote control's module (Qt HttpServer, Qt WebSockets, libqrencode).
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
               qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
               qt6-multimedia-dev libsndfile1-dev libaubio-dev libqm-dsp-dev libpulse-dev
-              ableton-link-dev fonts-dejavu-core)
+              ableton-link-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
+              fonts-dejavu-core)
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, help2man (the manual pages),
 # lintian and desktop-file-utils to build the .deb and check it and the menu entry; a PulseAudio server with
@@ -24,16 +26,19 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # tests' namespaces of their own and tcpdump to check that nothing the tests
 # send leaves the machine; OLA (olad) as a real Art-Net node for the discovery
 # test, and tshark (with text2pcap) whose dissectors check our packets;
-# LinkHut, a Link peer for the Link tests, and the JACK server it plays through.
+# LinkHut, a Link peer for the Link tests, and the JACK server it plays
+# through; headless Chromium with chromedriver and Python's selenium for the
+# remote page's tests.
 test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file help2man lintian desktop-file-utils
                pulseaudio pulseaudio-utils sox lmms lmms-common aubio-tools
                xvfb xdotool libxcb1-dev dbus-daemon
-               iproute2 tcpdump ola tshark ableton-link-utils jackd2)
+               iproute2 tcpdump ola tshark ableton-link-utils jackd2
+               chromium chromium-driver python3-selenium)
 
 # The program's own targets: what `./setup.sh run` builds and starts.
-program_targets=(lumora DLPortIO lumora-panel lumora-port)
+program_targets=(lumora DLPortIO lumora-remote lumora-panel lumora-port)
 
 install_missing() {   # install_missing PACKAGE...
     local missing=() p

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ namespace {
 const QString minimizedOption = QStringLiteral("minimized");
 const QString audioFileOption = QStringLiteral("audio-file");
 const QString linkOption = QStringLiteral("link");
+const QString remoteOption = QStringLiteral("remote");
 
 // One parser for reading and for the help text, so the two never disagree.
 void describeOptions(QCommandLineParser &parser)
@@ -39,6 +41,41 @@ void describeOptions(QCommandLineParser &parser)
         linkOption, QCoreApplication::translate("CommandLine",
                                                 "Step on the beats of the Ableton Link session on the local network "
                                                 "(a DJ program, a DAW): sound sync is on for this run.")));
+    parser.addOption(QCommandLineOption(
+        remoteOption,
+        QCoreApplication::translate("CommandLine",
+                                    "Remote control on for this run: print the address of its page and the pairing "
+                                    "code. Written --remote alone it listens where the Remote control dialog says "
+                                    "(127.0.0.1:8470 at first), --remote=ADDRESS:PORT there."),
+        QStringLiteral("ADDRESS:PORT")));
+}
+
+// --remote alone is --remote with an empty value, so that it never takes the
+// next argument for its value.
+QStringList withRemoteValue(QStringList arguments)
+{
+    for (QString &argument : arguments) {
+        if (argument == QLatin1String("--remote"))
+            argument = QStringLiteral("--remote=");
+    }
+    return arguments;
+}
+
+// ADDRESS:PORT, an IPv6 address in brackets; empty when it is one, else what is wrong.
+QString readRemoteAddress(const QString &value, CommandLine &options)
+{
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    bool portOk = false;
+    const int port = colon < 0 ? 0 : value.mid(colon + 1).toInt(&portOk);
+    QString address = colon < 0 ? QString() : value.left(colon);
+    if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']')))
+        address = address.mid(1, address.size() - 2);
+    if (!portOk || port < 1 || port > 65535 || QHostAddress(address).isNull())
+        return QStringLiteral("--remote wants ADDRESS:PORT, an IP address and a port 1-65535 (e.g. "
+                              "--remote=192.168.1.20:8470), not \"%1\"").arg(value);
+    options.remoteAddress = QHostAddress(address).toString();
+    options.remotePort = port;
+    return QString();
 }
 
 } // namespace
@@ -59,7 +96,7 @@ ParsedCommandLine readCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     describeOptions(parser);
     ParsedCommandLine parsed;
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(withRemoteValue(arguments))) {
         parsed.action = ParsedCommandLine::Action::Fail;
         parsed.errorText = parser.errorText();
         return parsed;
@@ -76,6 +113,15 @@ ParsedCommandLine readCommandLine(const QStringList &arguments)
         parsed.errorText = QCoreApplication::translate("CommandLine",
                                                        "--link and --audio-file both choose where the beat comes from; "
                                                        "give one of them.");
+    }
+    parsed.options.remote = parser.isSet(remoteOption);
+    const QString remoteValue = parser.value(remoteOption);
+    if (parsed.options.remote && !remoteValue.isEmpty()) {
+        const QString problem = readRemoteAddress(remoteValue, parsed.options);
+        if (!problem.isEmpty()) {
+            parsed.action = ParsedCommandLine::Action::Fail;
+            parsed.errorText = problem;
+        }
     }
     return parsed;
 }

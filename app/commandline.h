@@ -16,6 +16,12 @@ struct CommandLine
     // --link: step on the beats of the Link session on the local network, with
     // sound sync on for this run.
     bool link = false;
+    // --remote[=ADDRESS:PORT]: remote control on for this run, its page's
+    // address and the pairing code printed on standard output. Without
+    // ADDRESS:PORT the stored addresses and port (127.0.0.1:8470 at first).
+    bool remote = false;
+    QString remoteAddress;  // empty: the stored choice
+    int remotePort = 0;     // 0: the stored choice
 };
 
 // The outcome of reading the arguments, before anything is printed.

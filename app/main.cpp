@@ -6,6 +6,7 @@
 #include "app/windowimages.h"
 #include "app/programrestart.h"
 #include "app/singleinstance.h"
+#include "audio/soundsync.h"
 #include "engine/lptport.h"
 #include "engine/sharedstate.h"
 #include "loader/portlibraryinfo.h"
@@ -13,6 +14,7 @@
 #include "ui/mainwindow.h"
 #include "ui/minimizedstart.h"
 #include "ui/portproblemtext.h"
+#include "ui/remotecontrols.h"
 #include "ui/soundsynccontrols.h"
 #include "ui/terminationsignals.h"
 
@@ -125,6 +127,21 @@ int main(int argc, char *argv[])
     // Sound sync stores pulses as the sync key does; it starts, loading its
     // module, only when the stored choice, --audio-file or --link asks for it.
     window.soundSyncControls().begin(options.audioFile, options.link);
+
+    // Remote control: its module is loaded only when the stored choice is on
+    // or --remote asks for it (else when its dialog first opens).
+    SoundSyncControls &soundSyncControls = window.soundSyncControls();
+    RemoteControls remoteControls(&window, {[&soundSyncControls] {
+                                                const SoundSync *soundSync = soundSyncControls.soundSync();
+                                                return soundSync && soundSync->isOn();
+                                            },
+                                            [&soundSyncControls](bool on) { soundSyncControls.setOn(on); },
+                                            [&soundSyncControls]() -> std::int64_t {
+                                                const SoundSync *soundSync = soundSyncControls.soundSync();
+                                                const SoundSyncMeter *meter = soundSync ? soundSync->meter() : nullptr;
+                                                return meter ? meter->pulses.load() : 0;
+                                            }});
+    remoteControls.begin(options.remote, options.remoteAddress, options.remotePort);
 
     const int result = app.exec();
 

@@ -11,6 +11,8 @@ install(TARGETS lumora lumora-panel lumora-port RUNTIME DESTINATION ${CMAKE_INST
 install(TARGETS DLPortIO LIBRARY DESTINATION ${LUMORA_INSTALL_LIBRARYDIR})
 # The sound-sync module, loaded by the program from the same private directory.
 install(TARGETS lumora-soundsync LIBRARY DESTINATION ${LUMORA_INSTALL_LIBRARYDIR})
+# Remote control's module, which the program loads from there on first use.
+install(TARGETS lumora-remote LIBRARY DESTINATION ${LUMORA_INSTALL_LIBRARYDIR})
 
 # CPack's strip (CPACK_STRIP_FILES) keeps the .comment section, the compilers'
 # version strings, which Debian's own packages drop (dh_strip): dropped here
@@ -22,6 +24,7 @@ install(CODE "
                        \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-port>\"
                        \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:DLPortIO>\"
                        \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:lumora-soundsync>\")
+                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:lumora-remote>\")
             execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
                             RESULT_VARIABLE status)

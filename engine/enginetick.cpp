@@ -163,7 +163,7 @@ void engineTick(SharedState &shared, PortIo &port, Pacer &pacer, EngineLoopState
     if (state.effectSource)
         state.effects = state.effectSource->hold();
 
-    const unsigned char status = port.read(PortRegister::Status);
+    const unsigned char status = panelStatus(port.read(PortRegister::Status), shared);
     scanKeys(status, shared, port, state.keys, state.stepPosition);
 
     // Taken in one atomic step, so a pulse stored meanwhile waits for the next tick.

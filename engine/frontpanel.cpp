@@ -121,6 +121,30 @@ void effectKey(SharedState &shared, PortIo &port, KeyState &keys, int &stepPosit
 
 }
 
+bool isKeyCode(unsigned char status)
+{
+    switch (status) {
+    case KeyCode::Reverse:
+    case KeyCode::DelayUp:
+    case KeyCode::DelayReset:
+    case KeyCode::Sync:
+    case KeyCode::Effect:
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned char panelStatus(unsigned char portStatus, const SharedState &shared)
+{
+    if (portStatus != KeyCode::None)
+        return portStatus;
+    const int held = shared.heldKey.load();
+    if (held < 0 || held > 255 || !isKeyCode(static_cast<unsigned char>(held)))
+        return KeyCode::None;
+    return static_cast<unsigned char>(held);
+}
+
 void scanKeys(unsigned char status, SharedState &shared, PortIo &port, KeyState &keys,
               int &stepPosition)
 {

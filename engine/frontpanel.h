@@ -30,6 +30,15 @@ struct KeyState
     std::uint8_t effectHold = 0;      // up to effectToggleAfter + 1
 };
 
+// The status byte the key scan reads this tick: a key held on the port's own
+// lines wins; with none held there, the key held from the remote page
+// (SharedState::heldKey), so that its presses and long presses act exactly as
+// the panel's. A held value that is no key code reads as no key.
+unsigned char panelStatus(unsigned char portStatus, const SharedState &shared);
+
+// Whether status is the code of one of the five keys.
+bool isKeyCode(unsigned char status);
+
 // Acts on the key that this tick's status byte shows. The effect key also puts
 // the engine's step position at 1.
 void scanKeys(unsigned char status, SharedState &shared, PortIo &port, KeyState &keys,

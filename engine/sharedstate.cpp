@@ -10,6 +10,6 @@ void SharedState::reset()
                                 &outMask, &strobeDelayMs, &running, &clockGenerator, &effectIndex,
                                 &randomDelay, &minRandomDelay, &randomEffect, &randomEffectCounter,
                                 &stroboscope, &synchro, &syncPulse, &stepFlash, &syncFlash,
-                                &stepCounter})
+                                &stepCounter, &heldKey})
         variable->reset();
 }

@@ -72,6 +72,7 @@ struct SharedState
     SharedInt stepFlash{0};            // refresh periods the step flash stays lit
     SharedInt syncFlash{0};            // refresh periods the sync bar stays lit
     SharedInt stepCounter{0};          // steps since stepping was last switched on
+    SharedInt heldKey{127};            // status byte of a front-panel key held from the remote page, 127 none
 
     // Every variable back to its initial value (for tests).
     void reset();

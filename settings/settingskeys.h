@@ -23,6 +23,15 @@ inline constexpr char SoundSync[] = "Sound Sync";                  // int: 1 on,
 inline constexpr char SoundSyncInput[] = "Sound Sync Input";       // string: the input's key, empty = default
 inline constexpr char SoundSyncDivision[] = "Sound Sync Division"; // int: beats per pulse, 1, 2 or 4
 inline constexpr char SoundSyncSource[] = "Sound Sync Source";     // string: "sound", "link" or "tap"; absent = sound
+
+// Remote control (settings/remotechoice.h); absent keys mean off, port 8470,
+// no address chosen (127.0.0.1 only) and no paired device.
+inline constexpr char RemoteControl[] = "Remote Control";                 // int: 1 on, 0 off
+inline constexpr char RemoteControlPort[] = "Remote Control Port";        // int: TCP port
+inline constexpr char RemoteControlAddresses[] = "Remote Control Addresses"; // string list: IP addresses
+// An array of the paired devices: id, name, paired at, and the SHA-256 of
+// the device's token (never the token itself).
+inline constexpr char RemoteControlDevices[] = "Remote Control Devices";
 }
 
 // One stored integer of the shared control state.

@@ -1401,6 +1401,187 @@
     </message>
 </context>
 <context>
+    <name>RemoteControls</name>
+    <message>
+        <source>Не удалось сохранить настройки удалённого управления</source>
+        <translation>Could not save the remote control settings</translation>
+    </message>
+    <message>
+        <source>Удалённое управление: с адреса %1 пять раз ввели неверный код; он ждёт %2 с.</source>
+        <translation>Remote control: a wrong code was entered five times from %1; it waits %2 s.</translation>
+    </message>
+    <message>
+        <source>Удалённое управление…</source>
+        <translation>Remote control…</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteDialog</name>
+    <message>
+        <source>Удалённое управление</source>
+        <translation>Remote control</translation>
+    </message>
+    <message>
+        <source>Пульт в браузере телефона &amp;включён</source>
+        <translation>Control from a phone's browser &amp;on</translation>
+    </message>
+    <message>
+        <source>&amp;Порт:</source>
+        <translation>&amp;Port:</translation>
+    </message>
+    <message>
+        <source>Адреса, на которых слушать</source>
+        <translation>Addresses to listen on</translation>
+    </message>
+    <message>
+        <source>Пока ни один не выбран, пульт доступен только с этого компьютера (127.0.0.1). Для телефона выберите адрес сети, в которой он находится.</source>
+        <translation>While none is chosen, the page can only be reached from this computer (127.0.0.1). For a phone, choose the address on the phone's network.</translation>
+    </message>
+    <message>
+        <source>Код для подключения</source>
+        <translation>Pairing code</translation>
+    </message>
+    <message>
+        <source>Подключённые устройства</source>
+        <translation>Paired devices</translation>
+    </message>
+    <message>
+        <source>Пока ни одного.</source>
+        <translation>None yet.</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Подключено</source>
+        <translation>Paired</translation>
+    </message>
+    <message>
+        <source>Модуль удалённого управления (lumora-remote) не загружается, поэтому пульт в браузере недоступен. Шоу играет дальше как обычно.</source>
+        <translation>The remote control module (lumora-remote) cannot be loaded, so the page for a browser is not available. The show plays on as usual.</translation>
+    </message>
+    <message>
+        <source>Не слушает: %1</source>
+        <translation>Not listening: %1</translation>
+    </message>
+    <message>
+        <source>Выключено.</source>
+        <translation>Off.</translation>
+    </message>
+    <message>
+        <source>Страница пульта: %1</source>
+        <translation>Control page: %1</translation>
+    </message>
+    <message>
+        <source>Действует ещё %1:%2, один раз.</source>
+        <translation>Valid for another %1:%2, once.</translation>
+    </message>
+    <message>
+        <source>Забыть</source>
+        <translation>Forget</translation>
+    </message>
+</context>
+<context>
+    <name>RemotePage</name>
+    <message>
+        <source>Lumora — пульт</source>
+        <translation>Lumora — remote</translation>
+    </message>
+    <message>
+        <source>Введите код, который показывает окно Lumora: «Настройки → Удалённое управление…».</source>
+        <translation>Enter the code that the Lumora window shows: “Settings → Remote control…”.</translation>
+    </message>
+    <message>
+        <source>Код</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Подключить</source>
+        <translation>Pair</translation>
+    </message>
+    <message>
+        <source>Неверный или устаревший код.</source>
+        <translation>Wrong or expired code.</translation>
+    </message>
+    <message>
+        <source>Слишком много неверных попыток: подождите %1 с.</source>
+        <translation>Too many wrong tries: wait %1 s.</translation>
+    </message>
+    <message>
+        <source>Нет связи с программой.</source>
+        <translation>No connection to the program.</translation>
+    </message>
+    <message>
+        <source>Подключение…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Подключено</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Нет связи с программой…</source>
+        <translation>No connection to the program…</translation>
+    </message>
+    <message>
+        <source>Лампы</source>
+        <translation>Lamps</translation>
+    </message>
+    <message>
+        <source>Клавиши</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>Реверс</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>Случайный эффект</source>
+        <translation>Random effect</translation>
+    </message>
+    <message>
+        <source>Такт</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Внешняя синхронизация</source>
+        <translation>External sync</translation>
+    </message>
+    <message>
+        <source>Задержка +</source>
+        <translation>Delay +</translation>
+    </message>
+    <message>
+        <source>Сброс задержки</source>
+        <translation>Delay reset</translation>
+    </message>
+    <message>
+        <source>Эффект</source>
+        <translation>Effect</translation>
+    </message>
+    <message>
+        <source>Задержка</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>%1 мс</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>Синхронизация по звуку</source>
+        <translation>Sync to music</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
     <name>SacnForm</name>
     <message>
         <source>Групповая рассылка (multicast) вселенной</source>

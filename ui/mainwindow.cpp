@@ -60,9 +60,12 @@ MainWindow::~MainWindow()
 }
 
 // Most runs find nothing changed and touch no widget (see StatusRefresh).
+// Start/Stop may also come from the remote page: the button follows.
 void MainWindow::updateCaption()
 {
     statusRefresh->run();
+    if (sharedState.running.load() != shownRunning)
+        showRunningState();
 }
 
 void MainWindow::showPortStatus(PortLibraryStatus status, const QString &libraryError)
@@ -148,5 +151,6 @@ QCheckBox *MainWindow::outputBox(int bit) const
 // The button names what its next press does.
 void MainWindow::showRunningState()
 {
-    ui->pushButton->setText(sharedState.running.load() != 0 ? tr("Стоп") : tr("Пуск"));
+    shownRunning = sharedState.running.load();
+    ui->pushButton->setText(shownRunning != 0 ? tr("Стоп") : tr("Пуск"));
 }

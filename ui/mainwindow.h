@@ -166,6 +166,7 @@ private:
     StatusRefresh *statusRefresh = nullptr;
     RefreshReads refreshReads;
     static constexpr int refreshIntervalMs = 20;
+    int shownRunning = -1;  // the running state the Start/Stop button names
 
     StatusNote *portStatusLabel = nullptr;
     std::optional<PortLibraryStatus> portStatus;

@@ -135,6 +135,19 @@ void SoundSyncControls::openDialog()
     dialog->activateWindow();
 }
 
+void SoundSyncControls::setOn(bool on)
+{
+    if (on && !load()) {
+        showNote(SoundSyncDialog::moduleMissingNote(loadProblem));
+        return;
+    }
+    switchOn(on);
+    if (dialog) {
+        const bool running = loaded && loaded->isOn();
+        dialog->showChoice(running, chosen.beatsPerPulse, running ? loaded->source() : chosen.source);
+    }
+}
+
 void SoundSyncControls::showInputs()
 {
     if (!loaded)

@@ -57,6 +57,9 @@ public:
     // when the module could not be loaded.
     SoundSync *soundSync() const { return loaded.get(); }
 
+    // Switches sound sync as the dialog's switch does (the remote page's switch).
+    void setOn(bool on);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -16,6 +16,8 @@ private slots:
     void optionsAreRead();
     void audioFileKeepsItsBytes_data();
     void audioFileKeepsItsBytes();
+    void remoteIsRead_data();
+    void remoteIsRead();
 };
 
 void CommandLineTest::optionsAreRead_data()
@@ -98,6 +100,54 @@ void CommandLineTest::audioFileKeepsItsBytes()
     QCOMPARE(fromTogether.options.audioFile, name);
     if (utf8)
         QCOMPARE(textOfArgument(name), QString::fromUtf8(name));
+}
+
+void CommandLineTest::remoteIsRead_data()
+{
+    using Action = ParsedCommandLine::Action;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("startMinimized");
+
+    QTest::newRow("not given") << QStringList{} << Action::Run << false << QString() << 0 << false;
+    QTest::newRow("alone") << QStringList{"--remote"} << Action::Run << true << QString() << 0 << false;
+    QTest::newRow("alone, never takes the next option")
+        << QStringList{"--remote", "--minimized"} << Action::Run << true << QString() << 0 << true;
+    QTest::newRow("IPv4 and port") << QStringList{"--remote=192.168.1.20:8471"} << Action::Run << true
+                                   << "192.168.1.20" << 8471 << false;
+    QTest::newRow("IPv6 in brackets") << QStringList{"--remote=[::1]:9000"} << Action::Run << true << "::1" << 9000
+                                      << false;
+    QTest::newRow("no port") << QStringList{"--remote=127.0.0.1"} << Action::Fail << true << QString() << 0 << false;
+    QTest::newRow("port 0") << QStringList{"--remote=127.0.0.1:0"} << Action::Fail << true << QString() << 0
+                            << false;
+    QTest::newRow("port too high") << QStringList{"--remote=127.0.0.1:65536"} << Action::Fail << true << QString()
+                                   << 0 << false;
+    QTest::newRow("a name, not an address") << QStringList{"--remote=example.org:8470"} << Action::Fail << true
+                                            << QString() << 0 << false;
+}
+
+void CommandLineTest::remoteIsRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(ParsedCommandLine::Action, action);
+    QFETCH(bool, remote);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(bool, startMinimized);
+
+    const ParsedCommandLine parsed = readCommandLine(QStringList{"lumora"} + arguments);
+    QCOMPARE(parsed.action, action);
+    QCOMPARE(parsed.options.remote, remote);
+    QCOMPARE(parsed.options.startMinimized, startMinimized);
+    if (action == ParsedCommandLine::Action::Fail) {
+        QVERIFY2(parsed.errorText.contains(QLatin1String("ADDRESS:PORT")), qPrintable(parsed.errorText));
+        return;
+    }
+    QCOMPARE(parsed.options.remoteAddress, address);
+    QCOMPARE(parsed.options.remotePort, port);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -3,6 +3,8 @@
 
 #include "enginerun.h"
 
+#include "engine/keyholds.h"
+
 #include <QtTest>
 
 #include <climits>
@@ -66,6 +68,9 @@ private slots:
     void extremeDelayAtRandomChange_data();
     void extremeDelayAtRandomChange();
     void negativeStrobeDelay();
+
+    void keyHeldFromThePage_data();
+    void keyHeldFromThePage();
 };
 
 void TestEngineTick::tickAccessOrder()
@@ -700,6 +705,47 @@ void TestEngineTick::negativeStrobeDelay()
     QVERIFY(run.port.events.contains(strobeSleep(0)));
     QCOMPARE(run.dataWrites(), (QList<int>{1, 0}));
     QCOMPARE(run.state.tickCountdown, 5);
+}
+
+// A key held through the shared state (the remote page) is read where the
+// port's status is: its press and its long press act as the panel's, a key
+// on the port's own lines wins, and anything but a key code does nothing.
+void TestEngineTick::keyHeldFromThePage_data()
+{
+    QTest::addColumn<int>("portStatus");
+    QTest::addColumn<int>("heldKey");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("effectIndex");
+    QTest::addColumn<int>("randomEffect");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("effect press") << int(KeyCode::None) << int(KeyCode::Effect) << 1 << 1 << 0 << 1;
+    QTest::newRow("effect held: one press") << int(KeyCode::None) << int(KeyCode::Effect) << 20 << 1 << 0 << 1;
+    QTest::newRow("effect long press") << int(KeyCode::None) << int(KeyCode::Effect)
+                                       << KeyHold::randomEffectToggleTick << 1 << 1 << 1;
+    QTest::newRow("reverse press") << int(KeyCode::None) << int(KeyCode::Reverse) << 3 << 0 << 0 << -1;
+    QTest::newRow("port key wins") << int(KeyCode::Reverse) << int(KeyCode::Effect) << 3 << 0 << 0 << -1;
+    QTest::newRow("no key code") << int(KeyCode::None) << 5 << 3 << 0 << 0 << 1;
+    QTest::newRow("out of byte range") << int(KeyCode::None) << 255 + 256 << 3 << 0 << 0 << 1;
+}
+
+void TestEngineTick::keyHeldFromThePage()
+{
+    QFETCH(int, portStatus);
+    QFETCH(int, heldKey);
+    QFETCH(int, ticks);
+    QFETCH(int, effectIndex);
+    QFETCH(int, randomEffect);
+    QFETCH(int, direction);
+
+    EngineRun run;
+    run.shared.running.store(0);
+    run.port.status = static_cast<unsigned char>(portStatus);
+    run.shared.heldKey.store(heldKey);
+    for (int tick = 0; tick < ticks; ++tick)
+        run.tick();
+    QCOMPARE(run.shared.effectIndex.load(), effectIndex);
+    QCOMPARE(run.shared.randomEffect.load(), randomEffect);
+    QCOMPARE(run.shared.direction.load(), direction);
 }
 
 QTEST_GUILESS_MAIN(TestEngineTick)

@@ -22,6 +22,7 @@ private slots:
     void mirrorsEngineChanges();
     void reverseKeyFlipsTheBox_data();
     void reverseKeyFlipsTheBox();
+    void startStopButtonFollowsTheState();
     void randomChangeMovesTheEffectList();
     void synchroOffFromThePanel();
     void delayOutsideTheSpinBoxIsStoredAsItsBound();
@@ -81,6 +82,20 @@ void WindowStatusRefreshTest::mirrorsEngineChanges()
     runRefresh(*window);
     QVERIFY(!child<QCheckBox>(window.get(), "checkBox_10")->isChecked());
     QVERIFY(!child<QGroupBox>(window.get(), "groupBox_4")->isEnabled());
+}
+
+// Start and stop from elsewhere (the remote page): the button names what its
+// next press does.
+void WindowStatusRefreshTest::startStopButtonFollowsTheState()
+{
+    auto *startStop = child<QPushButton>(window.get(), "pushButton");
+    QCOMPARE(startStop->text(), QStringLiteral("Стоп"));
+    sharedState.running.store(0);
+    runRefresh(*window);
+    QCOMPARE(startStop->text(), QStringLiteral("Пуск"));
+    sharedState.running.store(1);
+    runRefresh(*window);
+    QCOMPARE(startStop->text(), QStringLiteral("Стоп"));
 }
 
 void WindowStatusRefreshTest::reverseKeyFlipsTheBox_data()
