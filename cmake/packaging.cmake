@@ -23,7 +23,7 @@ install(CODE "
                        \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-panel>\"
                        \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lumora-port>\"
                        \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:DLPortIO>\"
-                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:lumora-soundsync>\")
+                       \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:lumora-soundsync>\"
                        \"${LUMORA_INSTALL_LIBRARYDIR}/$<TARGET_FILE_NAME:lumora-remote>\")
             execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"

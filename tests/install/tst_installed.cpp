@@ -215,6 +215,7 @@ void InstalledTest::debHoldsTheProgramAndNothingElse()
         "/usr/bin/lumora", "/usr/bin/lumora-panel", "/usr/bin/lumora-port",
         "/usr/" LUMORA_INSTALL_LIBRARYDIR "/libDLPortIO.so",
         "/usr/" LUMORA_INSTALL_LIBRARYDIR "/liblumora-soundsync.so",
+        "/usr/" LUMORA_INSTALL_LIBRARYDIR "/lumora-remote.so",
         "/usr/share/applications/lumora.desktop",
         "/usr/share/doc/lumora/changelog.gz", "/usr/share/doc/lumora/copyright",
         "/usr/share/icons/hicolor/scalable/apps/lumora.svg", "/usr/share/lintian/overrides/lumora",
