@@ -238,7 +238,7 @@ void DurabilityUnwritableStoreTest::failedSaveKeepsTheValues()
     child<QAction>(window.get(), "action_6")->trigger();
     QCOMPARE(statusBar->currentMessage(), QString());
     const QVariantMap stored = storedOnDisk();
-    QCOMPARE(stored.size(), 18 + 3);  // and the three sound-sync keys
+    QCOMPARE(stored.size(), 18 + 4);  // and the four sound-sync keys
     for (int i = 0; i < before.variables.size(); ++i)
         QCOMPARE(stored.value(QLatin1String(integerSettings[i].key)).toInt(), before.variables[i]);
     QCOMPARE(stored.value(SettingsKey::EnableToolbar).toBool(), false);

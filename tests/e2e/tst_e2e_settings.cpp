@@ -60,7 +60,7 @@ private slots:
                              "Random Delay", "Revers", "Random Effect", "Maska Out Pin", "Random Effect Counter",
                              "Stroboskop", "Delay Stroboskop", "Start", "Synchro", "Takting Generator",
                              "Minimum Random Delay", "Maximum Random Delay", "State Splitter pos range del",
-                             "Sound Sync", "Sound Sync Input", "Sound Sync Division"};
+                             "Sound Sync", "Sound Sync Input", "Sound Sync Division", "Sound Sync Source"};
         expected.sort();
         QCOMPARE(keys, expected);
         QCOMPARE(saved.value("Effect").toInt(), 1);
