@@ -90,7 +90,7 @@ void SoakProgramTest::playsOnUnderRandomKeyPresses()
     const QString copy = run.settingsFile() + QStringLiteral(".copy");
     QVERIFY(QFile::copy(run.settingsFile(), copy));
     const QSettings saved(copy, QSettings::IniFormat);
-    QCOMPARE(saved.allKeys().size(), 18 + 3);  // and the three sound-sync keys
+    QCOMPARE(saved.allKeys().size(), 18 + 4);  // and the four sound-sync keys
 
     // The random delay's upper bound did not change during the run: nothing touched the window.
     const int maxRandomDelay = saved.value(QStringLiteral("Maximum Random Delay")).toInt();
