@@ -1,6 +1,7 @@
 #include "remote/remotemoduleloader.h"
 
-#include <QCoreApplication>
+#include "loader/portlibraryloader.h"
+
 #include <QDir>
 
 namespace {
@@ -9,9 +10,9 @@ const QString moduleName = QStringLiteral("lumora-remote");
 
 QStringList RemoteModuleLoader::programDirectories()
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    return {programDir,
-            QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(LUMORA_LIBRARYDIR_FROM_PROGRAM))};
+    // Where the driver library is looked for: beside the program, then the
+    // install's own library directory.
+    return programLibraryDirs();
 }
 
 RemoteModuleLoader::RemoteModuleLoader() : RemoteModuleLoader(programDirectories())
