@@ -10,6 +10,7 @@
 
 #include "settings/settingskeys.h"
 #include "tests/durability/savedset.h"
+#include "tests/support/savedkeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,7 +262,7 @@ void DurabilityKilledSaveTest::killedSavesLeaveACompleteStore()
         int storedKeys = 0;
         for (const QString &key : loaded.keys())
             storedKeys += key.startsWith(QLatin1String("stored.")) ? 1 : 0;
-        QVERIFY2(matched && storedKeys == 18 + 4,  // and the four sound-sync keys
+        QVERIFY2(matched && storedKeys == savedSettingsKeyCount,
                  qPrintable(QStringLiteral("round %1: the store holds no complete set of generation %2 or %3; "
                                            "it loads as:\n%4")
                                 .arg(round)

@@ -8,6 +8,7 @@
 #include "settings/settingskeys.h"
 #include "tests/ui/windowtestsupport.h"
 #include "ui/mainwindow.h"
+#include "tests/support/savedkeys.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -238,7 +239,7 @@ void DurabilityUnwritableStoreTest::failedSaveKeepsTheValues()
     child<QAction>(window.get(), "action_6")->trigger();
     QCOMPARE(statusBar->currentMessage(), QString());
     const QVariantMap stored = storedOnDisk();
-    QCOMPARE(stored.size(), 18 + 4);  // and the four sound-sync keys
+    QCOMPARE(stored.size(), savedSettingsKeyCount);
     for (int i = 0; i < before.variables.size(); ++i)
         QCOMPARE(stored.value(QLatin1String(integerSettings[i].key)).toInt(), before.variables[i]);
     QCOMPARE(stored.value(SettingsKey::EnableToolbar).toBool(), false);

@@ -10,6 +10,7 @@
 
 #include "tests/support/programrun.h"
 #include "tests/soak/soakwatch.h"
+#include "tests/support/savedkeys.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,7 +91,7 @@ void SoakProgramTest::playsOnUnderRandomKeyPresses()
     const QString copy = run.settingsFile() + QStringLiteral(".copy");
     QVERIFY(QFile::copy(run.settingsFile(), copy));
     const QSettings saved(copy, QSettings::IniFormat);
-    QCOMPARE(saved.allKeys().size(), 18 + 4);  // and the four sound-sync keys
+    QCOMPARE(saved.allKeys().size(), savedSettingsKeyCount);
 
     // The random delay's upper bound did not change during the run: nothing touched the window.
     const int maxRandomDelay = saved.value(QStringLiteral("Maximum Random Delay")).toInt();

@@ -7,6 +7,7 @@
 #include "settings/rangeguards.h"
 #include "settings/settingskeys.h"
 #include "ui/mainwindow.h"
+#include "tests/support/savedkeys.h"
 
 #include <QtWidgets>
 #include <QTest>
@@ -168,7 +169,7 @@ void WindowSettingsStoreTest::saveAndRestartRestoresEveryKey()
     }();
     const QVariantMap saved = storedIntegers();
 
-    QCOMPARE(sandbox.storedValues().size(), 18 + 4);  // and the four sound-sync keys
+    QCOMPARE(sandbox.storedValues().size(), savedSettingsKeyCount);
     sharedState.reset();
     auto window = buildWindow();
     QCOMPARE(storedIntegers(), saved);
@@ -235,7 +236,7 @@ void WindowSettingsStoreTest::closeSavesOnlyWithAutoSave()
 
     const QVariantMap stored = sandbox.storedValues();
     if (autoSave) {
-        QCOMPARE(stored.size(), 18 + 4);  // and the four sound-sync keys
+        QCOMPARE(stored.size(), savedSettingsKeyCount);
         QCOMPARE(stored.value("Delay").toInt(), 75);
     } else {
         // Only the operator's choice of the option, stored when it was made.
