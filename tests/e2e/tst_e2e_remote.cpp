@@ -4,6 +4,7 @@
 // address and the pairing code on standard output.
 
 #include "tests/e2e/lumorarun.h"
+#include "tests/support/localhttp.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -37,17 +38,7 @@ QStringList remoteLibrariesLoaded(qint64 pid)
 
 int statusOfGet(int port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    if (!socket.waitForConnected(5000))
-        return 0;
-    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QByteArray answer;
-    QTest::qWaitFor([&] {
-        answer += socket.readAll();
-        return answer.contains("\r\n\r\n");
-    }, 5000);
-    return answer.mid(9, 3).toInt();
+    return statusOfLocalRequest(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "remote/remotemodule.h"
 #include "settings/remotechoice.h"
+#include "tests/support/localhttp.h"
 #include "ui/mainwindow.h"
 #include "ui/remotecontrols.h"
 #include "ui/remotedialog.h"
@@ -28,19 +29,10 @@ int freePort()
 // Pairs as a phone would, with the code; the HTTP status.
 int pairWith(int port, const QString &code)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    if (!socket.waitForConnected(5000))
-        return 0;
     const QByteArray body = "code=" + code.toLatin1();
-    socket.write("POST /pair HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nContent-Length: "
-                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray answer;
-    QTest::qWaitFor([&] {
-        answer += socket.readAll();
-        return answer.contains("\r\n\r\n");
-    }, 5000);
-    return answer.mid(9, 3).toInt();
+    return statusOfLocalRequest(port, "POST /pair HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                                          + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+                                          + body);
 }
 
 // Remote control stored as on, on a free port; the port, or 0 when the
