@@ -18,7 +18,7 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools l
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, help2man (the manual pages),
 # lintian and desktop-file-utils to build the .deb and check it and the menu entry; a PulseAudio server with
-# paplay/pactl for the sound-sync tests, sox for their metronome, LMMS to
+# pactl for the sound-sync tests, sox for their metronome, LMMS to
 # render a real song and aubiotrack for their benchmark; an
 # X server and a keyboard for the front panel's exit test; the X client library
 # and a session bus (dbus-daemon) for the benchmark's cases with the window

@@ -70,20 +70,12 @@ QString SoundServer::start()
     return QString();
 }
 
-QString SoundServer::play(const QString &file, QProcess &player) const
+QString SoundServer::play(const QString &file) const
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("paplay"));
-    if (program.isEmpty())
-        return QStringLiteral("paplay is not installed (setup.sh installs pulseaudio-utils)");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PULSE_SERVER"), address());
-    player.setProcessEnvironment(environment);
-    player.setProcessChannelMode(QProcess::ForwardedChannels);
-    player.start(program, {QStringLiteral("--device=%1").arg(QString::fromLatin1(sinkName)),
-                           QStringLiteral("--latency-msec=20"), file});
-    if (!player.waitForStarted(startTimeoutMs))
-        return QStringLiteral("paplay did not start: %1").arg(player.errorString());
-    return QString();
+    const QString upload = pactl({QStringLiteral("upload-sample"), file, QString::fromLatin1(sampleName)});
+    if (!upload.isEmpty())
+        return upload;
+    return pactl({QStringLiteral("play-sample"), QString::fromLatin1(sampleName), QString::fromLatin1(sinkName)});
 }
 
 QString SoundServer::pactl(const QStringList &arguments) const

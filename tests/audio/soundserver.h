@@ -24,8 +24,8 @@ public:
     // PULSE_SERVER for its clients.
     QString address() const;
     QString monitorSource() const { return QString::fromLatin1(sinkName) + QStringLiteral(".monitor"); }
-    // Plays a file into the sink with paplay; answers the started process or what failed.
-    QString play(const QString &file, QProcess &player) const;
+    // Starts playing a file into the sink; empty or what failed.
+    QString play(const QString &file) const;
     // Takes the sink (and so its monitor and the line) or only the line away,
     // as when a sound card is unplugged; empty or what failed.
     QString unloadSink();
@@ -40,6 +40,12 @@ public:
     void stop();
 
 private:
+    // The track is played from the server's own memory: a client such as
+    // paplay can run dry on a busy machine, and the server then goes on with
+    // silence, so that the rest of the track plays later than the test placed
+    // its beats.
+    static constexpr const char *sampleName = "lumora_track";
+
     static QString sinkModuleArguments();
     static QString lineModuleArguments();
     QString pactl(const QStringList &arguments) const;

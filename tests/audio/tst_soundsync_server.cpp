@@ -3,10 +3,10 @@
 // would to what the computer plays, and through Qt Multimedia from a line
 // input that the server makes of the same sound.
 //
-// When the sound reaches the server's output is not known to the test: paplay
-// has to start (half a second and more on a loaded machine) and the server
-// buffers. So the track's beats are placed by the one shift (0 to 2 s) that
-// best fits the steps, the smallest of equals (a shift by a whole beat more
+// When the sound reaches the server's output is not known to the test: the
+// track is loaded into the server first (half a second and more on a loaded
+// machine) and the server buffers. So the track's beats are placed by the one
+// shift (0 to 2 s) that best fits the steps, the smallest of equals (a shift by a whole beat more
 // can match as many steps when one follows the music's end); the steps must
 // then hit the beats as the file-input test requires of its tracks.
 
@@ -17,6 +17,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +36,22 @@ std::vector<std::int64_t> dataWritesSince(dlportio::SimPort &port, std::uint64_t
             steps.push_back(std::int64_t(write.timeNs));
     }
     return steps;
+}
+
+// Each step's distance from the nearest beat, in ms, for a failure's message.
+QString offsetsText(const Track &track, std::int64_t firstBeatAtNs, const std::vector<std::int64_t> &steps)
+{
+    QStringList offsets;
+    for (std::int64_t step : steps) {
+        std::int64_t nearest = INT64_MAX;
+        for (double beat : track.beatSeconds) {
+            const std::int64_t offset = step - (firstBeatAtNs + std::int64_t(beat * 1e9));
+            if (std::llabs(offset) < std::llabs(nearest))
+                nearest = offset;
+        }
+        offsets << QString::number(double(nearest) / ms, 'f', 1);
+    }
+    return offsets.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -87,23 +105,18 @@ private slots:
 
         std::uint64_t cursor = run.port().writeCount();
         std::uint64_t lost = 0;
-        QProcess player;
         const std::int64_t playedAt = std::int64_t(dlportio::monotonicNowNs());
-        QCOMPARE(server.play(file, player), QString());
+        QCOMPARE(server.play(file), QString());
+        // Collected up to the last moment a step can count: the last beat at
+        // the longest shift.
+        const std::int64_t lastCountedNs =
+            playedAt + longestShiftNs + std::int64_t(track.beatSeconds.back() * 1e9) + 70 * ms;
         std::vector<std::int64_t> steps;
-        while (player.state() == QProcess::Running) {
-            player.waitForFinished(200);
+        while (std::int64_t(dlportio::monotonicNowNs()) < lastCountedNs) {
+            QThread::msleep(100);
             const auto more = dataWritesSince(run.port(), cursor, lost);
             steps.insert(steps.end(), more.begin(), more.end());
         }
-        // The last beats' steps come after the player is done: collected up to
-        // the last moment a step can count, the last beat at the longest shift.
-        const std::int64_t lastCountedNs =
-            playedAt + longestShiftNs + std::int64_t(track.beatSeconds.back() * 1e9) + 70 * ms;
-        while (std::int64_t(dlportio::monotonicNowNs()) < lastCountedNs)
-            QThread::msleep(10);
-        const auto more = dataWritesSince(run.port(), cursor, lost);
-        steps.insert(steps.end(), more.begin(), more.end());
         const QByteArray errors = run.errorOutput();
         QCOMPARE(run.terminate(), QString());
         QCOMPARE(lost, std::uint64_t(0));
@@ -126,7 +139,9 @@ private slots:
               static_cast<long long>(bestShift / ms), best.beats, best.steps, best.hits, best.fMeasure,
               best.lockedMeanAbsMs);
         QVERIFY2(best.fMeasure >= 0.9, qPrintable(QStringLiteral("F %1").arg(best.fMeasure)));
-        QVERIFY2(best.lockedMeanAbsMs <= 15, qPrintable(QStringLiteral("%1 ms").arg(best.lockedMeanAbsMs)));
+        QVERIFY2(best.lockedMeanAbsMs <= 15, qPrintable(QStringLiteral("%1 ms; steps after their beat: %2")
+                                                            .arg(best.lockedMeanAbsMs)
+                                                            .arg(offsetsText(track, playedAt + bestShift, steps))));
     }
 
 private:

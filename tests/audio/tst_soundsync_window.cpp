@@ -459,8 +459,7 @@ private slots:
         sandbox.store({{"Sound Sync", 1}, {"Sound Sync Input", input}});
         Show show;
         QVERIFY(show.soundSync().isOn());
-        QProcess player;
-        QCOMPARE(server.play(writeTrack(files, QStringLiteral("played"), 8), player), QString());
+        QCOMPARE(server.play(writeTrack(files, QStringLiteral("played"), 8)), QString());
         QTRY_VERIFY_WITH_TIMEOUT(show.soundSync().meter() && show.soundSync().meter()->levelPermille.load() > 0,
                                  soundTimeoutMs);
         QCOMPARE(show.note(), QString());
@@ -477,8 +476,6 @@ private slots:
         QVERIFY(!show.soundSync().isOn());
         if (loss == QLatin1String("hang"))
             server.thaw();
-        player.kill();
-        player.waitForFinished();
         // The next row gets its sink and line back.
         if (loss == QLatin1String("sink") || loss == QLatin1String("line"))
             QCOMPARE(server.plugBackIn(), QString());
