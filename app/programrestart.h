@@ -8,8 +8,9 @@
 // this one still lives: this one holds the port and the single-instance lock
 // until its very end, so the new one would find both taken. The two are tied
 // by a pipe whose only writing end this program keeps open until it dies; the
-// new program reads until the kernel closes that end, so it waits exactly as
-// long as this program lives, however it ends, and no longer.
+// new program reads until the kernel closes that end, and then waits for the
+// process itself to be done, so it waits exactly as long as this program
+// lives, however it ends, and no longer.
 
 // Starts program with these arguments, detached, told to wait for this
 // process to end. Empty when it started, else why not.
@@ -20,5 +21,7 @@ QString startProgramAgain(const QString &program, const QStringList &arguments);
 // program started any other way. Answers false when it gave up waiting.
 bool waitForProgramBeforeRestart(int timeoutMs);
 
-// The environment variable that carries the pipe to the new program.
+// The environment variables that carry the pipe and the old program's process
+// id to the new program.
 inline constexpr char restartWaitVariable[] = "LUMORA_RESTART_WAIT_FD";
+inline constexpr char restartWaitPidVariable[] = "LUMORA_RESTART_WAIT_PID";

@@ -35,6 +35,16 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Gone, or ended and not yet reaped by the test that started it.
+bool hasEnded(pid_t pid)
+{
+    if (kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int nameEnd = stat.lastIndexOf(')');
+    return nameEnd > 0 && stat.mid(nameEnd + 2, 1) == "Z";
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,7 +84,7 @@ int main(int argc, char *argv[])
     }
 
     const pid_t first = pid_t(readFile(firstPidFile).toLongLong());
-    const bool firstEnded = first > 0 && kill(first, 0) != 0 && errno == ESRCH;
+    const bool firstEnded = first > 0 && hasEnded(first);
     QSaveFile result(dir.filePath(QStringLiteral("result")));
     if (!result.open(QIODevice::WriteOnly))
         return 4;

@@ -24,6 +24,8 @@ private slots:
     void plainStartDoesNotWait();
     void strayValueIsNotRead();
     void givesUpWhenTheOldOneLivesOn();
+    void waitsForTheProcessAfterItsPipe_data();
+    void waitsForTheProcessAfterItsPipe();
 };
 
 void ProgramRestartTest::newProgramWaitsForTheOldOne()
@@ -79,6 +81,34 @@ void ProgramRestartTest::givesUpWhenTheOldOneLivesOn()
     QCOMPARE(waitForProgramBeforeRestart(50), false);
     QCOMPARE(fcntl(ends[0], F_GETFD), -1);  // the pipe's end is closed after use
     close(ends[1]);
+}
+
+// The pipe's end may close before the old program's other files (its lock on
+// the port among them): the wait goes on until the process itself has ended.
+void ProgramRestartTest::waitsForTheProcessAfterItsPipe_data()
+{
+    QTest::addColumn<QString>("lifetime");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("ends within the wait") << QStringLiteral("0.2") << true;
+    QTest::newRow("lives past the wait") << QStringLiteral("30") << false;
+}
+
+void ProgramRestartTest::waitsForTheProcessAfterItsPipe()
+{
+    QFETCH(QString, lifetime);
+    QFETCH(bool, ended);
+    QProcess oldProgram;
+    oldProgram.start(QStringLiteral("sleep"), {lifetime});
+    QVERIFY(oldProgram.waitForStarted());
+    int ends[2];
+    QCOMPARE(pipe(ends), 0);
+    close(ends[1]);
+    qputenv(restartWaitVariable, QByteArray::number(ends[0]));
+    qputenv(restartWaitPidVariable, QByteArray::number(oldProgram.processId()));
+    QCOMPARE(waitForProgramBeforeRestart(2000), ended);
+    QCOMPARE(qEnvironmentVariableIsSet(restartWaitPidVariable), false);
+    oldProgram.kill();
+    oldProgram.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(ProgramRestartTest)
