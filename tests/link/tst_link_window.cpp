@@ -1,12 +1,13 @@
 // The sound-sync dialog with Link as the beat source, offscreen, in a Link
 // session with a real peer: the probe, in the network namespace this test
 // runs in. The dialog names the peers; a tempo typed into its field and a
-// tempo tapped on its Tap button become the session's tempo; when the peers
-// leave, it says so and keeps the tempo.
+// tempo tapped on its Tap button or with T in the window become the session's
+// tempo; when the peers leave, it says so and keeps the tempo.
 
 #include "audio/soundsync.h"
 #include "audio/soundsyncloader.h"
 #include "audio/soundsyncmeter.h"
+#include "audio/taptempo.h"
 #include "engine/sharedstate.h"
 #include "tests/link/linkpeers.h"
 #include "tests/support/programrun.h"
@@ -17,30 +18,63 @@
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
 constexpr int joinTimeoutMs = 10000;
 // A tempo reaches the other peers within a few of Link's messages.
 constexpr int tempoTimeoutMs = 5000;
-// Taps 400 ms apart ask for 150 BPM; on a busy machine a tap may come late.
-constexpr int tapIntervalMs = 400;
+// The test times its taps a little before the program does.
+constexpr double tapAccuracyBpm = 0.5;
 
-// The session's tempo as the probe last saw it, once it is bpm (±0.05), else
+// The session's tempo as the probe last saw it, once it is bpm (±0.5), else
 // what it was when the wait gave up.
 double sessionTempoOnceItIs(LinkProbe &probe, double bpm)
 {
     waitUntil([&] {
         QCoreApplication::processEvents();
         probe.poll();
-        return std::fabs(probe.tempo() - bpm) < 0.05;
+        return std::fabs(probe.tempo() - bpm) < tapAccuracyBpm;
     }, tempoTimeoutMs);
     return probe.tempo();
+}
+
+// Taps by tap(), the given intervals apart; answers the tempo that the taps'
+// own times make: 60 s over their mean interval. The tests make the last
+// interval differ from the others, so that the tempo of all the taps is far
+// from the tempo of all but the last, which the session has for a moment.
+double tapWithIntervals(const std::vector<int> &intervalsMs, const std::function<void()> &tap)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::int64_t firstNs = clock.nsecsElapsed();
+    tap();
+    std::int64_t lastNs = firstNs;
+    for (int intervalMs : intervalsMs) {
+        QTest::qWait(intervalMs);
+        lastNs = clock.nsecsElapsed();
+        tap();
+    }
+    return 60e9 / (double(lastNs - firstNs) / double(intervalsMs.size()));
+}
+
+// Waits until the meter shows the session's tempo as the probe last saw it;
+// answers what the meter shows then.
+int meterTenthsOnceAtSessionTempo(const SoundSyncMeter &meter, const LinkProbe &probe)
+{
+    waitUntil([&] {
+        QCoreApplication::processEvents();
+        return std::fabs(meter.bpmTenths.load() / 10.0 - probe.tempo()) <= 0.06;
+    }, tempoTimeoutMs);
+    return meter.bpmTenths.load();
 }
 
 } // namespace
@@ -64,6 +98,8 @@ private slots:
         const std::unique_ptr<MainWindow> window = buildWindow();
         window->soundSyncControls().begin(QByteArray());
         QVERIFY(window->soundSyncControls().soundSync() != nullptr);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         child<QAction>(window.get(), "soundSyncAction")->trigger();
         auto *dialog = child<SoundSyncDialog>(window.get(), "soundSyncDialog");
         auto *state = child<QLabel>(dialog, "soundSyncStateLabel");
@@ -84,25 +120,36 @@ private slots:
         // Four taps: the tempo of their intervals, shown in the field once
         // the operator has left it, is the session's.
         tapButton->setFocus();
-        for (int tap = 0; tap < 4; ++tap) {
-            if (tap > 0)
-                QTest::qWait(tapIntervalMs);
-            QTest::mouseClick(tapButton, Qt::LeftButton);
-        }
+        const double buttonTapped = tapWithIntervals({400, 400, 250}, [&] { QTest::mouseClick(tapButton, Qt::LeftButton); });
+        const double session = sessionTempoOnceItIs(probe, buttonTapped);
+        QVERIFY2(std::fabs(session - buttonTapped) < tapAccuracyBpm,
+                 qPrintable(QStringLiteral("%1 %2").arg(session).arg(buttonTapped)));
         const SoundSyncMeter *meter = window->soundSyncControls().soundSync()->meter();
         QVERIFY(meter != nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(std::fabs(meter->bpmTenths.load() / 10.0 - 140) > 1, tempoTimeoutMs);
-        const double tapped = meter->bpmTenths.load() / 10.0;
-        QVERIFY2(std::fabs(tapped - 150) < 15, qPrintable(QString::number(tapped)));
-        const double session = sessionTempoOnceItIs(probe, tapped);
-        QVERIFY2(std::fabs(session - tapped) < 0.05, qPrintable(QStringLiteral("%1 %2").arg(session).arg(tapped)));
-        QTRY_COMPARE(tempoBox->value(), tapped);
+        const int shownTenths = meterTenthsOnceAtSessionTempo(*meter, probe);
+        QCOMPARE(std::fabs(shownTenths / 10.0 - session) <= 0.06, true);
+        QTRY_COMPARE(tempoBox->value(), shownTenths / 10.0);
+
+        // T in the window taps too, with the dialog closed: after a pause
+        // that starts the count again, at a new tempo.
+        dialog->close();
+        QTest::qWait(int(TapTempo::longestGapNs / 1'000'000) + 500);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const double keyTapped = tapWithIntervals({500, 500, 700}, [&] { QTest::keyClick(window.get(), Qt::Key_T); });
+        const double sessionAfterKeys = sessionTempoOnceItIs(probe, keyTapped);
+        QVERIFY2(std::fabs(sessionAfterKeys - keyTapped) < tapAccuracyBpm,
+                 qPrintable(QStringLiteral("%1 %2").arg(sessionAfterKeys).arg(keyTapped)));
+        const int keyTenths = meterTenthsOnceAtSessionTempo(*meter, probe);
+        QCOMPARE(std::fabs(keyTenths / 10.0 - sessionAfterKeys) <= 0.06, true);
 
         // The peers leave: the dialog says so, and the tempo runs on.
+        child<QAction>(window.get(), "soundSyncAction")->trigger();
+        QCOMPARE(state->text(), QStringLiteral("участников Link: 1"));
         probe.stop();
         QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("нет участников Link"), joinTimeoutMs);
-        QCOMPARE(meter->bpmTenths.load() / 10.0, tapped);
-        QCOMPARE(tempoBox->value(), tapped);
+        QCOMPARE(meter->bpmTenths.load(), keyTenths);
+        QCOMPARE(tempoBox->value(), keyTenths / 10.0);
     }
 
 private:
