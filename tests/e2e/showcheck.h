@@ -27,6 +27,11 @@ inline bool isRunningShadow(int value)
     return dark != 0 && (dark & (dark - 1)) == 0;
 }
 
+inline int runningShadowForward(int value)
+{
+    return ~runningLightForward(~value & 255) & 255;
+}
+
 inline int runningShadowBackward(int value)
 {
     return ~runningLightBackward(~value & 255) & 255;

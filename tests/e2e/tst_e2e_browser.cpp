@@ -57,10 +57,12 @@ public:
     QJsonValue eval(const QString &js) { return send({{"do", "eval"}, {"js", js}}); }
 
 private:
+    // Empty when no line came: the caller reports that as no answer.
     QJsonObject answer()
     {
-        QTest::qWaitFor([this] { return process.canReadLine() || process.state() != QProcess::Running; },
-                        browserTimeoutMs);
+        if (!QTest::qWaitFor([this] { return process.canReadLine() || process.state() != QProcess::Running; },
+                             browserTimeoutMs))
+            return {};
         return QJsonDocument::fromJson(process.readLine()).object();
     }
 
@@ -105,6 +107,7 @@ private slots:
     void init();
     void cleanup();
     void pairsAndPlaysTheShow();
+    void heldKeyIsLetGoWhenThePageIsHidden();
     void unpairedPageChangesNothing();
     void wrongCodesMakeTheAddressWait();
 
@@ -200,6 +203,36 @@ void TestE2eBrowser::pairsAndPlaysTheShow()
     QDir().mkpath(QStringLiteral(LUMORA_SCREENSHOT_DIR));
     browser->send({{"do", "screenshot"}, {"path", QStringLiteral(LUMORA_SCREENSHOT_DIR "/remote-page.png")}}, &error);
     QCOMPARE(error, QString());
+}
+
+// A key held on the page, and the page hidden behind another tab while the
+// finger is still down: the key is let go at once, so that the hold never
+// becomes a long press (random effect stays off, its lamp dark).
+void TestE2eBrowser::heldKeyIsLetGoWhenThePageIsHidden()
+{
+    QString error;
+    browser->send({{"do", "open"}, {"url", url + QLatin1Char('#') + code}}, &error);
+    QCOMPARE(error, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(browser->eval(QStringLiteral("return document.getElementById('connection').textContent")).toString(),
+                              QStringLiteral("Подключено"), 10000);
+    std::uint64_t cursor = run->cursor();
+    browser->send({{"do", "hold"}, {"selector", "button[data-key=effect]"}}, &error);
+    QCOMPARE(error, QString());
+    browser->send({{"do", "newTab"}}, &error);
+    QCOMPARE(error, QString());
+    // The press itself changes the effect.
+    QVERIFY(isRunningShadow(run->waitForDataWrites(cursor, 1, 5000).at(0).value));
+    // Three steps of a second: more than twice a long press.
+    const auto steps = run->waitForDataWrites(cursor, 3, 6000);
+    QCOMPARE(steps.size(), std::size_t(3));
+    QCOMPARE(stepsProblem(steps, runningShadowForward, 900, 1100), QString());
+    // Random effect's line: control bit 1, inverted at the connector (1: dark).
+    QCOMPARE(run->port().control() & 2, 2);
+    browser->send({{"do", "firstTab"}}, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(browser->eval(QStringLiteral(
+                 "return document.querySelector('.indicator.random').classList.contains('on')")).toBool(),
+             false);
 }
 
 // Before pairing only the pairing page is there: the control script and the

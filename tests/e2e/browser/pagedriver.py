@@ -8,6 +8,8 @@ line on standard input, one JSON answer a line on standard output.
                                           arguments[0](value) when done
     {"do": "hold", "selector": S}         press the pointer on S and keep it down
     {"do": "release"}                     let it go
+    {"do": "newTab"}                      open an empty tab in front: the page is hidden
+    {"do": "firstTab"}                    bring the first tab back to the front
     {"do": "type", "selector": S, "text": T, "submit": true}
     {"do": "clearCookies"}
     {"do": "screenshot", "path": P}
@@ -77,6 +79,10 @@ def main():
                         held.click_and_hold(driver.find_element(By.CSS_SELECTOR, command["selector"])).perform()
                     elif what == "release":
                         ActionChains(driver).release().perform()
+                    elif what == "newTab":
+                        driver.switch_to.new_window("tab")
+                    elif what == "firstTab":
+                        driver.switch_to.window(driver.window_handles[0])
                     elif what == "type":
                         field = driver.find_element(By.CSS_SELECTOR, command["selector"])
                         field.clear()
