@@ -1,7 +1,8 @@
 // remote_bench: the show's timing while the remote-control server is flooded
 // with bad messages on 127.0.0.1. Starts the built program on a simulated
 // port with --remote, pairs as a phone would, measures the step periods for a
-// quiet stretch, then again while a paired page sends N bad WebSocket
+// quiet stretch, then while a paired page watches (counting the updates it
+// gets a second), then again while a paired page sends N bad WebSocket
 // messages (not JSON, out of range, unknown keys, binary), opening a new
 // connection whenever the server closes one for too many bad messages.
 // Prints the mean step period against the ideal for both stretches.
@@ -137,6 +138,18 @@ Stretch quietStretch(ProgramRun &run, int seconds, double idealMs)
     return stretch;
 }
 
+// Opens a paired page's WebSocket; null when it does not open.
+std::unique_ptr<QWebSocket> openPage(int port, const QByteArray &token)
+{
+    auto page = std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+    request.setRawHeader("Cookie", "lumora=" + token);
+    page->open(request);
+    waitFor([&] { return page->state() == QAbstractSocket::ConnectedState
+                         || page->state() == QAbstractSocket::UnconnectedState; }, 5000);
+    return page->state() == QAbstractSocket::ConnectedState ? std::move(page) : nullptr;
+}
+
 Stretch floodStretch(ProgramRun &run, int port, const QByteArray &token, int messages, int seconds, double idealMs)
 {
     StepWatch watch(run);
@@ -157,13 +170,8 @@ Stretch floodStretch(ProgramRun &run, int port, const QByteArray &token, int mes
                 fail(QStringLiteral("the page's WebSocket did not open again"));
             if (page)
                 page->abort();
-            page = std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(port));
-            QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
-            request.setRawHeader("Cookie", "lumora=" + token);
-            page->open(request);
-            waitFor([&] { return page->state() == QAbstractSocket::ConnectedState
-                                 || page->state() == QAbstractSocket::UnconnectedState; }, 5000);
-            if (page->state() == QAbstractSocket::ConnectedState)
+            page = openPage(port, token);
+            if (page)
                 ++stretch.connections;
             else
                 waitFor([] { return false; }, 50);
@@ -185,6 +193,30 @@ Stretch floodStretch(ProgramRun &run, int port, const QByteArray &token, int mes
     stretch.steps = stepStats(watch.times, idealMs);
     stretch.lost = watch.lost;
     stretch.seconds = wall.elapsed() / 1000.0;
+    return stretch;
+}
+
+// A paired page that only watches: the steps, and how many updates a second
+// the page gets while the show changes faster than the server sends.
+Stretch watchedStretch(ProgramRun &run, int port, const QByteArray &token, int seconds, double idealMs)
+{
+    Stretch stretch;
+    const std::unique_ptr<QWebSocket> page = openPage(port, token);
+    if (!page)
+        fail(QStringLiteral("the watching page's WebSocket did not open"));
+    stretch.connections = 1;
+    waitFor([] { return false; }, 500);  // past the first message, the whole state
+    QObject::connect(page.get(), &QWebSocket::textMessageReceived, [&stretch] { ++stretch.messages; });
+    StepWatch watch(run);
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < seconds * 1000LL) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, pollIntervalMs);
+        watch.poll();
+    }
+    stretch.seconds = wall.elapsed() / 1000.0;
+    stretch.steps = stepStats(watch.times, idealMs);
+    stretch.lost = watch.lost;
     return stretch;
 }
 
@@ -244,6 +276,7 @@ int main(int argc, char *argv[])
     QThread::msleep(warmUpMs);
 
     const Stretch quiet = quietStretch(run, seconds, idealMs);
+    const Stretch watched = watchedStretch(run, port, token, seconds, idealMs);
     const Stretch flood = floodStretch(run, port, token, messages, seconds, idealMs);
     const QString ended = run.terminate();
     measured = nullptr;
@@ -252,13 +285,17 @@ int main(int argc, char *argv[])
     std::printf("%-8s %8s %9s %8s %8s %8s %9s %6s %8s\n", "stretch", "steps", "ratio", "p50 ms", "p99 ms", "max ms",
                 "messages", "conns", "seconds");
     printStretch("quiet", quiet);
+    printStretch("watched", watched);
     printStretch("flood", flood);
     const double difference = flood.steps.meanRatio - quiet.steps.meanRatio;
     std::printf("RESULT remote_flood messages=%d ratio_quiet=%.5f ratio_flood=%.5f difference=%+.5f goal=0.001 %s\n",
                 flood.messages, quiet.steps.meanRatio, flood.steps.meanRatio, difference,
                 std::abs(flood.steps.meanRatio - 1.0) <= 0.001 ? "met" : "missed");
-    if (quiet.lost || flood.lost)
-        fail(QStringLiteral("%1 ring entries lost: the figures miss steps").arg(quiet.lost + flood.lost));
+    const double updatesPerSecond = watched.messages / watched.seconds;
+    std::printf("RESULT remote_updates per_second=%.1f steps_per_second=%.1f goal=20 %s\n", updatesPerSecond,
+                watched.steps.periods / watched.seconds, updatesPerSecond >= 20 ? "met" : "missed");
+    if (quiet.lost || watched.lost || flood.lost)
+        fail(QStringLiteral("%1 ring entries lost: the figures miss steps").arg(quiet.lost + watched.lost + flood.lost));
     if (!ended.isEmpty())
         fail(ended);
     return 0;
