@@ -16,7 +16,7 @@ namespace {
 constexpr double windowSeconds = 8.0;
 // A first estimate once this much was heard: the window is padded with
 // silence before it, which the tracker reads as a quiet intro.
-constexpr double firstEstimateSeconds = 4.0;
+constexpr double firstEstimateSeconds = 3.0;
 constexpr double estimateEverySeconds = 1.0;
 // The newest beats of an estimate that make the grid: enough to average out
 // the detection function's hop-sized steps.

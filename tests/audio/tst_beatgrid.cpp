@@ -89,15 +89,15 @@ private slots:
     }
 
     // Silence and a first few seconds give no estimate; the first comes once
-    // four seconds were heard.
-    void firstEstimateAfterFourSeconds()
+    // three seconds were heard.
+    void firstEstimateAfterThreeSeconds()
     {
         TrackSpec short_ = spec(TrackSpec::Sound::DrumLoop, 128);
         short_.silenceBefore = 0;
-        short_.musicSeconds = 3.9;
+        short_.musicSeconds = 2.9;
         short_.silenceAfter = 0;
         QCOMPARE(estimate(makeTrack(short_)).grids.size(), std::size_t(0));
-        short_.musicSeconds = 4.5;
+        short_.musicSeconds = 3.5;
         QCOMPARE(estimate(makeTrack(short_)).grids.size(), std::size_t(1));
     }
 };
