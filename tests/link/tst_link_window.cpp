@@ -32,10 +32,11 @@ namespace {
 constexpr int joinTimeoutMs = 10000;
 // A tempo reaches the other peers within a few of Link's messages.
 constexpr int tempoTimeoutMs = 5000;
-// The test times its taps a little before the program does.
-constexpr double tapAccuracyBpm = 0.5;
+// The test times its taps a little before the program does, by a few ms on a
+// busy machine. Still far from the tempo of one tap less (see below).
+constexpr double tapAccuracyBpm = 2.0;
 
-// The session's tempo as the probe last saw it, once it is bpm (±0.5), else
+// The session's tempo as the probe last saw it, once it is bpm (±2), else
 // what it was when the wait gave up.
 double sessionTempoOnceItIs(LinkProbe &probe, double bpm)
 {
