@@ -220,8 +220,14 @@ void TestE2eBrowser::heldKeyIsLetGoWhenThePageIsHidden()
     QCOMPARE(error, QString());
     browser->send({{"do", "newTab"}}, &error);
     QCOMPARE(error, QString());
-    // The press itself changes the effect.
-    QVERIFY(isRunningShadow(run->waitForDataWrites(cursor, 1, 5000).at(0).value));
+    // The press itself changes the effect (a running-light step may still
+    // come before the press reaches the engine).
+    bool shadowSeen = false;
+    for (int step = 0; step < 3 && !shadowSeen; ++step) {
+        const auto writes = run->waitForDataWrites(cursor, 1, 5000);
+        shadowSeen = !writes.empty() && isRunningShadow(writes.front().value);
+    }
+    QVERIFY(shadowSeen);
     // Three steps of a second: more than twice a long press.
     const auto steps = run->waitForDataWrites(cursor, 3, 6000);
     QCOMPARE(steps.size(), std::size_t(3));
