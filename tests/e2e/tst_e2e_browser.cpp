@@ -81,6 +81,13 @@ const QString pageLampsScript = QStringLiteral(
     "return Array.from(document.querySelectorAll('.lamp')).reduce("
     "(sum, lamp) => sum | (lamp.classList.contains('on') ? 1 << Number(lamp.dataset.bit) : 0), 0);");
 
+// The page's line on its connection ("Подключено" once the WebSocket is open).
+const QString connectionScript = QStringLiteral("return document.getElementById('connection').textContent");
+
+// Whether the page lights its random-effect indicator.
+const QString randomIndicatorScript =
+    QStringLiteral("return document.querySelector('.indicator.random').classList.contains('on')");
+
 // The status of a request the page makes with its own cookies.
 QString fetchStatusScript(const QString &path, const QString &method = QStringLiteral("GET"))
 {
@@ -161,7 +168,7 @@ void TestE2eBrowser::pairsAndPlaysTheShow()
     QCOMPARE(error, QString());
     QTRY_VERIFY_WITH_TIMEOUT(browser->eval(QStringLiteral("return document.getElementById('lamps') !== null")).toBool(),
                              10000);
-    QTRY_COMPARE_WITH_TIMEOUT(browser->eval(QStringLiteral("return document.getElementById('connection').textContent")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(browser->eval(connectionScript).toString(),
                               QStringLiteral("Подключено"), 10000);
     // The token is out of the page's reach (HttpOnly), and the code out of its address.
     QCOMPARE(browser->eval(QStringLiteral("return document.cookie")).toString(), QString());
@@ -192,8 +199,7 @@ void TestE2eBrowser::pairsAndPlaysTheShow()
     // Held as long as the panel's long press: random effect goes on, and its
     // indicator lights on the port and on the page.
     browser->send({{"do", "hold"}, {"selector", "button[data-key=effect]"}}, &error);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->eval(QStringLiteral(
-                                 "return document.querySelector('.indicator.random').classList.contains('on')")).toBool(),
+    QTRY_VERIFY_WITH_TIMEOUT(browser->eval(randomIndicatorScript).toBool(),
                              10000);
     browser->send({{"do", "release"}}, &error);
     QCOMPARE(error, QString());
@@ -213,7 +219,7 @@ void TestE2eBrowser::heldKeyIsLetGoWhenThePageIsHidden()
     QString error;
     browser->send({{"do", "open"}, {"url", url + QLatin1Char('#') + code}}, &error);
     QCOMPARE(error, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(browser->eval(QStringLiteral("return document.getElementById('connection').textContent")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(browser->eval(connectionScript).toString(),
                               QStringLiteral("Подключено"), 10000);
     std::uint64_t cursor = run->cursor();
     browser->send({{"do", "hold"}, {"selector", "button[data-key=effect]"}}, &error);
@@ -236,8 +242,7 @@ void TestE2eBrowser::heldKeyIsLetGoWhenThePageIsHidden()
     QCOMPARE(run->port().control() & 2, 2);
     browser->send({{"do", "firstTab"}}, &error);
     QCOMPARE(error, QString());
-    QCOMPARE(browser->eval(QStringLiteral(
-                 "return document.querySelector('.indicator.random').classList.contains('on')")).toBool(),
+    QCOMPARE(browser->eval(randomIndicatorScript).toBool(),
              false);
 }
 
