@@ -5,7 +5,7 @@
 // gets a second), then again while a paired page sends N bad WebSocket
 // messages (not JSON, out of range, unknown keys, binary), opening a new
 // connection whenever the server closes one for too many bad messages.
-// Prints the mean step period against the ideal for both stretches.
+// Prints the mean step period against the ideal for each stretch.
 //
 //   remote_bench [--program PATH] [--seconds S] [--messages N] [--delay TICKS]
 

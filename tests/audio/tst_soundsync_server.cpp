@@ -6,9 +6,10 @@
 // When the sound reaches the server's output is not known to the test: the
 // track is loaded into the server first (half a second and more on a loaded
 // machine) and the server buffers. So the track's beats are placed by the one
-// shift (0 to 2 s) that best fits the steps, the smallest of equals (a shift by a whole beat more
-// can match as many steps when one follows the music's end); the steps must
-// then hit the beats as the file-input test requires of its tracks.
+// shift (0 to 2 s) that best fits the steps, the smallest of equals (a shift
+// by a whole beat more can match as many steps when one follows the music's
+// end); the steps must then hit the beats as the file-input test requires of
+// its tracks.
 
 #include "tests/audio/soundserver.h"
 #include "tests/audio/trackrun.h"
