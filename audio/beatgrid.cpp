@@ -1,6 +1,7 @@
 #include "audio/beatgrid.h"
 
 #include "audio/linefit.h"
+#include "audio/pulsescheduler.h"
 
 #include <qm-dsp/dsp/onsets/DetectionFunction.h>
 #include <qm-dsp/dsp/tempotracking/DownBeat.h>
@@ -36,6 +37,19 @@ constexpr double offBeatMargin = 2.5;
 // 0.13; music with a beat mostly 0.25 and more): no estimate is made, and the
 // grid held runs on.
 constexpr double leastPeriodicity = 0.15;
+
+// The tempos the lamps follow.
+constexpr double shortestPeriodSeconds = double(PulseScheduler::shortestPeriodNs) / 1e9;
+constexpr double longestPeriodSeconds = double(PulseScheduler::longestPeriodNs) / 1e9;
+// The tempo tracker holds tempos near this one likelier than their double or
+// half: the music that the lamps mostly play to, dance music, lies at
+// 120-180 BPM. Near 120 it heard songs at 170-200 at half their tempo.
+constexpr double likeliestBpm = 150;
+// The tracker may hear a slower song's eighth notes as its beat. Where every
+// second one of its beats has this many times the attack of the others, the
+// weaker ones lie between the beats. (On real songs that it hears at their
+// own tempo, the two halves of the beats differ by a factor of 2.7 at most.)
+constexpr double weakerEighthsFactor = 3;
 
 // The down-beat finder works on the sound at a rate of a few kHz.
 constexpr int barsDecimation = 16;
@@ -105,29 +119,70 @@ double BeatGridTracker::bassEnergyRise(const double *magnitudes)
     return rise;
 }
 
+// The largest of values (one per hop of the window, the newest last, fewer
+// than the window while it fills) within a hop of a position counted in hops
+// from the window's start, as the tempo tracker counts them.
+double BeatGridTracker::largestNear(const std::deque<double> &values, double position) const
+{
+    const std::size_t padding = windowHops - values.size();
+    double best = 0;
+    for (int offset = -1; offset <= 1; ++offset) {
+        const long index = std::lround(position) + offset - long(padding);
+        if (index >= 0 && index < long(values.size()))
+            best = std::max(best, values[std::size_t(index)]);
+    }
+    return best;
+}
+
 // The tempo tracker may take the off-beat for the beat where the off-beat is
 // busier (a bass line, a hi-hat between the kicks). Kick drums are on the
 // beat: when the bass rises clearly more half-way between the tracker's beats
 // than on them, the beat lies half-way.
 bool BeatGridTracker::onTheOffBeat(const std::vector<double> &beats) const
 {
-    const std::size_t padding = windowHops - bassRise.size();
-    auto riseNear = [&](double position) {
-        double best = 0;
-        for (int offset = -1; offset <= 1; ++offset) {
-            const long index = std::lround(position) + offset - long(padding);
-            if (index >= 0 && index < long(bassRise.size()))
-                best = std::max(best, bassRise[std::size_t(index)]);
-        }
-        return best;
-    };
     double onBeats = 0;
     double between = 0;
     for (std::size_t i = 0; i + 1 < beats.size(); ++i) {
-        onBeats += riseNear(beats[i]);
-        between += riseNear((beats[i] + beats[i + 1]) / 2);
+        onBeats += largestNear(bassRise, beats[i]);
+        between += largestNear(bassRise, (beats[i] + beats[i + 1]) / 2);
     }
     return between > offBeatMargin * onBeats;
+}
+
+// The detection function at every second beat, counted back from the
+// newest: at the newest beat and the ones two, four... before it (first),
+// and at the others (second).
+std::pair<double, double> BeatGridTracker::attacksByHalves(const std::vector<double> &beats) const
+{
+    std::pair<double, double> halves{0, 0};
+    for (std::size_t fromNewest = 0; fromNewest < beats.size(); ++fromNewest) {
+        const double attack = largestNear(detection, beats[beats.size() - 1 - fromNewest]);
+        (fromNewest % 2 == 0 ? halves.first : halves.second) += attack;
+    }
+    return halves;
+}
+
+// Whether the tracker's beats are eighth notes: faster than the lamps
+// follow, or every second one far weaker than the others (hi-hats between
+// kicks and snares).
+bool BeatGridTracker::eighthNotes(const std::vector<double> &beats, double periodHops) const
+{
+    if (periodHops * hop < shortestPeriodSeconds * rate)
+        return true;
+    if (2 * periodHops * hop > longestPeriodSeconds * rate)
+        return false;
+    const auto [newestHalf, otherHalf] = attacksByHalves(beats);
+    return std::max(newestHalf, otherHalf) > weakerEighthsFactor * std::min(newestHalf, otherHalf);
+}
+
+// Every second beat: the half with the stronger attacks, the beat's own.
+std::vector<double> BeatGridTracker::strongerHalf(const std::vector<double> &beats) const
+{
+    const auto [newestHalf, otherHalf] = attacksByHalves(beats);
+    std::vector<double> kept;
+    for (std::size_t fromNewest = otherHalf > newestHalf ? 1 : 0; fromNewest < beats.size(); fromNewest += 2)
+        kept.insert(kept.begin(), beats[beats.size() - 1 - fromNewest]);
+    return kept;
 }
 
 // How strongly the detection function repeats itself one period later:
@@ -180,6 +235,15 @@ void BeatGridTracker::takeLowRateSound()
         lowRateSound.pop_front();
 }
 
+// Least squares through the newest beats: the period to a fraction of a hop.
+LineFit BeatGridTracker::newestBeatsFit(const std::vector<double> &beats)
+{
+    const std::size_t first = beats.size() - gridBeats;
+    return fitLine(
+        gridBeats, [first](std::size_t i) { return double(first + i); },
+        [&beats, first](std::size_t i) { return beats[first + i]; });
+}
+
 std::optional<BeatGrid> BeatGridTracker::estimate()
 {
     takeLowRateSound();
@@ -188,20 +252,21 @@ std::optional<BeatGrid> BeatGridTracker::estimate()
     // The tracker writes one period per detection value into a vector of that size.
     std::vector<double> beatPeriod(df.size(), 0.0);
     std::vector<double> tempi;
-    qm->tempo->calculateBeatPeriod(df, beatPeriod, tempi, 120.0, false);
+    qm->tempo->calculateBeatPeriod(df, beatPeriod, tempi, likeliestBpm, false);
     std::vector<double> beats;
     qm->tempo->calculateBeats(df, beatPeriod, beats);
     if (beats.size() < gridBeats)
         return std::nullopt;
-
-    // Least squares through the newest beats: the period to a fraction of a hop.
-    const std::size_t first = beats.size() - gridBeats;
-    const LineFit fit = fitLine(
-        gridBeats, [first](std::size_t i) { return double(first + i); },
-        [&beats, first](std::size_t i) { return beats[first + i]; });
-    const double periodHops = *fit.slope;
-    if (periodicity(periodHops) < leastPeriodicity)
+    LineFit fit = newestBeatsFit(beats);
+    if (eighthNotes(beats, *fit.slope)) {
+        beats = strongerHalf(beats);
+        if (beats.size() < gridBeats)
+            return std::nullopt;
+        fit = newestBeatsFit(beats);
+    }
+    if (periodicity(*fit.slope) < leastPeriodicity)
         return std::nullopt;
+    const double periodHops = *fit.slope;
     const double lastBeatHop = fit.meanY + periodHops * (double(beats.size() - 1) - fit.meanX);
     // Hop index of the window's first value, counted from the start of the input.
     const double windowStartHop = double(hopsProcessed) - double(windowHops);

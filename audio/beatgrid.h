@@ -1,9 +1,12 @@
 #pragma once
 
+#include "audio/linefit.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The beat as a grid: one beat heard at a frame, and the period from there on.
@@ -20,7 +23,9 @@ struct BeatGrid
 // with a Viterbi path, then dynamic-programming beats) over the detection
 // function of the last eight seconds. The newest beats of that pass make the
 // grid; the tempo tracker looks at the whole window, so one loud off-beat
-// attack does not move it. Where the bass rises clearly more half-way between
+// attack does not move it. Where those beats are eighth notes (faster than
+// the lamps follow, or every second one far weaker), the stronger half of
+// them are the beats. Where the bass rises clearly more half-way between
 // those beats than on them, the kick drums say the beat lies half-way. The
 // library's down-beat finder tells which of the beats start bars of four:
 // those where the spectrum changes most.
@@ -41,7 +46,12 @@ public:
 private:
     std::optional<BeatGrid> estimate();
     double bassEnergyRise(const double *magnitudes);
+    LineFit newestBeatsFit(const std::vector<double> &beats);
+    double largestNear(const std::deque<double> &values, double position) const;
     bool onTheOffBeat(const std::vector<double> &beats) const;
+    std::pair<double, double> attacksByHalves(const std::vector<double> &beats) const;
+    bool eighthNotes(const std::vector<double> &beats, double periodHops) const;
+    std::vector<double> strongerHalf(const std::vector<double> &beats) const;
     double periodicity(double periodHops) const;
     void takeLowRateSound();
     std::optional<double> barStartHop(const std::vector<double> &beats);

@@ -52,25 +52,38 @@ class TestBeatGrid : public QObject
 
 private slots:
     // Once the window holds eight seconds of music, every estimate has the
-    // track's tempo to 1 %, and its beat lies within 25 ms (about two hops) of a true beat, not
-    // on the off-beat: in the last row the off-beat is the louder sound, and
-    // only the kick drums on the beat tell.
+    // track's tempo to 1 %, and its beat lies within 25 ms (about two hops) of
+    // a true beat, not on the off-beat: in the off-beat row the off-beat is
+    // the louder sound, and only the kick drums on the beat tell. The drum
+    // loop has a hi-hat on every eighth note: at 70 and 90 BPM the eighths
+    // come at a likely tempo, but are far weaker than the beats. Above the
+    // tempos that the lamps follow, every second beat is the beat: the half
+    // with the accented click that starts each bar.
     void gridHasTheTempoAndThePhase_data()
     {
         QTest::addColumn<TrackSpec>("track");
-        QTest::newRow("drums 100") << spec(TrackSpec::Sound::DrumLoop, 100);
-        QTest::newRow("drums 128") << spec(TrackSpec::Sound::DrumLoop, 128);
-        QTest::newRow("clicks 120") << spec(TrackSpec::Sound::Clicks, 120);
-        QTest::newRow("kicks under a louder off-beat, 126") << spec(TrackSpec::Sound::OffBeatNoise, 126);
+        QTest::addColumn<int>("beatsPerGridBeat");
+        QTest::newRow("drums 70") << spec(TrackSpec::Sound::DrumLoop, 70) << 1;
+        QTest::newRow("drums 90") << spec(TrackSpec::Sound::DrumLoop, 90) << 1;
+        QTest::newRow("drums 100") << spec(TrackSpec::Sound::DrumLoop, 100) << 1;
+        QTest::newRow("drums 128") << spec(TrackSpec::Sound::DrumLoop, 128) << 1;
+        QTest::newRow("drums 174") << spec(TrackSpec::Sound::DrumLoop, 174) << 1;
+        QTest::newRow("clicks 120") << spec(TrackSpec::Sound::Clicks, 120) << 1;
+        QTest::newRow("kicks under a louder off-beat, 126") << spec(TrackSpec::Sound::OffBeatNoise, 126) << 1;
+        QTest::newRow("clicks 210: halved") << spec(TrackSpec::Sound::Clicks, 210) << 2;
     }
 
     void gridHasTheTempoAndThePhase()
     {
         QFETCH(TrackSpec, track);
+        QFETCH(int, beatsPerGridBeat);
         const Track made = makeTrack(track);
         const Estimates found = estimate(made);
-        const double period = 60.0 / track.bpm;
-        const std::vector<std::int64_t> beatsNs = secondsToNs(made.beatSeconds);
+        const double period = beatsPerGridBeat * 60.0 / track.bpm;
+        std::vector<double> gridBeats;
+        for (std::size_t i = 0; i < made.beatSeconds.size(); i += std::size_t(beatsPerGridBeat))
+            gridBeats.push_back(made.beatSeconds[i]);
+        const std::vector<std::int64_t> beatsNs = secondsToNs(gridBeats);
         int judged = 0;
         for (const BeatGrid &grid : found.grids) {
             const double beatSeconds = grid.beatFrame / found.sampleRate;
