@@ -137,10 +137,13 @@ void WindowOutputSwitchTest::choicePlaysAtOnce()
     QCOMPARE(child<QLabel>(dialog, "testResult")->text(),
              QStringLiteral("Лампы sim:%1 загорелись по очереди.").arg(second));
     const std::vector<int> values = dataValues(second);
-    const auto lampOne = std::find(values.begin() + long(stepsBeforeTest), values.end(), 1);
-    QVERIFY(lampOne != values.end());
-    QCOMPARE(std::vector<int>(lampOne, std::min(lampOne + 9, values.end())),
-             (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 128, 0}));
+    // The engine may write a step of its own (the running light also begins
+    // with lamp 1) between the count above and the test's first lamp; only the
+    // test ends its round with all lamps off.
+    const std::vector<int> lampsInTurn{1, 2, 4, 8, 16, 32, 64, 128, 0};
+    QVERIFY2(std::search(values.begin() + long(stepsBeforeTest), values.end(), lampsInTurn.begin(), lampsInTurn.end())
+                 != values.end(),
+             "no round of lamps one by one, then all off, after the Test button");
     QTRY_VERIFY_WITH_TIMEOUT(dataValues(second).size() > values.size() + 5, 5000);
     port.stop();
 
