@@ -2,6 +2,7 @@
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
 #include "app/eventdispatcher.h"
+#include "app/fontwarmup.h"
 #include "app/nodisplay.h"
 #include "app/windowimages.h"
 #include "app/programrestart.h"
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
         const QCoreApplication answer(argc, argv);
         parseCommandLine(argc, argv);  // prints, then ends the process
     }
+    const FontWarmUp fonts;
     // A restart for a new port: the program that started this one holds the
     // port and the settings' lock until it has ended.
     if (!waitForProgramBeforeRestart(restartWaitTimeoutMs))
