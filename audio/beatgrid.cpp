@@ -236,7 +236,7 @@ void BeatGridTracker::takeLowRateSound()
 }
 
 // Least squares through the newest beats: the period to a fraction of a hop.
-LineFit BeatGridTracker::newestBeatsFit(const std::vector<double> &beats)
+LineFit BeatGridTracker::newestBeatsFit(const std::vector<double> &beats) const
 {
     const std::size_t first = beats.size() - gridBeats;
     return fitLine(

@@ -46,7 +46,7 @@ public:
 private:
     std::optional<BeatGrid> estimate();
     double bassEnergyRise(const double *magnitudes);
-    LineFit newestBeatsFit(const std::vector<double> &beats);
+    LineFit newestBeatsFit(const std::vector<double> &beats) const;
     double largestNear(const std::deque<double> &values, double position) const;
     bool onTheOffBeat(const std::vector<double> &beats) const;
     std::pair<double, double> attacksByHalves(const std::vector<double> &beats) const;
