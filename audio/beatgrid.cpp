@@ -164,23 +164,22 @@ std::pair<double, double> BeatGridTracker::attacksByHalves(const std::vector<dou
 
 // Whether the tracker's beats are eighth notes: faster than the lamps
 // follow, or every second one far weaker than the others (hi-hats between
-// kicks and snares).
-bool BeatGridTracker::eighthNotes(const std::vector<double> &beats, double periodHops) const
+// kicks and snares). halves: attacksByHalves of the beats.
+bool BeatGridTracker::eighthNotes(double periodHops, std::pair<double, double> halves) const
 {
     if (periodHops * hop < shortestPeriodSeconds * rate)
         return true;
     if (2 * periodHops * hop > longestPeriodSeconds * rate)
         return false;
-    const auto [newestHalf, otherHalf] = attacksByHalves(beats);
-    return std::max(newestHalf, otherHalf) > weakerEighthsFactor * std::min(newestHalf, otherHalf);
+    return std::max(halves.first, halves.second) > weakerEighthsFactor * std::min(halves.first, halves.second);
 }
 
-// Every second beat: the half with the stronger attacks, the beat's own.
-std::vector<double> BeatGridTracker::strongerHalf(const std::vector<double> &beats) const
+// Every second beat: the half with the stronger attacks (halves:
+// attacksByHalves of the beats), the beat's own.
+std::vector<double> BeatGridTracker::strongerHalf(const std::vector<double> &beats, std::pair<double, double> halves)
 {
-    const auto [newestHalf, otherHalf] = attacksByHalves(beats);
     std::vector<double> kept;
-    for (std::size_t fromNewest = otherHalf > newestHalf ? 1 : 0; fromNewest < beats.size(); fromNewest += 2)
+    for (std::size_t fromNewest = halves.second > halves.first ? 1 : 0; fromNewest < beats.size(); fromNewest += 2)
         kept.insert(kept.begin(), beats[beats.size() - 1 - fromNewest]);
     return kept;
 }
@@ -258,8 +257,9 @@ std::optional<BeatGrid> BeatGridTracker::estimate()
     if (beats.size() < gridBeats)
         return std::nullopt;
     LineFit fit = newestBeatsFit(beats);
-    if (eighthNotes(beats, *fit.slope)) {
-        beats = strongerHalf(beats);
+    const std::pair<double, double> halves = attacksByHalves(beats);
+    if (eighthNotes(*fit.slope, halves)) {
+        beats = strongerHalf(beats, halves);
         if (beats.size() < gridBeats)
             return std::nullopt;
         fit = newestBeatsFit(beats);

@@ -50,8 +50,8 @@ private:
     double largestNear(const std::deque<double> &values, double position) const;
     bool onTheOffBeat(const std::vector<double> &beats) const;
     std::pair<double, double> attacksByHalves(const std::vector<double> &beats) const;
-    bool eighthNotes(const std::vector<double> &beats, double periodHops) const;
-    std::vector<double> strongerHalf(const std::vector<double> &beats) const;
+    bool eighthNotes(double periodHops, std::pair<double, double> halves) const;
+    static std::vector<double> strongerHalf(const std::vector<double> &beats, std::pair<double, double> halves);
     double periodicity(double periodHops) const;
     void takeLowRateSound();
     std::optional<double> barStartHop(const std::vector<double> &beats);
