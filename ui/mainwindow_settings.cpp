@@ -107,6 +107,10 @@ void MainWindow::watchForChangesToSave()
         values.insert(values.end(), {frame.x(), frame.y(), frame.width(), frame.height(), int(windowState().toInt())});
         for (int size : ui->splitter->sizes())
             values.push_back(size);
+        const SoundSyncChoice &sound = soundSync->choice();
+        values.insert(values.end(), {int(sound.on), sound.beatsPerPulse, int(sound.source), int(sound.input.size())});
+        for (QChar c : sound.input)
+            values.push_back(c.unicode());
         return values;
     };
     hooks.enabled = [this] { return ui->action_8->isChecked(); };

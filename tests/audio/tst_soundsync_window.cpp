@@ -226,6 +226,18 @@ private slots:
         QCOMPARE(show.note(), QString());
     }
 
+    // With auto-save on (the default), a choice made in the dialog is saved
+    // shortly after, as any other change is: a crash later does not lose it.
+    void aChoiceIsAutoSaved()
+    {
+        Show show;
+        SoundSyncDialog *dialog = show.openDialog();
+        QVERIFY(pick(child<QComboBox>(dialog, "soundSyncDivisionBox"), 4));
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox.storedValues().value("Sound Sync Division").toInt(), 4, 5000);
+        QVERIFY(pick(child<QComboBox>(dialog, "soundSyncInputBox"), lineKey));
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox.storedValues().value("Sound Sync Input").toString(), lineKey, 5000);
+    }
+
     // A file played for this run: the dialog names it and shows the level,
     // the beat lamp, the grid's tempo; its pulses reach syncPulse; at its end
     // the status bar says so.
