@@ -79,7 +79,7 @@ run_tests() {
     build build-asan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=address,undefined \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        tests/support/no-traffic-out.sh ctest --test-dir build-asan --output-on-failure --timeout 600 --parallel 2 -L 'engine|port|stress|audio|settings'
+        tests/support/no-traffic-out.sh ctest --test-dir build-asan --output-on-failure --timeout 600 --parallel 2 -L 'engine|loader|port|stress|audio|settings'
     # The engine thread beside a window-like thread under ThreadSanitizer.
     build build-tsan -DLUMORA_GUI=OFF -DLUMORA_SANITIZE=thread --target lumora_stress
     ctest --test-dir build-tsan --output-on-failure --timeout 600 -L stress
