@@ -8,9 +8,9 @@ cd "$(dirname "$0")"
 # What building and running the program needs: build tools, Qt (Qt Linguist's
 # tools build the English translation, Qt SVG draws the wiring diagram, Qt
 # Multimedia captures sound), fontconfig (read early at the start) and a font
-# for the window's texts, sound sync's
-# libraries (libsndfile, aubio, the Queen Mary DSP library, libpulse, Ableton
-# Link), and remote control's module (Qt HttpServer, Qt WebSockets, libqrencode).
+# for the window's texts, sound sync's libraries (libsndfile, aubio, the Queen
+# Mary DSP library, libpulse, Ableton Link), and remote control's module (Qt
+# HttpServer, Qt WebSockets, libqrencode).
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
               qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
               qt6-multimedia-dev libsndfile1-dev libaubio-dev libqm-dsp-dev libpulse-dev
