@@ -451,10 +451,6 @@
         <translation>Effect</translation>
     </message>
     <message>
-        <source>Список из девятнадцати встроенных эффектов: выбранный играет сразу.</source>
-        <translation>The list of the nineteen built-in effects: the one chosen plays at once.</translation>
-    </message>
-    <message>
         <source>Реверс</source>
         <translation>Reverse</translation>
     </message>
@@ -505,34 +501,6 @@
     <message>
         <source>Минидисплей</source>
         <translation>Mini display</translation>
-    </message>
-    <message>
-        <source>Счётчик (шаги после «Пуск» или, при случайном эффекте, шаги до смены), полоса вспышки шага и восемь полосок выходов. Его можно оторвать в отдельное окно; меню «Настройки → Плавающий минидисплей» прячет и показывает его.</source>
-        <translation>A counter (the steps since Start or, with random effect, the steps until the change), a bar that flashes at each step and eight bars for the outputs. It can be torn off into a window of its own; Settings → Floating mini display hides and shows it.</translation>
-    </message>
-    <message>
-        <source>Меню «Файл»</source>
-        <translation>File menu</translation>
-    </message>
-    <message>
-        <source>Установка доступа к порту (драйвер), редактор эффектов, выход.</source>
-        <translation>Setting up access to the port (driver), effect editor, exit.</translation>
-    </message>
-    <message>
-        <source>Меню «Настройки»</source>
-        <translation>Settings menu</translation>
-    </message>
-    <message>
-        <source>Порт, язык окна, сохранение настроек сейчас и при выходе, минидисплей.</source>
-        <translation>Port, window language, saving the settings now and on exit, mini display.</translation>
-    </message>
-    <message>
-        <source>Меню «Справка»</source>
-        <translation>Help menu</translation>
-    </message>
-    <message>
-        <source>О программе и эта справка (F1).</source>
-        <translation>About and this help (F1).</translation>
     </message>
     <message>
         <source>Окно</source>
@@ -667,16 +635,188 @@
         <translation>Port</translation>
     </message>
     <message>
-        <source>Порт выбирает библиотека драйвера, по порядку: переменная окружения DLPORTIO_PORT (sim, sim:/путь или /dev/parportN), строка port= в файле ~/.config/DLPortIO/port.conf, первый порт /dev/parportN, который можно открыть, иначе имитация порта. Для настоящего порта нужен модуль ppdev и группа lp: их устанавливает «Файл → Установить драйвер».</source>
-        <translation>The driver library chooses the port, in this order: the environment variable DLPORTIO_PORT (sim, sim:/path or /dev/parportN), a line port= in the file ~/.config/DLPortIO/port.conf, the first /dev/parportN that can be opened, otherwise the simulated port. A real port needs the ppdev module and the group lp: File → Install driver sets up both.</translation>
-    </message>
-    <message>
         <source>Такт (синхроимпульс)</source>
         <translation>Sync pulse</translation>
     </message>
     <message>
-        <source>«Настройки → Порт» показывает все выходы, которые видит драйвер: какой из них играет, можно ли им пользоваться и что сделать, если нельзя. Выбранный там выход драйвер запоминает в своём файле port.conf; он заиграет после перезапуска программы, который окно предложит сразу. Заданная переменная DLPORTIO_PORT важнее этого выбора.</source>
-        <translation>Settings → Port shows every output the driver sees: which one plays, whether it can be used and what to do when it cannot. The driver stores the output chosen there in its file port.conf; it plays after a restart of the program, which the window offers at once. A DLPORTIO_PORT that is set wins over this choice.</translation>
+        <source>Список эффектов: девятнадцать встроенных, за ними ваши собственные (раздел «Свои эффекты»). Выбранный играет сразу.</source>
+        <translation>The list of effects: the nineteen built-in ones, then your own (see “Your own effects”). The one chosen plays at once.</translation>
+    </message>
+    <message>
+        <source>Счётчик (шаги после «Пуск» или, при случайном эффекте, шаги до смены), полоса вспышки шага и восемь полосок выходов. Его можно оторвать в отдельное окно; %1 прячет и показывает его.</source>
+        <translation>A counter (the steps since Start or, with random effect, the steps until the change), a bar that flashes at each step and eight bars for the outputs. It can be torn off into a window of its own; %1 hides and shows it.</translation>
+    </message>
+    <message>
+        <source>Меню «%1»</source>
+        <translation>%1 menu</translation>
+    </message>
+    <message>
+        <source>доступ к параллельному порту (модуль ppdev и группа lp).</source>
+        <translation>access to the parallel port (the ppdev module and the group lp).</translation>
+    </message>
+    <message>
+        <source>свои эффекты.</source>
+        <translation>your own effects.</translation>
+    </message>
+    <message>
+        <source>закрывает программу.</source>
+        <translation>closes the program.</translation>
+    </message>
+    <message>
+        <source>шаги по такту музыки, Ableton Link или нажатий.</source>
+        <translation>steps on the beat of the music, of Ableton Link or of taps.</translation>
+    </message>
+    <message>
+        <source>пульт в браузере телефона.</source>
+        <translation>the remote in a phone’s browser.</translation>
+    </message>
+    <message>
+        <source>выходы: параллельный порт, имитация порта, Art-Net, sACN, USB-DMX.</source>
+        <translation>the outputs: parallel port, simulated port, Art-Net, sACN, USB-DMX.</translation>
+    </message>
+    <message>
+        <source>язык окна.</source>
+        <translation>the window’s language.</translation>
+    </message>
+    <message>
+        <source>сохраняет настройки сейчас.</source>
+        <translation>saves the settings now.</translation>
+    </message>
+    <message>
+        <source>когда отмечено, настройки сохраняются при выходе и вскоре после каждого изменения.</source>
+        <translation>when checked, the settings are saved on exit and shortly after each change.</translation>
+    </message>
+    <message>
+        <source>показывает и прячет минидисплей.</source>
+        <translation>shows and hides the mini display.</translation>
+    </message>
+    <message>
+        <source>версия программы.</source>
+        <translation>the program’s version.</translation>
+    </message>
+    <message>
+        <source>эта справка (F1).</source>
+        <translation>this help (F1).</translation>
+    </message>
+    <message>
+        <source>Порт выбирает библиотека драйвера, по порядку: переменная окружения DLPORTIO_PORT (sim, sim:/путь, /dev/parportN или выходы DMX: artnet:…, sacn:…, dmxusb:…), строка port= в файле ~/.config/DLPortIO/port.conf, первый порт /dev/parportN, который можно открыть, иначе имитация порта. Для настоящего порта нужен модуль ppdev и группа lp: их устанавливает %1.</source>
+        <translation>The driver library chooses the port, in this order: the environment variable DLPORTIO_PORT (sim, sim:/path, /dev/parportN or the DMX outputs: artnet:…, sacn:…, dmxusb:…), a line port= in the file ~/.config/DLPortIO/port.conf, the first /dev/parportN that can be opened, otherwise the simulated port. A real port needs the ppdev module and the group lp: %1 sets up both.</translation>
+    </message>
+    <message>
+        <source>Когда порт /dev/parportN есть, но им нельзя пользоваться, строка состояния говорит почему, а играет имитация порта. Заданная переменная DLPORTIO_PORT важнее выбора, сохранённого в окне выходов.</source>
+        <translation>When a /dev/parportN is there but cannot be used, the status bar says why, and the simulated port plays. A DLPORTIO_PORT that is set wins over the choice stored in the outputs’ window.</translation>
+    </message>
+    <message>
+        <source>Выходы</source>
+        <translation>Outputs</translation>
+    </message>
+    <message>
+        <source>%1 показывает каждый вид выхода, который знает драйвер: играет ли он, можно ли им пользоваться и что сделать, если нельзя. Отметьте те, что должны играть (можно несколько сразу), настройте каждый в его форме справа и нажмите «Запомнить выбор». Строка «Настройка» показывает выбор так, как его принимают port.conf и DLPORTIO_PORT. Выбор заиграет сразу; с драйвером, который не умеет менять выходы на ходу, окно предложит перезапустить программу.</source>
+        <translation>%1 shows every kind of output the driver knows: whether it plays, whether it can be used and what to do when it cannot. Check those that are to play (several may play together), set each up in its form on the right and press “Store choice”. The “Setting” line shows the choice as port.conf and DLPORTIO_PORT take it. The choice plays at once; with a driver that cannot change its outputs while it plays, the window offers to restart the program.</translation>
+    </message>
+    <message>
+        <source>«Параллельный порт»: порт из найденных; где к нему нет доступа — кнопка «Установить драйвер…».</source>
+        <translation>“Parallel port”: a port of those found; where there is no access to it, the button “Install driver…”.</translation>
+    </message>
+    <message>
+        <source>«Имитация порта»: порт в файле, без оборудования. «Открыть панель» открывает виртуальную переднюю панель lumora-panel на этом файле: её лампы горят, её клавиши нажимаются мышью или клавишами 1–5. Когда программа играет на имитации порта, строка состояния говорит об этом.</source>
+        <translation>“Simulated port”: a port in a file, with no hardware. “Open panel” opens the virtual front panel lumora-panel on that file: its lamps light, its keys are pressed with the mouse or the keys 1–5. When the program plays on the simulated port, the status bar says so.</translation>
+    </message>
+    <message>
+        <source>«Art-Net»: узел из найденных кнопкой «Искать узлы» (она опрашивает сеть и перечисляет ответившие узлы с их вселенными), один узел по адресу или все узлы сети; вселенная (она видна и как Net, Sub-Net, Universe), первый канал, уровень горящей лампы и, если нужно, индикаторы на четырёх каналах после ламп.</source>
+        <translation>“Art-Net”: a node found with “Search for nodes” (it polls the network and lists the nodes that answer, with their universes), one node at an address, or every node of a network; the universe (also shown as Net, Sub-Net, Universe), the first channel, the level of a lit lamp and, if wanted, the indicator lamps on the four channels after the lamps.</translation>
+    </message>
+    <message>
+        <source>«sACN (E1.31)»: групповая рассылка (multicast) вселенной или один приёмник по адресу; вселенная, приоритет, первый канал и уровень.</source>
+        <translation>“sACN (E1.31)”: the universe’s multicast group or one receiver at an address; the universe, the priority, the first channel and the level.</translation>
+    </message>
+    <message>
+        <source>«USB-DMX»: интерфейс на микросхеме FTDI из подключённых; для доступа к нему нужна группа dialout (окно показывает команду).</source>
+        <translation>“USB-DMX”: an FTDI-based interface of those plugged in; access to it needs the group dialout (the window shows the command).</translation>
+    </message>
+    <message>
+        <source>«Проверить выход» зажигает по очереди восемь ламп выхода выбранной строки, около двух секунд, только на нём: на других выходах шоу играет дальше. Для Art-Net окно затем говорит, ответил ли узел на опрос.</source>
+        <translation>“Test output” lights the eight lamps of the selected row’s output one after another, for about two seconds, on that output alone: the show plays on on the others. For Art-Net the window then says whether the node answered a poll.</translation>
+    </message>
+    <message>
+        <source>Свои эффекты</source>
+        <translation>Your own effects</translation>
+    </message>
+    <message>
+        <source>%1 открывает редактор. В его списке девятнадцать встроенных эффектов (курсивом: их можно смотреть и копировать, но не менять), за ними ваши. «Новый» начинает эффект, «Копировать как новый» даёт изменяемую копию. В сетке строка — шаг, столбец — лампа (лампа 1 слева): щелчок зажигает или гасит лампу, протяжка мышью делает так же со всеми лампами на пути.</source>
+        <translation>%1 opens the editor. Its list holds the nineteen built-in effects (in italics: they can be looked at and copied, not changed), then your own. “New” starts an effect, “Copy as new” gives a copy you can change. In the grid a row is a step and a column a lamp (lamp 1 on the left): a click lights or darkens a lamp, a drag does the same to every lamp it passes.</translation>
+    </message>
+    <message>
+        <source>Клавиши сетки: стрелки, Home, End; пробел и 1–8 — лампа; Insert — новый шаг, Ctrl+D — копия шага, Delete — удалить шаг, Alt+стрелка вверх или вниз — передвинуть шаг; Ctrl+Z и Ctrl+Shift+Z — отменить и повторить.</source>
+        <translation>The grid’s keys: the arrows, Home, End; Space and 1–8 toggle a lamp; Insert adds a step, Ctrl+D copies the step, Delete removes it, Alt with the up or down arrow moves it; Ctrl+Z and Ctrl+Shift+Z undo and redo.</translation>
+    </message>
+    <message>
+        <source>«Просмотр» играет эффект в редакторе с задержкой и направлением окна. Ни лампы, ни файл не меняются до «Сохранить»; «Играть» сохраняет и делает выбранный эффект текущим. Свои эффекты идут после встроенных в списке «Эффект» и на клавише «Эффект»; случайная смена берёт только встроенные. Своих эффектов может быть до %1, в каждом от 1 до %2 шагов. «*» в заголовке редактора отмечает несохранённую работу: при закрытии редактора или программы она спросит, сохранить ли её.</source>
+        <translation>“Preview” plays the effect in the editor at the window’s delay and direction. Neither the lamps nor the file change until “Save”; “Play” saves and makes the chosen effect the one that plays. Your effects follow the built-in ones in the Effect list and on the Effect key; the random effect change picks built-in effects only. There can be up to %1 effects of your own, each of 1 to %2 steps. A “*” in the editor’s title marks unsaved work: closing the editor or the program asks whether to save it.</translation>
+    </message>
+    <message>
+        <source>«Экспорт…» записывает выбранный эффект в файл JSON, чтобы поделиться им; «Импорт…» добавляет все целые эффекты такого файла (занятое имя получает номер).</source>
+        <translation>“Export…” writes the chosen effect to a JSON file, to share it; “Import…” adds every whole effect of such a file (a name already taken gets a number).</translation>
+    </message>
+    <message>
+        <source>Синхронизация по звуку</source>
+        <translation>Sync to music</translation>
+    </message>
+    <message>
+        <source>Лампы могут шагать по такту музыки: того, что играет компьютер, микрофона или линейного входа. Шаги по такту — это синхроимпульсы, поэтому в окне включите «Внешняя синхронизация», а чтобы лампы шагали только по такту, выключите «Тактовый генератор»; пока внешняя синхронизация выключена, окно синхронизации напоминает об этом.</source>
+        <translation>The lamps can step on the beat of the music: of what the computer plays, of a microphone or of a line input. Steps on the beat are sync pulses, so switch on “External sync” in the window, and for steps on the beat alone switch off “Clock generator”; while external sync is off, the sync window says so.</translation>
+    </message>
+    <message>
+        <source>В %1 отметьте «Шаг по такту музыки» и выберите «Источник такта» «Звук со входа», вход («Звук компьютера: …» — то, что играет компьютер; «По умолчанию» — микрофон или линейный вход по умолчанию; «Обновить» перечитывает список) и «Шаг»: каждая доля, каждая вторая доля или каждый такт из 4 долей. Окно показывает уровень звука, вспышку на каждом импульсе, темп и состояние: «в такт» — шаги приходятся на доли. Выбор сохраняется, и со следующего запуска программа сразу слушает музыку.</source>
+        <translation>In %1, check “Step on the beat of the music”, choose “Sound input” as the “Beat source”, the input (“Computer sound: …” is what the computer plays; “Default” is the default microphone or line input; “Refresh” reads the list again) and the “Step”: every beat, every second beat or every bar of 4 beats. The window shows the sound’s level, a flash at each pulse, the tempo and the state: “on the beat” means the steps fall on the beats. The choice is saved, and from the next start on the program listens to the music at once.</translation>
+    </message>
+    <message>
+        <source>Если звукового сервера, входа или модуля синхронизации нет или вход пропал, строка состояния говорит об этом, синхронизация выключается, а шоу играет дальше. Проверить запись, не играя её вслух: lumora --audio-file песня.flac (WAV, FLAC или OGG).</source>
+        <translation>If the sound server, the input or the sync module is missing, or the input goes away, the status bar says so, sync switches off and the show plays on. To check a recording without playing it aloud: lumora --audio-file song.flac (WAV, FLAC or OGG).</translation>
+    </message>
+    <message>
+        <source>Ableton Link и отстукивание такта</source>
+        <translation>Ableton Link and tap tempo</translation>
+    </message>
+    <message>
+        <source>Вместо звука шаги могут идти по долям сессии Ableton Link, которую ведут многие DJ-программы, DAW и приложения для телефона, или по такту, отстуканному вручную. Как и со звуком, шаги идут, только когда включена «Внешняя синхронизация».</source>
+        <translation>Instead of the sound, the steps can follow the beats of an Ableton Link session, which many DJ programs, DAWs and phone apps share, or a beat tapped by hand. As with the sound, the steps come only while “External sync” is on.</translation>
+    </message>
+    <message>
+        <source>Link: включите Link в музыкальной программе (компьютеры должны быть в одной сети), в %1 отметьте «Шаг по такту музыки» и выберите «Ableton Link (сеть)». Окно показывает темп сессии и число других участников; без них идёт последний темп. «Каждый такт» считается от начала такта сессии. Программа сама темп сессии не меняет: его меняет только темп, набранный в поле «Темп», или отстуканный. На один запуск: lumora --link.</source>
+        <translation>Link: switch Link on in the music program (the computers must be on the same network); in %1, check “Step on the beat of the music” and choose “Ableton Link (network)”. The window shows the session’s tempo and how many other peers are in it; with none, the last tempo runs on. “Every bar” is counted from the session’s bar start. The program never changes the session’s tempo by itself: only a tempo typed into “Tempo”, or tapped, does. For one run: lumora --link.</translation>
+    </message>
+    <message>
+        <source>Отстукивание: выберите «Нажатия (Tap)» и нажимайте T в главном окне (или кнопку «Отстучать (T)») в такт музыке, %1 раза или больше, не реже чем раз в %2 с. Темп — среднее последних %3 промежутков (%4–%5 уд/мин), последнее нажатие начинает такт; шаги идут по этой сетке до следующих нажатий. С выбранным Link нажатия задают темп всей сессии.</source>
+        <translation>Tapping: choose “Taps” and press T in the main window (or the button “Tap (T)”) on the beat, %1 times or more, each within %2 s of the one before. The tempo is the mean of the last %3 intervals (%4–%5 BPM), the last tap starts the bar; the steps follow that grid until the next taps. With Link chosen, the taps set the tempo of the whole session.</translation>
+    </message>
+    <message>
+        <source>Пульт на телефоне</source>
+        <translation>The remote on a phone</translation>
+    </message>
+    <message>
+        <source>Шоу можно вести из браузера телефона (или любого устройства) в той же сети: страница показывает лампы и индикаторы, на ней пять клавиш передней панели (клавиша нажата, пока палец на ней, долгое нажатие действует как на панели), список эффектов со своими, задержка, реверс, случайный эффект, «Пуск»/«Стоп» и синхронизация по звуку. Страницу отдаёт сама программа, интернет не нужен; язык страницы — язык окна.</source>
+        <translation>The show can be played from the browser of a phone (or of any device) on the same network: the page shows the lamps and the indicator lamps and has the five front-panel keys (a key is held while the finger stays on it; a long press acts as on the panel), the effect list with your own effects, the delay, reverse, random effect, Start/Stop and sync to music. The program serves the page itself, no internet is needed; the page speaks the window’s language.</translation>
+    </message>
+    <message>
+        <source>Включение: в %1 отметьте «Пульт в браузере телефона включён», оставьте порт %2 или задайте другой и в «Адреса, на которых слушать» отметьте адрес сети, в которой телефон. Пока ни один адрес не выбран, пульт открывается только на этом компьютере (127.0.0.1). Окно показывает адрес страницы. Строка состояния главного окна говорит, когда пульт включён. На один запуск: lumora --remote (адрес и код печатаются в терминале).</source>
+        <translation>Turning it on: in %1, check “Control from a phone’s browser on”, keep the port %2 or set another, and under “Addresses to listen on” check the address of the network the phone is on. While no address is chosen, the remote opens on this computer only (127.0.0.1). The window shows the page’s address. The main window’s status bar says when the remote is on. For one run: lumora --remote (the address and the code are printed in the terminal).</translation>
+    </message>
+    <message>
+        <source>Подключение: окно показывает код из 6 цифр и QR-код адреса страницы с этим кодом. Наведите на QR-код камеру телефона или откройте адрес и введите код. Код действует %1 минут и для одного устройства; новый появляется при каждом открытии окна, после каждого подключения и когда старый истёк. Подключённое устройство запоминается и входит снова без кода; «Забыть» в списке «Подключённые устройства» сразу закрывает его страницу, и устройству надо подключиться заново.</source>
+        <translation>Pairing: the window shows a 6-digit code and a QR code of the page’s address with that code. Point the phone’s camera at the QR code, or open the address and type the code. A code holds for %1 minutes and for one device; a new one comes each time the window opens, after each pairing and when the last one expires. A paired device is remembered and comes back without a code; “Forget” in the list “Paired devices” closes its page at once, and the device has to pair again.</translation>
+    </message>
+    <message>
+        <source>Что нужно знать: телефон видит пульт только в той же сети, через интернет — нет. Открыто может быть до %1 страниц сразу. После нескольких неверных кодов адрес, с которого их вводили, должен подождать, и окно говорит об этом. Клавиша, которую держит страница, отпускается, когда страницу скрыли или связь пропала. Пульт работает, пока работает программа.</source>
+        <translation>Good to know: the phone reaches the remote only on the same network, not over the internet. Up to %1 pages can be open at once. After several wrong codes, the address they came from has to wait, and the window says so. A key held on the page is let go when the page is hidden or the connection is lost. The remote works while the program runs.</translation>
+    </message>
+    <message>
+        <source>Язык</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>В %1 выберите «Русский» или «English»: язык меняется сразу во всех открытых окнах и запоминается. Пока язык не выбран, программа при каждом запуске берёт язык системы: английский для английской локали, русский для любой другой. Страница пульта говорит на языке окна, панель lumora-panel берёт его при своём запуске.</source>
+        <translation>In %1, choose Russian or English (each is named in its own language): the language changes at once in every open window and is remembered. Until a language is chosen, each start follows the system’s: English for an English locale, Russian for any other. The remote’s page speaks the window’s language; the panel lumora-panel takes it when it starts.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,8 @@
 // The help window: opened from its menu entry and by F1, in the window's
 // language, with the hold times written as that language writes numbers and
-// the wiring diagram in its document; a language switch rewrites it.
+// the wiring diagram in its document; a language switch rewrites it. Every
+// menu path it names is one the menus have, and each menu's row names all
+// its entries.
 #include "windowtestsupport.h"
 
 #include "engine/keyholds.h"
@@ -9,6 +11,7 @@
 #include "ui/helpwindow.h"
 #include "ui/language.h"
 #include "ui/mainwindow.h"
+#include "ui/remotecontrols.h"
 #include "ui/wiringdiagram.h"
 
 #include <QtWidgets>
@@ -27,6 +30,105 @@ QString helpText(HelpWindow *help)
     return child<QTextBrowser>(help, "helpText")->toPlainText();
 }
 
+const QString arrow = QStringLiteral(" → ");
+
+// An entry's text as a reader of the menu sees it: Qt's icon text leaves out
+// the mnemonic's marker and "...", and the "…" of an entry that opens a
+// window is left out as well.
+QString shownName(const QAction *entry)
+{
+    QString name = entry->iconText();
+    if (name.endsWith(QChar(0x2026)))
+        name.chop(1);
+    return name.trimmed();
+}
+
+// The entry a path of names leads to from the window's menu bar, or null.
+QAction *entryAt(QMainWindow &window, const QStringList &path)
+{
+    QList<QAction *> entries = window.menuBar()->actions();
+    QAction *reached = nullptr;
+    for (const QString &name : path) {
+        if (reached) {
+            if (!reached->menu())
+                return nullptr;
+            entries = reached->menu()->actions();
+        }
+        const auto found = std::find_if(entries.cbegin(), entries.cend(), [&name](const QAction *entry) {
+            return !entry->isSeparator() && entry->isVisible() && shownName(entry) == name;
+        });
+        if (found == entries.cend())
+            return nullptr;
+        reached = *found;
+    }
+    return reached;
+}
+
+// A section of the help as a reader meets it: its heading, the menu paths it
+// names (set in bold) and any arrow outside them, which would be a path no
+// check looks at.
+struct Section
+{
+    QString heading;
+    QStringList menuPaths;
+    QStringList strayArrows;
+};
+
+QList<Section> sectionsOf(const QTextDocument *document)
+{
+    QList<Section> sections;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 2) {
+            sections.append({block.text(), {}, {}});
+            continue;
+        }
+        for (auto part = block.begin(); !part.atEnd(); ++part) {
+            const QTextFragment fragment = part.fragment();
+            if (!fragment.text().contains(arrow.trimmed()) || sections.isEmpty())
+                continue;
+            if (fragment.charFormat().fontWeight() >= QFont::Bold)
+                sections.last().menuPaths.append(fragment.text());
+            else
+                sections.last().strayArrows.append(fragment.text());
+        }
+    }
+    return sections;
+}
+
+QString cellText(const QTextTableCell &cell)
+{
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+// The second cell of every table row whose first cell names the menu.
+QStringList rowsNaming(const QTextDocument *document, const QString &menu)
+{
+    QStringList found;
+    QSet<QPair<const QTextTable *, int>> seen;  // a cell may hold several blocks
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextTable *table = QTextCursor(block).currentTable();
+        if (!table || table->columns() < 2)
+            continue;
+        const QTextTableCell cell = table->cellAt(block.position());
+        if (cell.column() != 0 || seen.contains({table, cell.row()}))
+            continue;
+        seen.insert({table, cell.row()});
+        if (cellText(cell).contains(menu))
+            found.append(cellText(table->cellAt(cell.row(), 1)));
+    }
+    return found;
+}
+
+// The window as the program builds it: remote control adds its entry to the
+// Settings menu. No module directory: nothing is loaded, nothing listens.
+struct ProgramWindow
+{
+    std::unique_ptr<MainWindow> window = buildWindow();
+    RemoteControls remote{window.get(), {}, {}};
+};
+
 } // namespace
 
 class HelpWindowTest : public QObject
@@ -44,6 +146,12 @@ private slots:
     void oneHelpWindowHowEverOftenOpened();
     void secondsAsTheLanguageWritesThem_data();
     void secondsAsTheLanguageWritesThem();
+    void sectionLeadsToItsMenuEntry_data();
+    void sectionLeadsToItsMenuEntry();
+    void everyMenuPathIsInTheMenus_data();
+    void everyMenuPathIsInTheMenus();
+    void menuRowNamesEveryEntry_data();
+    void menuRowNamesEveryEntry();
 
 private:
     SettingsSandbox sandbox;
@@ -161,6 +269,106 @@ void HelpWindowTest::secondsAsTheLanguageWritesThem()
     QFETCH(QString, english);
     QCOMPARE(tickSeconds(ticks, Language::Russian), russian);
     QCOMPARE(tickSeconds(ticks, Language::English), english);
+}
+
+void HelpWindowTest::sectionLeadsToItsMenuEntry_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("entry");  // the object name of the entry the section must name
+    const QList<std::array<const char *, 3>> sections = {
+        {"Окно", "The window", "action_9"},
+        {"Порт", "Port", "action_3"},
+        {"Выходы", "Outputs", "action_5"},
+        {"Свои эффекты", "Your own effects", "action_14"},
+        {"Синхронизация по звуку", "Sync to music", "soundSyncAction"},
+        {"Ableton Link и отстукивание такта", "Ableton Link and tap tempo", "soundSyncAction"},
+        {"Пульт на телефоне", "The remote on a phone", "remoteControlAction"},
+        {"Язык", "Language", "action_13"},
+    };
+    for (const auto &[russian, english, entry] : sections) {
+        QTest::addRow("ru %s", entry) << "ru" << QString::fromUtf8(russian) << entry;
+        QTest::addRow("en %s", english) << "en" << QString::fromUtf8(english) << entry;
+    }
+}
+
+void HelpWindowTest::sectionLeadsToItsMenuEntry()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, heading);
+    QFETCH(QString, entry);
+    sandbox.store({{"Language", language}});
+    ProgramWindow program;
+    HelpWindow *help = openHelp(*program.window);
+    const QList<Section> sections = sectionsOf(child<QTextBrowser>(help, "helpText")->document());
+    const auto section = std::find_if(sections.cbegin(), sections.cend(),
+                                      [&heading](const Section &some) { return some.heading == heading; });
+    QVERIFY2(section != sections.cend(), qPrintable(heading));
+    QStringList reached;
+    for (const QString &path : section->menuPaths) {
+        if (const QAction *found = entryAt(*program.window, path.split(arrow)))
+            reached << found->objectName();
+    }
+    QVERIFY2(reached.contains(entry), qPrintable(section->menuPaths.join(QLatin1String("; "))));
+}
+
+void HelpWindowTest::everyMenuPathIsInTheMenus_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("ru") << "ru";
+    QTest::newRow("en") << "en";
+}
+
+void HelpWindowTest::everyMenuPathIsInTheMenus()
+{
+    QFETCH(QString, language);
+    sandbox.store({{"Language", language}});
+    ProgramWindow program;
+    HelpWindow *help = openHelp(*program.window);
+    const QList<Section> sections = sectionsOf(child<QTextBrowser>(help, "helpText")->document());
+    QVERIFY(sections.size() >= 11);
+    int paths = 0;
+    for (const Section &section : sections) {
+        QCOMPARE(section.strayArrows, QStringList());
+        for (const QString &path : section.menuPaths) {
+            QVERIFY2(entryAt(*program.window, path.split(arrow)),
+                     qPrintable(QStringLiteral("%1: %2").arg(section.heading, path)));
+            ++paths;
+        }
+    }
+    QVERIFY(paths >= sections.size() / 2);
+}
+
+void HelpWindowTest::menuRowNamesEveryEntry_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("menu");
+    for (const char *language : {"ru", "en"}) {
+        QTest::addRow("%s File", language) << language << "menu";
+        QTest::addRow("%s Settings", language) << language << "menu_3";
+        QTest::addRow("%s Help", language) << language << "menu_2";
+    }
+}
+
+void HelpWindowTest::menuRowNamesEveryEntry()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, menu);
+    sandbox.store({{"Language", language}});
+    ProgramWindow program;
+    HelpWindow *help = openHelp(*program.window);
+    const QMenu *shown = child<QMenu>(program.window.get(), qPrintable(menu));
+    const QStringList rows = rowsNaming(child<QTextBrowser>(help, "helpText")->document(),
+                                        shownName(shown->menuAction()));
+    QCOMPARE(rows.size(), 1);
+    int entries = 0;
+    for (const QAction *entry : shown->actions()) {
+        if (entry->isSeparator())
+            continue;
+        QVERIFY2(rows.first().contains(shownName(entry)), qPrintable(shownName(entry)));
+        ++entries;
+    }
+    QVERIFY(entries >= 2);
 }
 
 QTEST_MAIN(HelpWindowTest)
