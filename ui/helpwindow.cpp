@@ -5,9 +5,20 @@
 #include "ui/wiringdiagram.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+
+// Room for the wiring diagram without scrolling sideways, where the screen has it.
+constexpr QSize preferredSize(1020, 720);
+// The window manager's frame is not known before the window is first shown;
+// this is room for a usual one: a title bar and thin borders.
+constexpr QMargins assumedFrame(8, 40, 8, 8);
+
+}
 
 HelpWindow::HelpWindow(const LanguageSwitch &languages, QWidget *parent)
     : QWidget(parent, Qt::Window), languages(languages), browser(new QTextBrowser(this))
@@ -18,9 +29,18 @@ HelpWindow::HelpWindow(const LanguageSwitch &languages, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser);
-    // Room for the wiring diagram without scrolling sideways.
-    resize(1020, 720);
     showTexts();
+    fitToScreen();
+}
+
+// On the control window's screen, centred in the room its panels leave.
+void HelpWindow::fitToScreen()
+{
+    const QScreen *shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    const QRect room = shownOn->availableGeometry().marginsRemoved(assumedFrame);
+    resize(preferredSize.boundedTo(room.size()));
+    const QPoint centred = room.topLeft() + QPoint((room.width() - width()) / 2, (room.height() - height()) / 2);
+    move(centred - QPoint(assumedFrame.left(), assumedFrame.top()));
 }
 
 void HelpWindow::changeEvent(QEvent *event)

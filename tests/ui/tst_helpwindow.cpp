@@ -1,8 +1,8 @@
 // The help window: opened from its menu entry and by F1, in the window's
 // language, with the hold times written as that language writes numbers and
 // the wiring diagram in its document; a language switch rewrites it. Every
-// menu path it names is one the menus have, and each menu's row names all
-// its entries.
+// menu path it names is one the menus have, each menu's row names all its
+// entries, and it fits a netbook's screen as well as a desktop's.
 #include "windowtestsupport.h"
 
 #include "engine/keyholds.h"
@@ -135,6 +135,10 @@ class HelpWindowTest : public QObject
 {
     Q_OBJECT
 
+public:
+    // Two screens side by side: a netbook's 1024×600 and a desktop's.
+    static void initMain() { qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" HELP_TEST_SCREENS); }
+
 private slots:
     void initTestCase();
     void init();
@@ -152,6 +156,8 @@ private slots:
     void everyMenuPathIsInTheMenus();
     void menuRowNamesEveryEntry_data();
     void menuRowNamesEveryEntry();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     SettingsSandbox sandbox;
@@ -369,6 +375,42 @@ void HelpWindowTest::menuRowNamesEveryEntry()
         ++entries;
     }
     QVERIFY(entries >= 2);
+}
+
+void HelpWindowTest::fitsTheScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("netbook 1024x600") << "netbook";
+    QTest::newRow("desktop 1920x1080") << "desktop";
+}
+
+void HelpWindowTest::fitsTheScreen()
+{
+    QFETCH(QString, screen);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const auto named = std::find_if(screens.cbegin(), screens.cend(),
+                                    [&screen](const QScreen *some) { return some->name() == screen; });
+    QVERIFY2(named != screens.cend(), "the offscreen platform did not take the test's screens");
+    const QRect available = (*named)->availableGeometry();
+    auto window = buildWindow();
+    window->move(available.topLeft() + QPoint(20, 20));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->screen(), *named);
+
+    HelpWindow *help = openHelp(*window);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QCOMPARE(help->screen(), *named);
+    QVERIFY2(available.contains(help->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(help->frameGeometry().x())
+                            .arg(help->frameGeometry().y())
+                            .arg(help->frameGeometry().width())
+                            .arg(help->frameGeometry().height())));
+    // The wiring diagram without scrolling sideways; the text scrolls down.
+    auto *browser = child<QTextBrowser>(help, "helpText");
+    QCOMPARE(browser->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(browser->verticalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(HelpWindowTest)
