@@ -121,10 +121,14 @@ std::optional<ArtNetNodes> PortLibraryInfo::discoverArtNet(const QString &addres
     if (!discoverArtNetNodes)
         return std::nullopt;
     const QByteArray target = address.toUtf8();
-    // Room for several hundred nodes: a poll is not repeated for the rest.
-    std::vector<char> buffer(64 * 1024);
+    // Room for the longest answer there can be: the poll is not repeated for the rest.
+    std::vector<char> buffer(DLPORTIO_DISCOVER_ARTNET_BUFFER_SIZE);
     const int length = discoverArtNetNodes(target.constData(), milliseconds, buffer.data(), buffer.size());
-    return parseArtNetNodes(QString::fromUtf8(buffer.data()), length >= 0);
+    ArtNetNodes found = parseArtNetNodes(QString::fromUtf8(buffer.data()), length >= 0);
+    // A library that knows no such bound, and had more to say.
+    if (length >= 0 && size_t(length) >= buffer.size())
+        found.cut = true;
+    return found;
 }
 
 ArtNetNodes PortLibraryInfo::parseArtNetNodes(const QString &text, bool polled)
@@ -147,9 +151,13 @@ ArtNetNodes PortLibraryInfo::parseArtNetNodes(const QString &text, bool polled)
             if (ok)
                 node.universes << number;
         }
+        node.moreUniverses = qMax(0, fields.value(QStringLiteral("more-universes")).toInt());
         if (!node.address.isEmpty())
             found.nodes << node;
+        else
+            found.moreNodes += qMax(0, fields.value(QStringLiteral("more-nodes")).toInt());
     }
+    found.cut = found.moreNodes > 0;
     return found;
 }
 

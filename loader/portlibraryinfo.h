@@ -72,12 +72,18 @@ struct ArtNetNode
     QString address;    // its IPv4 address
     QString shortName;  // as the node gives them, unprintable bytes escaped by the library
     QString longName;
-    QList<int> universes;  // the Port-Addresses of its outputs
+    QList<int> universes;  // the Port-Addresses of its outputs, the lowest ones where it has many
+    int moreUniverses = 0;  // how many more it has
 };
 
 struct ArtNetNodes
 {
     QList<ArtNetNode> nodes;
+    // More nodes answered than are listed: beyond the library's bounds, or
+    // an answer longer than the room it was given. moreNodes: at least how
+    // many, where the library counts them (else 0).
+    bool cut = false;
+    int moreNodes = 0;
     std::optional<PortProblem> problem;  // nothing could be polled
 };
 

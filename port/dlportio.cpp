@@ -29,25 +29,6 @@ int copyText(const std::string &text, char *buffer, size_t size)
     return int(text.size());
 }
 
-// Whole blocks of lines (separated by an empty line) that fit, so that a
-// buffer too small never ends in half a node.
-int copyWholeBlocks(const std::string &text, char *buffer, size_t size)
-{
-    if (buffer && size > 0) {
-        size_t fits = text.size() < size ? text.size() : 0;
-        if (fits < text.size()) {
-            // Up to the last block that leaves room for the NUL: after its
-            // last line break, before the empty line.
-            for (size_t end = text.find("\n\n"); end != std::string::npos && end + 1 < size;
-                 end = text.find("\n\n", end + 1))
-                fits = end + 1;
-        }
-        std::memcpy(buffer, text.data(), fits);
-        buffer[fits] = '\0';
-    }
-    return int(text.size());
-}
-
 } // namespace
 
 #define DLPORTIO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -93,12 +74,16 @@ DLPORTIO_EXPORT int DlPortStoreChoice(const char *setting, char *message, size_t
 DLPORTIO_EXPORT int DlPortDiscoverArtNet(const char *address, int milliseconds, char *buffer, size_t size)
 {
     const dlportio::ArtNetDiscovery discovery = dlportio::discoverArtNetNodes(address ? address : "", milliseconds);
-    const std::string text = dlportio::describeArtNetDiscovery(discovery);
+    const std::string whole = dlportio::describeArtNetDiscovery(discovery);
     if (discovery.problem) {
-        copyText(text, buffer, size);
+        copyText(whole, buffer, size);
         return -1;
     }
-    return copyWholeBlocks(text, buffer, size);
+    // A buffer too small for all of it still gets whole blocks, and the note
+    // of how many nodes it lacks.
+    if (buffer && size > 0)
+        copyText(size > whole.size() ? whole : dlportio::describeArtNetDiscovery(discovery, size - 1), buffer, size);
+    return int(whole.size());
 }
 
 DLPORTIO_EXPORT int DlPortPrepareOutputs(const char *setting, char *message, size_t size)

@@ -232,16 +232,31 @@ int DlPortStoreChoice(const char *setting, char *message, size_t size);
  *                control bytes and bytes that are no UTF-8, \u{H...} for
  *                invisible characters and those that turn the writing direction
  *   universes=   the Port-Addresses (0..32767) of its outputs, ascending,
- *                separated by a space; empty when it has none
+ *                separated by a space, at most the lowest 64; empty when it
+ *                has none
+ *   more-universes=  when it has more than those: how many more; absent
+ *                otherwise
  *
- * Nothing (length 0) when no node answered. The buffer receives only whole
- * blocks: one too small for all of them holds the first ones, and the return
- * value is the length of the whole text all the same (a poll is not to be
- * repeated for the rest: 64 KiB hold several hundred nodes). A negative return
- * when nothing could be polled, with the lines reason= (bad-setting, not-ipv4,
+ * Nodes are told apart by the address their answers came from as well: an
+ * answer that claims another's address is listed as a node of its own, with
+ * the same address=. At most 16 nodes are listed from one sender's address
+ * and 4096 in all. When nodes answered that are not listed (beyond those
+ * bounds, or for want of room in the buffer), a closing block (after an
+ * empty line, with no address=) says how many:
+ *
+ *   more-nodes=  at least this many more nodes answered
+ *
+ * Nothing (length 0) when no node answered. The whole text is never longer
+ * than DLPORTIO_DISCOVER_ARTNET_BUFFER_SIZE - 1 bytes: a buffer of that size
+ * holds all of it, for any network, so that a poll is never repeated for the
+ * rest. A smaller buffer receives whole blocks only, in order, passing over
+ * each that would not fit, and the closing block counting them; the return
+ * value is the length of the whole text all the same. A negative return when
+ * nothing could be polled, with the lines reason= (bad-setting, not-ipv4,
  * no-socket, no-network-interface), detail= and the reason's arguments in the
  * buffer.
  */
+#define DLPORTIO_DISCOVER_ARTNET_BUFFER_SIZE (4 * 1024 * 1024)
 int DlPortDiscoverArtNet(const char *address, int milliseconds, char *buffer, size_t size);
 
 /*

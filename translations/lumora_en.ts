@@ -79,6 +79,18 @@
         <source>ответило узлов: %1</source>
         <translation>nodes that answered: %1</translation>
     </message>
+    <message>
+        <source>вселенные %1 и ещё %2</source>
+        <translation>universes %1 and %2 more</translation>
+    </message>
+    <message>
+        <source>ответило узлов: %1; список обрезан, ещё не меньше %2 узлов в него не вошли</source>
+        <translation>nodes that answered: %1; the list is cut, at least %2 more nodes did not fit in it</translation>
+    </message>
+    <message>
+        <source>ответило узлов: %1; список обрезан, ответили и другие узлы</source>
+        <translation>nodes that answered: %1; the list is cut, other nodes answered too</translation>
+    </message>
 </context>
 <context>
     <name>DmxPlacementFields</name>

@@ -175,8 +175,11 @@ void ArtNetForm::showNodes(const std::optional<ArtNetNodes> &answer)
         const QSignalBlocker quiet(found);
         found->clear();
         for (const ArtNetNode &node : nodes) {
-            const QString universes = node.universes.isEmpty() ? tr("выходов нет")
-                                                               : tr("вселенные %1").arg(universeList(node.universes));
+            QString universes = tr("выходов нет");
+            if (node.moreUniverses > 0)
+                universes = tr("вселенные %1 и ещё %2").arg(universeList(node.universes)).arg(node.moreUniverses);
+            else if (!node.universes.isEmpty())
+                universes = tr("вселенные %1").arg(universeList(node.universes));
             found->addItem(tr("%1 — %2 (%3), %4").arg(node.shortName, node.longName, node.address, universes),
                            node.address);
         }
@@ -185,6 +188,12 @@ void ArtNetForm::showNodes(const std::optional<ArtNetNodes> &answer)
         searchState->setText(tr("драйвер порта не умеет искать узлы"));
     else if (answer->problem)
         searchState->setText(tr("поиск не удался: %1").arg(portProblemFix(*answer->problem)));
+    else if (answer->cut && answer->moreNodes > 0)
+        searchState->setText(tr("ответило узлов: %1; список обрезан, ещё не меньше %2 узлов в него не вошли")
+                                 .arg(nodes.size())
+                                 .arg(answer->moreNodes));
+    else if (answer->cut)
+        searchState->setText(tr("ответило узлов: %1; список обрезан, ответили и другие узлы").arg(nodes.size()));
     else if (nodes.isEmpty())
         searchState->setText(tr("ни один узел не ответил"));
     else

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cstring>
+
 Q_DECLARE_METATYPE(std::optional<PortProblem>)
 
 namespace {
@@ -20,6 +22,19 @@ namespace {
 const QString stubNone = QStringLiteral(STUB_DIR_NONE);
 const QString stubBoth = QStringLiteral(STUB_DIR_BOTH);
 const QString realLibraryDir = QFileInfo(QStringLiteral(DLPORTIO_LIBRARY)).path();
+
+// What a library's discovery export answers: its text, and whether it says
+// that the whole was longer than the buffer.
+QByteArray discoveryText;
+bool discoveryLongerThanBuffer = false;
+
+int discoverArtNet(const char *, int, char *buffer, size_t size)
+{
+    const size_t copied = std::min(size - 1, size_t(discoveryText.size()));
+    std::memcpy(buffer, discoveryText.constData(), copied);
+    buffer[copied] = '\0';
+    return discoveryLongerThanBuffer ? int(size) + 100 : int(discoveryText.size());
+}
 
 } // namespace
 
@@ -34,6 +49,8 @@ private slots:
     void parsesTheState();
     void parsesTheOutputs();
     void parsesArtNetNodes();
+    void tellsThatTheNodeListIsCut_data();
+    void tellsThatTheNodeListIsCut();
     void parsesAnOutputTest();
     void ourLibraryThroughTheProgram();
 };
@@ -164,6 +181,49 @@ void TestPortLibraryInfo::parsesArtNetNodes()
         "reason=no-network-interface\ndetail=no network interface is up\n", false);
     QCOMPARE(failed.problem,
              std::optional<PortProblem>(PortProblem{"no-network-interface", "no network interface is up"}));
+}
+
+void TestPortLibraryInfo::tellsThatTheNodeListIsCut_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("longerThanBuffer");
+    QTest::addColumn<QList<int>>("moreUniverses");  // of each node listed
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<int>("moreNodes");
+
+    const QByteArray two = "address=1.0.0.1\nshort-name=Everything\nlong-name=\nuniverses=0 1 2\n"
+                           "more-universes=32765\n\naddress=10.0.0.7\nshort-name=Dimmer\nlong-name=\n"
+                           "universes=855\n";
+    QTest::newRow("all of it") << two << false << QList<int>{32765, 0} << false << 0;
+    QTest::newRow("more nodes than listed") << two + "\nmore-nodes=12\n" << false << QList<int>{32765, 0} << true
+                                            << 12;
+    QTest::newRow("a library that says only that there was more") << two << true << QList<int>{32765, 0} << true
+                                                                   << 0;
+    QTest::newRow("nothing listed, nodes counted") << QByteArray("more-nodes=3\n") << false << QList<int>{} << true
+                                                   << 3;
+}
+
+// What a library's discovery says of the nodes it could not list.
+void TestPortLibraryInfo::tellsThatTheNodeListIsCut()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, longerThanBuffer);
+    QFETCH(QList<int>, moreUniverses);
+    QFETCH(bool, cut);
+    QFETCH(int, moreNodes);
+    discoveryText = text;
+    discoveryLongerThanBuffer = longerThanBuffer;
+
+    PortLibraryInfo info(nullptr, nullptr, nullptr);
+    info.setDiscoverArtNet(discoverArtNet);
+    const std::optional<ArtNetNodes> found = info.discoverArtNet(QString(), 1000);
+    QVERIFY(found);
+    QList<int> more;
+    for (const ArtNetNode &node : found->nodes)
+        more << node.moreUniverses;
+    QCOMPARE(more, moreUniverses);
+    QCOMPARE(found->cut, cut);
+    QCOMPARE(found->moreNodes, moreNodes);
 }
 
 void TestPortLibraryInfo::parsesAnOutputTest()

@@ -5,11 +5,13 @@
 // a node on the loopback interface that answers every ArtPoll with them.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include "tests/port/udpreceiver.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 struct ReplyFields
@@ -62,6 +64,22 @@ inline QByteArray artPollReplyBytes(const ReplyFields &fields)
     return packet;
 }
 
+// The answers of a node that claims all 32768 Port-Addresses, four to an
+// answer: what a flooding node sends.
+inline QList<QByteArray> everyUniverseReplies(ReplyFields fields)
+{
+    fields.numPorts = 4;
+    fields.portTypes = {0x80, 0x80, 0x80, 0x80};
+    QList<QByteArray> replies;
+    for (int first = 0; first < 32768; first += 4) {
+        fields.net = first >> 8;
+        fields.subNet = (first >> 4) & 0x0f;
+        fields.swOut = {first & 0x0f, (first & 0x0f) + 1, (first & 0x0f) + 2, (first & 0x0f) + 3};
+        replies.append(artPollReplyBytes(fields));
+    }
+    return replies;
+}
+
 // The 14 bytes of an Art-Net 4 ArtPoll.
 inline QByteArray artPollBytes()
 {
@@ -69,14 +87,28 @@ inline QByteArray artPollBytes()
     return poll;
 }
 
-// Listens on 127.0.0.1 (a port of the kernel's choosing) and answers each
-// ArtPoll that reaches it with every reply, to the poll's sender, until it is
-// destroyed. Counts the polls it got.
+// A reply and the loopback address it is sent from (0: the listening
+// socket's own), so that one fixture plays several nodes in an order it keeps.
+struct ReplyFrom
+{
+    quint32 from = 0;
+    QByteArray reply;
+};
+
+// Listens on 127.0.0.1 (a port of the kernel's choosing), or where it is
+// told, and answers each ArtPoll that reaches it with every reply, in order,
+// to the poll's sender, until it is destroyed. Counts the polls it got.
 class FakeArtNetNode
 {
 public:
-    explicit FakeArtNetNode(QList<QByteArray> replies) : replies(std::move(replies))
+    explicit FakeArtNetNode(const QList<QByteArray> &replies) : FakeArtNetNode(fromListener(replies)) {}
+    explicit FakeArtNetNode(QList<ReplyFrom> replies, quint32 listenAddress = INADDR_LOOPBACK, quint16 listenPort = 0)
+        : replies(std::move(replies)), socket(listenPort, listenAddress)
     {
+        for (const ReplyFrom &reply : this->replies) {
+            if (reply.from && !senders.contains(reply.from))
+                senders.insert(reply.from, std::make_shared<UdpReceiver>(0, reply.from));
+        }
         thread = std::thread([this] { answer(); });
     }
     ~FakeArtNetNode()
@@ -85,10 +117,19 @@ public:
         thread.join();
     }
 
+    bool isListening() const { return socket.isBound(); }
     quint16 port() const { return socket.port(); }
     int polls() const { return pollCount; }
 
 private:
+    static QList<ReplyFrom> fromListener(const QList<QByteArray> &replies)
+    {
+        QList<ReplyFrom> from;
+        for (const QByteArray &reply : replies)
+            from.append({0, reply});
+        return from;
+    }
+
     void answer()
     {
         const int fd = socket.descriptor();
@@ -104,14 +145,17 @@ private:
             if (size < 12 || QByteArray(buffer, 10) != artPollBytes().left(10))
                 continue;
             ++pollCount;
-            for (const QByteArray &reply : replies)
-                ::sendto(fd, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr *>(&sender),
-                         senderSize);
+            for (const ReplyFrom &reply : replies) {
+                const int from = reply.from ? senders.value(reply.from)->descriptor() : fd;
+                ::sendto(from, reply.reply.constData(), size_t(reply.reply.size()), 0,
+                         reinterpret_cast<sockaddr *>(&sender), senderSize);
+            }
         }
     }
 
-    const QList<QByteArray> replies;
+    const QList<ReplyFrom> replies;
     UdpReceiver socket;
+    QHash<quint32, std::shared_ptr<UdpReceiver>> senders;
     std::atomic<bool> stopping{false};
     std::atomic<int> pollCount{0};
     std::thread thread;

@@ -1,9 +1,11 @@
 // Art-Net discovery and good manners: the readers of ArtPoll and ArtPollReply
 // against what the network may send; the answers of one node's parts gathered
-// into one node; the library's export and lumora-port discover artnet against
-// a node on the loopback interface; the answer an Art-Net output gives to a
-// poll, as Wireshark's dissector reads it.
+// into one node, and the bounds of their list against forged answers; the
+// library's export, the program's loader and lumora-port discover artnet
+// against nodes on the loopback interface, a flooding one too; the answer an
+// Art-Net output gives to a poll, as Wireshark's dissector reads it.
 
+#include "loader/portlibraryinfo.h"
 #include "port/artnet.h"
 #include "port/artnetdiscovery.h"
 #include "port/dlportioinfo.h"
@@ -16,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibrary>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,7 +61,58 @@ ReplyFields twoPortNode()
 
 using DiscoverArtNet = int (*)(const char *, int, char *, size_t);
 
+// An answer as the collector takes it: its bytes and where it came from.
+struct Sent
+{
+    quint32 sender;
+    QByteArray reply;
+};
+
+QList<Sent> everyUniverse(quint32 sender, const ReplyFields &fields)
+{
+    QList<Sent> answers;
+    for (const QByteArray &reply : everyUniverseReplies(fields))
+        answers.append({sender, reply});
+    return answers;
+}
+
+// A node of one output port that answers from its own address.
+Sent plainNode(quint32 address, const QByteArray &shortName = "Spare")
+{
+    ReplyFields fields;
+    fields.ip = address;
+    fields.shortName = shortName;
+    return {address, artPollReplyBytes(fields)};
+}
+
+QByteArray universeNumbers(int first, int count)
+{
+    QByteArrayList numbers;
+    for (int universe = first; universe < first + count; ++universe)
+        numbers << QByteArray::number(universe);
+    return numbers.join(' ');
+}
+
+// The export's text in its blocks, each with its last line break.
+QByteArrayList blocksOf(const QByteArray &text)
+{
+    QByteArrayList blocks;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf("\n\n"); end >= 0; end = text.indexOf("\n\n", start)) {
+        blocks << text.mid(start, end + 1 - start);
+        start = end + 2;
+    }
+    if (start < text.size())
+        blocks << text.mid(start);
+    return blocks;
+}
+
+const QByteArray twoPortNodeBlock = "address=10.0.0.7\nshort-name=Dimmer 7\nlong-name=Dimmer rack 7, stage left\n"
+                                    "universes=855 857\n";
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Sent>)
 
 class ArtNetDiscoveryTest : public QObject
 {
@@ -71,11 +125,15 @@ private slots:
     void pollReplyReader_data();
     void pollReplyReader();
     void answersOfOneNodeAreOneNode();
+    void listOfNodesIsBounded_data();
+    void listOfNodesIsBounded();
+    void floodingNodeLeavesTheRealOneListed();
     void libraryExportListsNodes_data();
     void libraryExportListsNodes();
     void libraryExportRefusesWhatCannotBePolled_data();
     void libraryExportRefusesWhatCannotBePolled();
     void toolPrintsOneLinePerNode();
+    void toolSaysWhatItCouldNotList();
     void outputAnswersPollAsController();
     void framesToALocalNodeAreNotTakenByTheAnswer();
     void pollReplyAsWiresharkReadsIt();
@@ -260,6 +318,155 @@ void ArtNetDiscoveryTest::answersOfOneNodeAreOneNode()
                                  "10.0.0.200 Anonymous 855,857"}));
 }
 
+void ArtNetDiscoveryTest::listOfNodesIsBounded_data()
+{
+    QTest::addColumn<QList<Sent>>("answers");
+    QTest::addColumn<int>("room");  // bytes of text; -1: the export's whole buffer
+    QTest::addColumn<int>("nodeBlocks");
+    QTest::addColumn<QByteArrayList>("listed");  // blocks among them
+    QTest::addColumn<QByteArray>("closing");     // the block after the nodes, if any
+
+    const quint32 realAddress = ipv4("10.0.0.7");
+    ReplyFields real = twoPortNode();
+    const Sent realNode{realAddress, artPollReplyBytes(real)};
+    const quint32 hostile = ipv4("10.0.0.66");
+
+    ReplyFields everything;
+    everything.ip = ipv4("1.0.0.1");
+    everything.shortName = "Everything";
+    const QList<Sent> flood = everyUniverse(hostile, everything);
+    const QByteArray floodBlock = "address=1.0.0.1\nshort-name=Everything\nlong-name=\nuniverses="
+        + universeNumbers(0, 64) + "\nmore-universes=32704\n";
+    QTest::newRow("a node that claims every universe, beside the real one")
+        << flood + QList<Sent>{realNode} << -1 << 2 << QByteArrayList{floodBlock, twoPortNodeBlock} << QByteArray();
+    QTest::newRow("the same in 64 KiB, as older callers ask")
+        << QList<Sent>{realNode} + flood << 65535 << 2 << QByteArrayList{floodBlock, twoPortNodeBlock} << QByteArray();
+
+    ReplyFields escaped = twoPortNode();
+    escaped.ip = ipv4("10.0.0.5");
+    escaped.shortName = QByteArray(17, '\x01');
+    escaped.longName = QByteArray(63, '\x01');
+    const QByteArray spare = "address=10.0.0.9\nshort-name=Spare\nlong-name=\nuniverses=\n";
+    QTest::newRow("a buffer smaller than the first block")
+        << QList<Sent>{{escaped.ip, artPollReplyBytes(escaped)}, plainNode(ipv4("10.0.0.9"))} << 200 << 1
+        << QByteArrayList{spare} << QByteArray("more-nodes=1\n");
+
+    QList<Sent> crowd;
+    for (quint32 i = 0; i < dlportio::ArtNetNodeCollector::mostNodes + 10; ++i)
+        crowd << plainNode(ipv4("10.1.0.0") + i);
+    QTest::newRow("more nodes than the list holds")
+        << crowd << -1 << 4096 << QByteArrayList{"address=10.1.0.0\nshort-name=Spare\nlong-name=\nuniverses=\n"}
+        << QByteArray("more-nodes=10\n");
+
+    QList<Sent> forged;
+    for (quint32 i = 1; i <= 100; ++i)
+        forged << Sent{hostile, plainNode(ipv4("10.0.1.0") + i).reply};
+    QTest::newRow("one sender that claims many nodes") << forged + QList<Sent>{realNode} << -1 << 17
+                                                       << QByteArrayList{twoPortNodeBlock}
+                                                       << QByteArray("more-nodes=84\n");
+
+    ReplyFields impostor = twoPortNode();
+    impostor.shortName = "Forged";
+    impostor.longName = QByteArray();
+    impostor.swOut = {5, 5, 0, 0};
+    QTest::newRow("an answer from elsewhere that claims the real node's address")
+        << QList<Sent>{{hostile, artPollReplyBytes(impostor)}, realNode} << -1 << 2
+        << QByteArrayList{twoPortNodeBlock, "address=10.0.0.7\nshort-name=Forged\nlong-name=\nuniverses=853\n"}
+        << QByteArray();
+
+    // The longest text there can be: the longest addresses, every name byte
+    // escaped to four, more than 64 five-digit universes each, as many nodes
+    // as are listed and as many more counted; in less room than the export's
+    // buffer by the four digits more that a count of universes may have.
+    QList<Sent> longest;
+    ReplyFields worst;
+    worst.shortName = QByteArray(17, '\x01');
+    worst.longName = QByteArray(63, '\x01');
+    worst.net = 127;
+    worst.numPorts = 4;
+    worst.portTypes = {0x80, 0x80, 0x80, 0x80};
+    for (int i = 0; i < 2 * 4096; ++i) {
+        worst.ip = ipv4("200.200.100.100") + quint32(i / 156) * 256 + quint32(i % 156);
+        for (int part = 0; part < (i < 4096 ? 17 : 1); ++part) {
+            worst.subNet = part / 4;
+            worst.swOut = {part % 4 * 4, part % 4 * 4 + 1, part % 4 * 4 + 2, part % 4 * 4 + 3};
+            longest << Sent{worst.ip, artPollReplyBytes(worst)};
+        }
+    }
+    QTest::newRow("the longest list fits the export's buffer")
+        << longest << DLPORTIO_DISCOVER_ARTNET_BUFFER_SIZE - 1 - 4 * 4096 << 4096 << QByteArrayList{} << QByteArray("more-nodes=4096\n");
+}
+
+void ArtNetDiscoveryTest::listOfNodesIsBounded()
+{
+    QFETCH(QList<Sent>, answers);
+    QFETCH(int, room);
+    QFETCH(int, nodeBlocks);
+    QFETCH(QByteArrayList, listed);
+    QFETCH(QByteArray, closing);
+
+    dlportio::ArtNetNodeCollector collector;
+    for (const Sent &answer : answers)
+        collector.add(bytesOf(answer.reply), std::size_t(answer.reply.size()), answer.sender);
+    dlportio::ArtNetDiscovery discovery;
+    discovery.nodes = collector.nodes();
+    discovery.unlistedNodes = collector.unlistedNodes();
+    const std::size_t most = room < 0 ? DLPORTIO_DISCOVER_ARTNET_BUFFER_SIZE - 1 : std::size_t(room);
+    const QByteArray text = QByteArray::fromStdString(room < 0 ? dlportio::describeArtNetDiscovery(discovery)
+                                                               : dlportio::describeArtNetDiscovery(discovery, most));
+    QVERIFY2(std::size_t(text.size()) <= most, qPrintable(QString::number(text.size())));
+
+    QByteArrayList blocks = blocksOf(text);
+    const QByteArray last = blocks.isEmpty() || blocks.last().startsWith("address=") ? QByteArray() : blocks.takeLast();
+    QCOMPARE(last, closing);
+    QCOMPARE(blocks.size(), nodeBlocks);
+    for (const QByteArray &block : listed)
+        QVERIFY2(blocks.contains(block), block.constData());
+}
+
+// A node that floods the poller with every universe, and the real node, each
+// from an address of its own on the loopback network. The real one answers
+// first, so that its answer waits in the socket's queue whatever of the
+// flood the queue has no room for. Through the library's export as older
+// callers ask (64 KiB), and through the program's loader.
+void ArtNetDiscoveryTest::floodingNodeLeavesTheRealOneListed()
+{
+    ReplyFields everything;
+    everything.ip = ipv4("1.0.0.1");
+    everything.shortName = "Everything";
+    QList<ReplyFrom> replies{{ipv4("127.0.0.3"), artPollReplyBytes(twoPortNode())}};
+    for (const QByteArray &reply : everyUniverseReplies(everything))
+        replies.append({ipv4("127.0.0.2"), reply});
+    FakeArtNetNode nodes(replies);
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(nodes.port());
+    const QByteArray floodStart = "address=1.0.0.1\nshort-name=Everything\nlong-name=\nuniverses="
+        + universeNumbers(0, 64) + "\n";
+
+    QByteArray buffer(64 * 1024, 'X');
+    const int length = discoverArtNet(address.constData(), 1000, buffer.data(), size_t(buffer.size()));
+    const QByteArray text(buffer.constData());
+    QCOMPARE(length, int(text.size()));
+    const QByteArrayList blocks = blocksOf(text);
+    QCOMPARE(blocks.size(), 2);
+    QVERIFY2(blocks[0].startsWith(floodStart), blocks[0].left(200).constData());
+    QCOMPARE(blocks[1], twoPortNodeBlock);
+
+    QLibrary library(QStringLiteral(DLPORTIO_LIBRARY));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    const PortLibraryInfo loader(library);
+    const std::optional<ArtNetNodes> found = loader.discoverArtNet(QString::fromLatin1(address), 1000);
+    QVERIFY(found);
+    QCOMPARE(found->problem.has_value(), false);
+    QCOMPARE(found->nodes.size(), 2);
+    QCOMPARE(found->cut, false);
+    QCOMPARE(found->nodes[0].address, QStringLiteral("1.0.0.1"));
+    QCOMPARE(found->nodes[0].universes.size(), 64);
+    QCOMPARE(found->nodes[1].address, QStringLiteral("10.0.0.7"));
+    QCOMPARE(found->nodes[1].shortName, QStringLiteral("Dimmer 7"));
+    QCOMPARE(found->nodes[1].universes, (QList<int>{855, 857}));
+    QCOMPARE(nodes.polls(), 2);
+}
+
 void ArtNetDiscoveryTest::libraryExportListsNodes_data()
 {
     QTest::addColumn<int>("bufferSize");
@@ -269,10 +476,15 @@ void ArtNetDiscoveryTest::libraryExportListsNodes_data()
                              "universes=855 857\n";
     const QByteArray second = "address=10.0.0.9\nshort-name=\\x1b[2Jwiped\nlong-name=\\xff\\\"quoted\\\"\\n"
                               "forged line\nuniverses=\n";
+    // Room is kept for the closing block, whatever it may count.
+    const int closingRoom = int(QByteArray("\nmore-nodes=2\n").size());
     QTest::newRow("room for all") << 4096 << first + "\n" + second;
-    QTest::newRow("room for the first block only") << int(first.size() + 10) << first;
-    QTest::newRow("one byte short of the whole") << int(first.size() + 1 + second.size()) << first;
-    QTest::newRow("no room for a block") << 20 << QByteArray();
+    QTest::newRow("room for the first block only") << int(first.size() + closingRoom + 1)
+                                                   << first + "\nmore-nodes=1\n";
+    QTest::newRow("one byte short of the whole") << int(first.size() + 1 + second.size())
+                                                 << first + "\nmore-nodes=1\n";
+    QTest::newRow("no room for a block") << 20 << QByteArray("more-nodes=2\n");
+    QTest::newRow("no room for the closing block") << 10 << QByteArray();
 }
 
 void ArtNetDiscoveryTest::libraryExportListsNodes()
@@ -353,6 +565,29 @@ void ArtNetDiscoveryTest::toolPrintsOneLinePerNode()
     const ToolRun name = runPortTool({"discover", "artnet", "--to", "node.local", "--seconds", "0.2"});
     QCOMPARE(name.exitCode, 1);
     QVERIFY2(name.err.contains("not an IPv4 address"), qPrintable(name.err));
+}
+
+// A node of 80 universes, and one sender that answers for 17 more nodes:
+// the universes beyond 64 and the nodes beyond the sender's share are told.
+void ArtNetDiscoveryTest::toolSaysWhatItCouldNotList()
+{
+    ReplyFields wide;
+    wide.ip = ipv4("10.0.0.5");
+    wide.shortName = "Wide";
+    QList<QByteArray> replies = everyUniverseReplies(wide).mid(0, 20);
+    for (quint32 i = 1; i <= 17; ++i)
+        replies << plainNode(ipv4("10.0.2.0") + i).reply;
+    FakeArtNetNode node(replies);
+
+    const ToolRun run = runPortTool({"discover", "artnet", "--to", QStringLiteral("127.0.0.1:%1").arg(node.port()),
+                                     "--seconds", "0.5"});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = run.outLines();
+    QCOMPARE(lines.size(), 16);
+    QCOMPARE(lines.first(), "10.0.0.5 \"Wide\" \"\" universes " + universeNumbers(0, 64) + " and 16 more");
+    QCOMPARE(lines.last(), QStringLiteral("10.0.2.15 \"Spare\" \"\" universes -"));
+    QVERIFY2(run.err.contains("16 nodes answered\nlumora-port: the list is cut: at least 2 more nodes answered"),
+             qPrintable(run.err));
 }
 
 void ArtNetDiscoveryTest::outputAnswersPollAsController()

@@ -3,13 +3,14 @@
 // network (a veth pair, olad bound to one end's address), configured through
 // its own configuration files and ola_patch.
 
+#include "loader/portlibraryinfo.h"
+#include "tests/port/artnetnodes.h"
 #include "tests/port/toolrun.h"
 #include "tests/support/privatenetwork.h"
 
 // The port dialog's form is there where the window is built.
 #ifdef LUMORA_WITH_PORT_DIALOG
 #include "engine/lptport.h"
-#include "loader/portlibraryinfo.h"
 #include "tests/support/fakesystem.h"
 #include "ui/artnetform.h"
 
@@ -21,6 +22,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -30,6 +32,15 @@
 namespace {
 
 const QString nodeAddress = QStringLiteral("10.99.0.1");
+// A node beside it that floods every poll; it answers from an address of its own.
+const QString floodAddress = QStringLiteral("10.99.0.66");
+
+quint32 ipv4(const QString &text)
+{
+    in_addr address{};
+    inet_pton(AF_INET, text.toLatin1().constData(), &address);
+    return ntohl(address.s_addr);
+}
 
 // Runs a command to its end: whether it succeeded (else its errors are told).
 bool run(const QString &program, const QStringList &arguments)
@@ -53,6 +64,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void discoverFindsTheNode();
+    void floodingNodeLeavesTheNodeListed();
 #ifdef LUMORA_WITH_PORT_DIALOG
     void portDialogFormFindsTheNode();
 #endif
@@ -76,6 +88,7 @@ void OlaNodeTest::initTestCase()
     // broadcast address for the poll; the other end only has to be up.
     QVERIFY(run("ip", {"link", "add", "lum0", "type", "veth", "peer", "name", "lum1"}));
     QVERIFY(run("ip", {"addr", "add", nodeAddress + "/24", "brd", "+", "dev", "lum0"}));
+    QVERIFY(run("ip", {"addr", "add", floodAddress + "/32", "dev", "lum0"}));
     QVERIFY(run("ip", {"link", "set", "lum0", "up"}));
     QVERIFY(run("ip", {"link", "set", "lum1", "up"}));
 
@@ -139,6 +152,39 @@ void OlaNodeTest::discoverFindsTheNode()
     // The short name as OLA cuts it to the field's 17 bytes.
     QCOMPARE(discovery.outLines(),
              QStringList{"10.99.0.1 \"Lumora test node\" \"A node of OLA for Lumora's test\" universes 855 857 858 860"});
+}
+
+// A node on the same network answers every poll with 8192 answers that
+// claim node 1.0.0.1 and all 32768 universes: olad's node is listed all the
+// same, through the library and the program's loader, and the flood's with
+// its universes cut short.
+void OlaNodeTest::floodingNodeLeavesTheNodeListed()
+{
+    ReplyFields everything;
+    everything.ip = ipv4(QStringLiteral("1.0.0.1"));
+    everything.shortName = "Everything";
+    QList<ReplyFrom> replies;
+    for (const QByteArray &reply : everyUniverseReplies(everything))
+        replies.append({ipv4(floodAddress), reply});
+    // Where the poll comes: the network's broadcast address, beside olad.
+    FakeArtNetNode flood(replies, ipv4(QStringLiteral("10.99.0.255")), 6454);
+    QVERIFY(flood.isListening());
+
+    QLibrary library(QStringLiteral(DLPORTIO_LIBRARY));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    const PortLibraryInfo loader(library);
+    const std::optional<ArtNetNodes> found = loader.discoverArtNet({}, 2000);
+    QVERIFY(found);
+    QCOMPARE(found->problem.has_value(), false);
+    QCOMPARE(flood.polls(), 1);
+    QStringList addresses;
+    for (const ArtNetNode &node : found->nodes)
+        addresses << node.address;
+    QCOMPARE(addresses, (QStringList{"1.0.0.1", nodeAddress}));
+    QCOMPARE(found->cut, false);
+    QCOMPARE(found->nodes[0].universes.size(), 64);
+    QCOMPARE(found->nodes[1].shortName, QStringLiteral("Lumora test node"));
+    QCOMPARE(found->nodes[1].universes, (QList<int>{855, 857, 858, 860}));
 }
 
 #ifdef LUMORA_WITH_PORT_DIALOG

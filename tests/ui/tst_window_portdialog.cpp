@@ -42,6 +42,8 @@ struct FakeLibrary
     QByteArray testText = "lit=1\n";
     QStringList testedSettings;
     Qt::HANDLE testedOn = nullptr;
+    QByteArray discovered;
+    bool discoveredMoreThanRoom = false;  // the whole answer was longer than the buffer
 };
 FakeLibrary fake;
 
@@ -72,10 +74,17 @@ int testOutput(const char *setting, int milliseconds, char *buffer, size_t size)
     return fake.testResult;
 }
 
+int discoverArtNet(const char *, int, char *buffer, size_t size)
+{
+    const int length = copyOut(fake.discovered, buffer, size);
+    return fake.discoveredMoreThanRoom ? int(size) + length : length;
+}
+
 PortLibraryInfo fullLibrary()
 {
     PortLibraryInfo library(describeState, listOutputs, storeChoice);
     library.setTestOutput(testOutput);
+    library.setDiscoverArtNet(discoverArtNet);
     return library;
 }
 
@@ -115,6 +124,9 @@ const QByteArray twoOutputs = "setting=/dev/parport0\ndriver=ppdev\nusable=1\nde
                               "setting=sim:/run/user/1000/DLPortIO.sim\ndriver=sim\nusable=1\n"
                               "detail=the simulated port in /run/user/1000/DLPortIO.sim\n";
 
+// The two port kinds, and Art-Net to a node by its address.
+const QByteArray outputsWithArtNet = twoOutputs + "\n\nsetting=artnet:HOST\ndriver=artnet\nusable=1\n";
+
 template<typename T>
 T *part(QWidget *dialog, const char *name)
 {
@@ -141,13 +153,20 @@ QListWidgetItem *row(QWidget *dialog, const QString &title)
     return nullptr;
 }
 
-// Plays (or not) the row of that title, and shows its form.
-void setRowChecked(QWidget *dialog, const QString &title, bool checked)
+// Shows the form of the row of that title.
+void showRow(QWidget *dialog, const QString &title)
 {
     QListWidgetItem *item = row(dialog, title);
     QVERIFY2(item, qPrintable(title));
     part<QListWidget>(dialog, "outputKinds")->setCurrentItem(item);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+// Plays (or not) the row of that title, and shows its form.
+void setRowChecked(QWidget *dialog, const QString &title, bool checked)
+{
+    showRow(dialog, title);
+    if (QListWidgetItem *item = row(dialog, title))
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 QStringList checkedRows(QWidget *dialog)
@@ -191,6 +210,8 @@ private slots:
     void testsTheSelectedOutput_data();
     void testsTheSelectedOutput();
     void offersTheDriverInstaller();
+    void saysThatTheNodeListIsCut_data();
+    void saysThatTheNodeListIsCut();
     void twoFunctionLibrary();
     void windowWithoutLibraryOpensTheDialog();
     void restartNow_data();
@@ -616,14 +637,14 @@ void WindowPortDialogTest::testsTheSelectedOutput()
     QFETCH(int, result);
     QFETCH(QByteArray, text);
     QFETCH(QString, shown);
-    fake.outputs = twoOutputs + "\n\nsetting=artnet:HOST\ndriver=artnet\nusable=1\n";
+    fake.outputs = outputsWithArtNet;
     fake.testResult = result;
     fake.testText = text;
     PortDialog dialog(fullLibrary());
     dialog.show();
     auto *test = part<QPushButton>(&dialog, "testButton");
     QCOMPARE(test->isVisible(), true);
-    part<QListWidget>(&dialog, "outputKinds")->setCurrentItem(row(&dialog, QStringLiteral("Art-Net")));
+    showRow(&dialog, QStringLiteral("Art-Net"));
     // A form with a wrong field has nothing to test.
     QTest::mouseClick(test, Qt::LeftButton);
     QCOMPARE(part<QLabel>(&dialog, "testResult")->text(), QStringLiteral("Art-Net: введите адрес узла Art-Net"));
@@ -638,6 +659,47 @@ void WindowPortDialogTest::testsTheSelectedOutput()
     QCOMPARE(part<QLabel>(&dialog, "testResult")->text(), shown);
     // Testing is no choice: nothing was stored.
     QCOMPARE(fake.storedSettings, QStringList());
+}
+
+void WindowPortDialogTest::saysThatTheNodeListIsCut_data()
+{
+    QTest::addColumn<QByteArray>("discovered");
+    QTest::addColumn<bool>("moreThanRoom");
+    QTest::addColumn<QString>("state");
+
+    const QByteArray two = "address=1.0.0.1\nshort-name=Everything\nlong-name=Every universe\nuniverses=0 1 2\n"
+                           "more-universes=32765\n\naddress=10.0.0.7\nshort-name=Dimmer\nlong-name=Rack\n"
+                           "universes=855\n";
+    QTest::newRow("all of them") << two << false << QStringLiteral("ответило узлов: 2");
+    QTest::newRow("more nodes, counted")
+        << two + "\nmore-nodes=4\n" << false
+        << QStringLiteral("ответило узлов: 2; список обрезан, ещё не меньше 4 узлов в него не вошли");
+    QTest::newRow("an answer longer than its room")
+        << two << true << QStringLiteral("ответило узлов: 2; список обрезан, ответили и другие узлы");
+}
+
+// A search whose list of nodes is cut says so, and a node's entry says how
+// many universes it has beyond those listed.
+void WindowPortDialogTest::saysThatTheNodeListIsCut()
+{
+    QFETCH(QByteArray, discovered);
+    QFETCH(bool, moreThanRoom);
+    QFETCH(QString, state);
+    fake.discovered = discovered;
+    fake.discoveredMoreThanRoom = moreThanRoom;
+    fake.outputs = outputsWithArtNet;
+    PortDialog dialog(fullLibrary());
+    dialog.show();
+    showRow(&dialog, QStringLiteral("Art-Net"));
+    auto *search = part<QPushButton>(&dialog, "artNetSearch");
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(search->isEnabled(), true, 10000);
+
+    QCOMPARE(part<QLabel>(&dialog, "artNetSearchState")->text(), state);
+    auto *nodes = part<QComboBox>(&dialog, "artNetNodes");
+    QCOMPARE(nodes->count(), 2);
+    QCOMPARE(nodes->itemText(0), QStringLiteral("Everything — Every universe (1.0.0.1), вселенные 0, 1, 2 и ещё 32765"));
+    QCOMPARE(nodes->itemText(1), QStringLiteral("Dimmer — Rack (10.0.0.7), вселенные 855"));
 }
 
 // A parallel port that the installer would open up: its button runs the

@@ -279,11 +279,16 @@ int discover(const DiscoverArguments &arguments)
         std::string universes;
         for (const int universe : node.universes)
             universes += " " + std::to_string(universe);
+        if (node.moreUniverses)
+            universes += " and " + std::to_string(node.moreUniverses) + " more";
         std::printf("%s \"%s\" \"%s\" universes%s\n", node.address.c_str(), printableText(node.shortName).c_str(),
                     printableText(node.longName).c_str(), universes.empty() ? " -" : universes.c_str());
     }
     std::fprintf(stderr, "lumora-port: %zu node%s answered\n", discovery.nodes.size(),
                  discovery.nodes.size() == 1 ? "" : "s");
+    if (discovery.unlistedNodes)
+        std::fprintf(stderr, "lumora-port: the list is cut: at least %zu more nodes answered\n",
+                     discovery.unlistedNodes);
     return exitOk;
 }
 
