@@ -32,7 +32,7 @@
         <translation>no network interface to reach every node through</translation>
     </message>
     <message>
-        <source>Net %1, Sub-Net %2, Universe %3</source>
+        <source>Сеть %1, подсеть %2, вселенная %3</source>
         <translation>Net %1, Sub-Net %2, Universe %3</translation>
     </message>
     <message>

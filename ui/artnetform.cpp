@@ -151,7 +151,7 @@ bool ArtNetForm::load(const QString &setting)
 void ArtNetForm::showUniverseParts()
 {
     const int portAddress = universe->value();
-    universeParts->setText(tr("Net %1, Sub-Net %2, Universe %3")
+    universeParts->setText(tr("Сеть %1, подсеть %2, вселенная %3")
                                .arg(ArtNetOutput::net(portAddress))
                                .arg(ArtNetOutput::subNet(portAddress))
                                .arg(ArtNetOutput::universeInSubNet(portAddress)));

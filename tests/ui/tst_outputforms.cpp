@@ -188,9 +188,9 @@ void OutputFormsTest::artNetShowsThePortAddressParts()
     ArtNetForm form(broadcasts);
     child<QRadioButton>(&form, "artNetToNetwork")->setChecked(true);
     child<QSpinBox>(&form, "artNetUniverse")->setValue(0x7FFF);
-    QCOMPARE(child<QLabel>(&form, "artNetUniverseParts")->text(), QStringLiteral("Net 127, Sub-Net 15, Universe 15"));
+    QCOMPARE(child<QLabel>(&form, "artNetUniverseParts")->text(), QStringLiteral("Сеть 127, подсеть 15, вселенная 15"));
     child<QSpinBox>(&form, "artNetUniverse")->setValue(300);
-    QCOMPARE(child<QLabel>(&form, "artNetUniverseParts")->text(), QStringLiteral("Net 1, Sub-Net 2, Universe 12"));
+    QCOMPARE(child<QLabel>(&form, "artNetUniverseParts")->text(), QStringLiteral("Сеть 1, подсеть 2, вселенная 12"));
     QCOMPARE(form.setting(), QStringLiteral("artnet:192.0.2.255?universe=300"));
     QCOMPARE(child<QSpinBox>(&form, "artNetUniverse")->maximum(), 32767);
 }
