@@ -1,6 +1,7 @@
 #include "settings/remotechoice.h"
 
 #include "settings/settingskeys.h"
+#include "settings/storedarray.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -43,7 +44,8 @@ RemoteChoice loadRemoteChoice(const QSettings &settings)
     // QSettings reads arrays only from a non-const object.
     QSettings &reader = const_cast<QSettings &>(settings);
     static const QRegularExpression sha256Hex(QStringLiteral("^[0-9a-f]{64}$"));
-    const int count = reader.beginReadArray(QLatin1String(SettingsKey::RemoteControlDevices));
+    const int count = beginReadStoredArray(reader, QLatin1String(SettingsKey::RemoteControlDevices),
+                                           RemoteChoice::mostDevices);
     for (int i = 0; i < count; ++i) {
         reader.setArrayIndex(i);
         remote::PairedDevice device;

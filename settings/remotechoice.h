@@ -15,6 +15,8 @@ class QSettings;
 struct RemoteChoice
 {
     static constexpr int defaultPort = 8470;
+    // Devices read from the store at most: a damaged list stops there.
+    static constexpr int mostDevices = 1000;
 
     bool on = false;
     int port = defaultPort;
@@ -25,7 +27,8 @@ struct RemoteChoice
 };
 
 // A port outside 1..65535 reads as 8470, a device entry without a proper
-// hash is left out.
+// hash is left out, and the device list is read only as far as it holds
+// entries, whatever size it claims.
 RemoteChoice loadRemoteChoice(const QSettings &settings);
 void saveRemoteChoice(QSettings &settings, const RemoteChoice &choice);
 
