@@ -1,5 +1,7 @@
 #include "remote/connectionguard.h"
 
+#include "remote/addresskey.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -29,15 +31,6 @@ Refusal refusalFor(RequestFraming::Verdict verdict)
 }
 
 } // namespace
-
-QString addressKey(const QHostAddress &address)
-{
-    bool mapped = false;
-    const quint32 ipv4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        return QHostAddress(ipv4).toString();
-    return address.toString();
-}
 
 ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ServerLimits &limits, TakeUpgrade takeUpgrade)
     : QObject(socket), socket(socket), limits(limits), takeUpgrade(std::move(takeUpgrade)),

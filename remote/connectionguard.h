@@ -69,8 +69,3 @@ private:
     Admission admission;
     ConnectionGuard::TakeUpgrade takeUpgrade;
 };
-
-// An address as the rules key it: an IPv4 address mapped into IPv6 reads as
-// the IPv4 address.
-class QHostAddress;
-QString addressKey(const QHostAddress &address);

@@ -1,11 +1,14 @@
 #include "remote/pairing.h"
 
+#include "remote/addresskey.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <limits>
 
-PairingRules::PairingRules(Clock clock, CodeSource codeSource)
-    : clock(std::move(clock)), codeSource(std::move(codeSource))
+PairingRules::PairingRules(Clock clock, CodeSource codeSource, PairingLimits limits)
+    : clock(std::move(clock)), codeSource(std::move(codeSource)), limit(limits)
 {
 }
 
@@ -20,6 +23,7 @@ QString PairingRules::newCode()
 {
     code = codeSource();
     expiresAtMs = clock() + codeLifetimeMs;
+    wrongForCode = 0;
     return code;
 }
 
@@ -33,30 +37,83 @@ QString PairingRules::currentCode()
 PairingRules::Answer PairingRules::tryCode(const QString &address, const QString &tried)
 {
     const std::int64_t now = clock();
-    forgetOldAddresses(now);
-    Tries &entry = tries[address];
-    entry.lastHeardMs = now;
-    if (entry.blockedUntilMs > now)
-        return {Outcome::Blocked, entry.blockedUntilMs - now, false};
+    currentCode();  // a try is always checked against a live code
+    const QString key = limitKey(address);
+    Tries *entry = entryOf(key, now);
+    if (entry && entry->blockedUntilMs > now)
+        return {Outcome::Blocked, entry->blockedUntilMs - now};
+    if (everybodyWaitsUntilMs > now)
+        return {Outcome::Paused, everybodyWaitsUntilMs - now};
 
-    const bool valid = !code.isEmpty() && now < expiresAtMs
-        && equalInConstantTime(tried.toUtf8(), code.toUtf8());
-    if (valid) {
+    if (equalInConstantTime(tried.toUtf8(), code.toUtf8())) {
         newCode();
-        entry.wrongAtMs.clear();
+        if (entry && entry != &beyondTable)
+            tries.remove(key);  // its wrong tries end with its success
         return {Outcome::Paired};
     }
 
-    entry.wrongAtMs.append(now);
-    entry.wrongAtMs.erase(std::remove_if(entry.wrongAtMs.begin(), entry.wrongAtMs.end(),
-                                         [now](std::int64_t at) { return now - at >= wrongTryWindowMs; }),
-                          entry.wrongAtMs.end());
-    if (entry.wrongAtMs.size() >= wrongTriesAllowed) {
-        entry.wrongAtMs.clear();
-        entry.blockedUntilMs = now + blockMs;
-        return {Outcome::Blocked, blockMs, true};
+    if (++wrongForCode >= limit.wrongTriesPerCode)
+        newCode();
+    if (!entry)
+        entry = &tries[key];
+    Answer answer{Outcome::Wrong};
+    if (countWrong(entry->wrongAtMs, now, limit.wrongTriesPerAddress)) {
+        entry->wrongAtMs.clear();
+        entry->blockedUntilMs = now + limit.waitMs;
+        answer = {Outcome::Blocked, limit.waitMs, true};
     }
-    return {Outcome::Wrong};
+    if (countWrong(wrongInAllAtMs, now, limit.wrongTriesInAll)) {
+        wrongInAllAtMs.clear();
+        everybodyWaitsUntilMs = now + limit.waitMs;
+        answer.outcome = answer.addressWaitStarted ? Outcome::Blocked : Outcome::Paused;
+        answer.waitMs = limit.waitMs;
+        answer.allWaitStarted = true;
+    }
+    return answer;
+}
+
+bool PairingRules::countWrong(QList<std::int64_t> &times, std::int64_t now, int limitCount) const
+{
+    times.append(now);
+    const auto outside = std::find_if(times.begin(), times.end(),
+                                      [&](std::int64_t at) { return now - at < limit.triesWindowMs; });
+    times.erase(times.begin(), outside);
+    return times.size() >= limitCount;
+}
+
+std::int64_t PairingRules::Tries::rememberUntilMs(std::int64_t windowMs) const
+{
+    return std::max(blockedUntilMs, wrongAtMs.isEmpty() ? 0 : wrongAtMs.last() + windowMs);
+}
+
+PairingRules::Tries *PairingRules::entryOf(const QString &key, std::int64_t now)
+{
+    const auto found = tries.find(key);
+    if (found != tries.end())
+        return &*found;
+    return roomForAnother(now) ? nullptr : &beyondTable;
+}
+
+// Only entries that no longer count anything are forgotten. A full table is
+// looked through again only once one of them can have stopped counting, so
+// that a flood of new addresses costs no search each.
+bool PairingRules::roomForAnother(std::int64_t now)
+{
+    if (tries.size() < limit.rememberedAddresses)
+        return true;
+    if (now < nothingForgettableBeforeMs)
+        return false;
+    nothingForgettableBeforeMs = std::numeric_limits<std::int64_t>::max();
+    for (auto it = tries.begin(); it != tries.end();) {
+        const std::int64_t until = it->rememberUntilMs(limit.triesWindowMs);
+        if (until <= now) {
+            it = tries.erase(it);
+            continue;
+        }
+        nothingForgettableBeforeMs = std::min(nothingForgettableBeforeMs, until);
+        ++it;
+    }
+    return tries.size() < limit.rememberedAddresses;
 }
 
 QList<QPair<QString, std::int64_t>> PairingRules::blockedAddresses() const
@@ -69,25 +126,6 @@ QList<QPair<QString, std::int64_t>> PairingRules::blockedAddresses() const
     }
     std::sort(blocked.begin(), blocked.end());
     return blocked;
-}
-
-void PairingRules::forgetOldAddresses(std::int64_t now)
-{
-    for (auto it = tries.begin(); it != tries.end();) {
-        const bool stale = it->blockedUntilMs <= now && now - it->lastHeardMs >= wrongTryWindowMs;
-        it = stale ? tries.erase(it) : std::next(it);
-    }
-    while (tries.size() >= rememberedAddresses) {
-        // An address that waits is kept longest: forgetting it would let it try again.
-        auto oldest = std::min_element(tries.begin(), tries.end(), [now](const Tries &a, const Tries &b) {
-            const bool aWaits = a.blockedUntilMs > now;
-            const bool bWaits = b.blockedUntilMs > now;
-            if (aWaits != bWaits)
-                return bWaits;
-            return a.lastHeardMs < b.lastHeardMs;
-        });
-        tries.erase(oldest);
-    }
 }
 
 bool equalInConstantTime(const QByteArray &a, const QByteArray &b)

@@ -19,7 +19,7 @@ struct SharedState;
 namespace remote {
 
 // Raised whenever a change breaks what either side relies on.
-constexpr int interfaceVersion = 1;
+constexpr int interfaceVersion = 2;
 // (see CreateFunction at the end)
 constexpr char createSymbol[] = "lumoraRemoteCreate";
 
@@ -65,10 +65,15 @@ public:
 
     // A device paired or was forgotten: the whole list, to be stored.
     virtual void devicesChanged(const std::vector<PairedDevice> &devices) = 0;
-    // A new pairing code (after a use, or when the last one expired).
+    // A new pairing code, whatever made it: the dialog opening, a use, too
+    // many wrong tries at the last one, or its expiry. Every code that can
+    // pair is told here first.
     virtual void codeChanged(const std::string &code) = 0;
-    // An address tried wrong codes too often and waits now.
+    // An address (an IPv6 one as its /64) tried wrong codes too often and
+    // waits now.
     virtual void addressBlocked(const std::string &address, int seconds) = 0;
+    // Too many wrong codes from everybody: no code is checked for a while.
+    virtual void pairingPaused(int seconds) = 0;
 };
 
 // The server, as the program sees it.
@@ -86,7 +91,8 @@ public:
     // The page's address on each address listened on ("http://IP:PORT/").
     virtual std::vector<std::string> pageUrls() const = 0;
 
-    // A new pairing code, valid from now on (the dialog opens).
+    // A new pairing code, valid from now on (the dialog opens); told to
+    // Host::codeChanged too.
     virtual std::string newCode() = 0;
     virtual std::string code() = 0;
     // Milliseconds until the code expires.

@@ -2,6 +2,7 @@
 
 #include "engine/frontpanel.h"
 #include "engine/sharedstate.h"
+#include "remote/addresskey.h"
 #include "remote/connectionguard.h"
 #include "remote/pagetexts.h"
 #include "remote/requestframing.h"
@@ -154,9 +155,9 @@ private:
 };
 
 RemoteServer::RemoteServer(remote::Host &host, std::vector<remote::PairedDevice> devices, ServerLimits limits,
-                           PairingRules::Clock givenClock)
+                           PairingRules::Clock givenClock, PairingLimits pairingLimits)
     : host(host), limits(limits), clock(std::move(givenClock)),
-      rules([this] { return now(); }, &PairingRules::randomCode), tokens(std::move(devices)),
+      rules([this] { return now(); }, &PairingRules::randomCode, pairingLimits), tokens(std::move(devices)),
       keyHold(host.sharedState(), [this] { return now(); }),
       webSockets(QStringLiteral("Lumora"), QWebSocketServer::NonSecureMode), updateTimer(new QTimer(this)),
       codeTimer(new QTimer(this))
@@ -166,10 +167,7 @@ RemoteServer::RemoteServer(remote::Host &host, std::vector<remote::PairedDevice>
     updateTimer->setInterval(limits.updateIntervalMs);
     connect(updateTimer, &QTimer::timeout, this, &RemoteServer::sendUpdates);
     codeTimer->setSingleShot(true);
-    connect(codeTimer, &QTimer::timeout, this, [this] {
-        this->host.codeChanged(rules.currentCode().toStdString());
-        scheduleCodeExpiry();
-    });
+    connect(codeTimer, &QTimer::timeout, this, &RemoteServer::announceCode);
 }
 
 RemoteServer::~RemoteServer()
@@ -223,8 +221,7 @@ std::string RemoteServer::listen(const remote::ListenChoice &choice)
         http->bind(tcp);
         tcpServers.append(tcp);
     }
-    rules.currentCode();
-    scheduleCodeExpiry();
+    announceCode();
     return {};
 }
 
@@ -281,29 +278,35 @@ std::vector<std::string> RemoteServer::pageUrls() const
 
 std::string RemoteServer::newCode()
 {
-    const std::string made = rules.newCode().toStdString();
-    scheduleCodeExpiry();
-    return made;
+    rules.newCode();
+    announceCode();
+    return announcedCode.toStdString();
 }
 
 std::string RemoteServer::code()
 {
-    return rules.currentCode().toStdString();
+    announceCode();
+    return announcedCode.toStdString();
 }
 
 std::int64_t RemoteServer::codeValidForMs()
 {
-    rules.currentCode();
+    announceCode();
     return std::max<std::int64_t>(0, rules.codeExpiresAtMs() - now());
 }
 
-// A code that expires is replaced, and the window (and a --remote run's
-// standard output) shows the new one.
-void RemoteServer::scheduleCodeExpiry()
+// A code that can pair is one the window (and a --remote run's standard
+// output) shows: a new one, whatever made it, is told before anyone can use
+// it. One that expires is replaced on time.
+void RemoteServer::announceCode()
 {
-    if (!listening())
-        return;
-    codeTimer->start(int(std::max<std::int64_t>(1, rules.codeExpiresAtMs() - now())));
+    const QString valid = rules.currentCode();
+    if (valid != announcedCode) {
+        announcedCode = valid;
+        host.codeChanged(valid.toStdString());
+    }
+    if (listening())
+        codeTimer->start(int(std::max<std::int64_t>(1, rules.codeExpiresAtMs() - now())));
 }
 
 void RemoteServer::forget(const std::string &id)
@@ -419,12 +422,19 @@ RemoteServer::Answer RemoteServer::pair(const RequestHead &head, const QByteArra
     const QString address = addressKey(peer);
     const QString tried = QUrlQuery(QString::fromUtf8(body)).queryItemValue(QStringLiteral("code"));
     const PairingRules::Answer result = rules.tryCode(address, tried);
+    announceCode();  // used up, or too many wrong tries at it
+    const int waitSeconds = int(rules.limits().waitMs / 1000);
+    if (result.addressWaitStarted)
+        host.addressBlocked(limitKey(address).toStdString(), waitSeconds);
+    if (result.allWaitStarted)
+        host.pairingPaused(waitSeconds);
     switch (result.outcome) {
-    case PairingRules::Outcome::Blocked: {
-        if (result.blockStarted)
-            host.addressBlocked(address.toStdString(), int(PairingRules::blockMs / 1000));
+    case PairingRules::Outcome::Blocked:
+    case PairingRules::Outcome::Paused: {
         const int seconds = int(std::ceil(double(result.waitMs) / 1000.0));
-        Answer refused = textAnswer(429, QStringLiteral("too many wrong codes: wait %1 s").arg(seconds));
+        Answer refused = textAnswer(429, result.outcome == PairingRules::Outcome::Blocked
+                                             ? QStringLiteral("too many wrong codes: wait %1 s").arg(seconds)
+                                             : QStringLiteral("too many wrong codes from everybody: wait %1 s").arg(seconds));
         refused.headers.append(header("Retry-After", QByteArray::number(seconds)));
         return refused;
     }
@@ -436,8 +446,6 @@ RemoteServer::Answer RemoteServer::pair(const RequestHead &head, const QByteArra
     const DeviceTokens::Issued issued =
         tokens.pair(deviceName(head, address), QDateTime::currentDateTime().toString(Qt::ISODate));
     host.devicesChanged(tokens.devices());
-    host.codeChanged(rules.currentCode().toStdString());
-    scheduleCodeExpiry();
     Answer paired{200, "application/json", jsonBody({{QStringLiteral("paired"), true}}), {}};
     paired.headers.append(header("Set-Cookie", cookieName + '=' + issued.token + "; Path=/; Max-Age="
                                              + QByteArray::number(cookieMaxAgeSeconds) + "; HttpOnly; SameSite=Strict"));

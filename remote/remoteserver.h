@@ -35,7 +35,7 @@ class RemoteServer : public QObject, public remote::Server
 
 public:
     RemoteServer(remote::Host &host, std::vector<remote::PairedDevice> devices, ServerLimits limits = {},
-                 PairingRules::Clock clock = {});
+                 PairingRules::Clock clock = {}, PairingLimits pairingLimits = {});
     ~RemoteServer() override;
 
     std::string listen(const remote::ListenChoice &choice) override;
@@ -85,7 +85,9 @@ private:
     void closePage(QWebSocket *socket, const QString &reason);
     void clientGone(QWebSocket *socket);
     void sendUpdates();
-    void scheduleCodeExpiry();
+    // Tells the host the code valid now when it is not the one told last,
+    // and times its expiry.
+    void announceCode();
 
     std::optional<remote::PairedDevice> deviceOf(const RequestHead &head) const;
     bool hostAllowed(const QByteArray &host) const;
@@ -105,6 +107,7 @@ private:
     QWebSocketServer webSockets;
     QHash<QString, int> connectionsFrom;
     int connectionsOpen = 0;
+    QString announcedCode;
     // Handshakes on their way through QWebSocketServer: the device, by the
     // peer's address and port.
     QHash<QPair<QString, quint16>, std::string> handshakes;

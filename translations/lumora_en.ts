@@ -1566,6 +1566,10 @@
         <source>Удалённое управление…</source>
         <translation>Remote control…</translation>
     </message>
+    <message>
+        <source>Удалённое управление: слишком много неверных кодов со всех адресов; коды не проверяются ещё %1 с.</source>
+        <translation>Remote control: too many wrong codes from all addresses; no code is checked for another %1 s.</translation>
+    </message>
 </context>
 <context>
     <name>RemoteDialog</name>

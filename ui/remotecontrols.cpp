@@ -72,6 +72,7 @@ public:
     void devicesChanged(const std::vector<remote::PairedDevice> &devices) override { controls.devicesChanged(devices); }
     void codeChanged(const std::string &code) override { controls.codeChanged(code); }
     void addressBlocked(const std::string &address, int seconds) override { controls.addressBlocked(address, seconds); }
+    void pairingPaused(int seconds) override { controls.pairingPaused(seconds); }
 
 private:
     RemoteControls &controls;
@@ -149,8 +150,8 @@ void RemoteControls::begin(bool forThisRun, const QString &address, int port)
         listenChoice.addresses = {address.toStdString()};
         listenChoice.port = port;
     }
-    printing = forThisRun;
     listen(listenChoice);
+    printing = forThisRun;
     if (printing && listenProblem.isEmpty())
         printAddressAndCode();
 }
@@ -170,6 +171,16 @@ void RemoteControls::printAddressAndCode()
     const std::string code = remoteServer->code();
     for (const std::string &url : remoteServer->pageUrls())
         std::printf("Lumora remote control: %s  (pairing link %s#%s)\n", url.c_str(), url.c_str(), code.c_str());
+    printCode(code);
+}
+
+// Every code that can pair, each once: the one the dialog made on opening
+// too, or the code printed before would stop working unannounced.
+void RemoteControls::printCode(const std::string &code)
+{
+    if (code == printedCode)
+        return;
+    printedCode = code;
     std::printf("Lumora pairing code: %s (valid for 5 minutes)\n", code.c_str());
     std::fflush(stdout);
 }
@@ -272,10 +283,8 @@ void RemoteControls::devicesChanged(const std::vector<remote::PairedDevice> &dev
 
 void RemoteControls::codeChanged(const std::string &code)
 {
-    if (printing) {
-        std::printf("Lumora pairing code: %s (valid for 5 minutes)\n", code.c_str());
-        std::fflush(stdout);
-    }
+    if (printing)
+        printCode(code);
     showCodeInDialog();
 }
 
@@ -285,12 +294,26 @@ void RemoteControls::addressBlocked(const std::string &address, int seconds)
     showBlockedNote();
 }
 
-// One note for every address that waits, gone when the last one's wait is over.
+void RemoteControls::pairingPaused(int seconds)
+{
+    pausedUntil = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
+    showBlockedNote();
+}
+
+// One note for every address that waits, and for everybody's wait, gone
+// when the last one is over. Drawn only when its text changes: a flood of
+// wrong codes is answered on this thread too.
 void RemoteControls::showBlockedNote()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto secondsUntil = [now](qint64 end) { return (end - now + 999) / 1000; };
     QStringList notes;
     qint64 nextEnd = 0;
+    if (pausedUntil > now) {
+        notes.append(tr("Удалённое управление: слишком много неверных кодов со всех адресов; коды не проверяются ещё %1 с.")
+                         .arg(secondsUntil(pausedUntil)));
+        nextEnd = pausedUntil;
+    }
     for (auto it = blockedUntil.begin(); it != blockedUntil.end();) {
         if (it.value() <= now) {
             it = blockedUntil.erase(it);
@@ -298,17 +321,20 @@ void RemoteControls::showBlockedNote()
         }
         notes.append(tr("Удалённое управление: с адреса %1 пять раз ввели неверный код; он ждёт %2 с.")
                          .arg(it.key())
-                         .arg((it.value() - now + 999) / 1000));
+                         .arg(secondsUntil(it.value())));
         nextEnd = nextEnd == 0 ? it.value() : std::min(nextEnd, it.value());
         ++it;
     }
+    if (nextEnd != 0)
+        noteTimer->start(int(std::clamp<qint64>(nextEnd - now, 1, 60000)));
+    if (dialog)
+        dialog->showBlocked(notes);
     if (notes.isEmpty() && !noteLabel)
         return;
     if (!noteLabel)
         noteLabel = StatusNote::add(window->statusBar(), QStringLiteral("remoteNoteLabel"));
-    noteLabel->say(notes.join(QLatin1Char(' ')), notes.join(QLatin1Char('\n')));
-    if (dialog)
-        dialog->showBlocked(notes);
-    if (nextEnd != 0)
-        noteTimer->start(int(std::clamp<qint64>(nextEnd - now, 1, 60000)));
+    const QString text = notes.join(QLatin1Char(' '));
+    if (text == noteLabel->text())
+        return;
+    noteLabel->say(text, notes.join(QLatin1Char('\n')));
 }

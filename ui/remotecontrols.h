@@ -21,9 +21,10 @@ class StatusNote;
 // Puts remote control into the control window: the Settings menu's entry and
 // its dialog, the stored choice applied at the start, --remote for one run,
 // and a note in the status bar while an address that tried too many wrong
-// codes waits. The server is the module's (remote/remotemodule.h), loaded on
-// first use: when the dialog opens, when the stored choice is on, or with
-// --remote. Without the module the dialog says so and the show plays on.
+// codes waits, or everybody does. The server is the module's
+// (remote/remotemodule.h), loaded on first use: when the dialog opens, when
+// the stored choice is on, or with --remote. Without the module the dialog
+// says so and the show plays on.
 class RemoteControls : public QObject
 {
     Q_OBJECT
@@ -69,8 +70,10 @@ private:
     void devicesChanged(const std::vector<remote::PairedDevice> &devices);
     void codeChanged(const std::string &code);
     void addressBlocked(const std::string &address, int seconds);
+    void pairingPaused(int seconds);
     void showBlockedNote();
     void printAddressAndCode();
+    void printCode(const std::string &code);
 
     void showInDialog();
     void showCodeInDialog();
@@ -84,9 +87,11 @@ private:
     std::unique_ptr<remote::Server> remoteServer;
     RemoteChoice choice;
     bool printing = false;  // --remote: new codes go to standard output too
+    std::string printedCode;
     QString listenProblem;
     QPointer<RemoteDialog> dialog;
     StatusNote *noteLabel = nullptr;
     QHash<QString, qint64> blockedUntil;  // address -> QDateTime ms since epoch
+    qint64 pausedUntil = 0;               // everybody waits until then
     QTimer *noteTimer;
 };

@@ -17,6 +17,7 @@ public:
     std::vector<remote::PairedDevice> stored;
     QStringList codes;
     QStringList blocked;
+    QList<int> pausedSeconds;
 
     SharedState &sharedState() override { return shared; }
     std::vector<std::string> effectNames() override { return {"Бегущий огонь", "Бегущая тень", "Own"}; }
@@ -30,4 +31,5 @@ public:
     {
         blocked.append(QStringLiteral("%1 %2").arg(QString::fromStdString(address)).arg(seconds));
     }
+    void pairingPaused(int seconds) override { pausedSeconds.append(seconds); }
 };

@@ -1,6 +1,7 @@
 // The rules of remote control without a network: the pairing code's life,
-// the wait after wrong codes, the device tokens and their hashes, a key held
-// from a page, and the page's messages. Time is the test's own clock.
+// the limits on wrong codes (per code, per address, in all) and the table
+// they are counted in, the device tokens and their hashes, a key held from a
+// page, and the page's messages. Time is the test's own clock.
 
 #include "engine/frontpanel.h"
 #include "engine/sharedstate.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
 #include <set>
 
 namespace {
@@ -31,6 +33,33 @@ PairingRules::CodeSource countingCodes()
     return [next = 100000]() mutable { return QString::number(next++); };
 }
 
+// A wrong try that was checked against the code: answered Wrong, or with the
+// wait that it started.
+bool checked(const PairingRules::Answer &answer)
+{
+    return answer.outcome == PairingRules::Outcome::Wrong || answer.addressWaitStarted || answer.allWaitStarted;
+}
+
+// The limits with only the per-address one left in force.
+PairingLimits perAddressOnly()
+{
+    PairingLimits limits;
+    limits.wrongTriesPerCode = std::numeric_limits<int>::max();
+    limits.wrongTriesInAll = std::numeric_limits<int>::max();
+    return limits;
+}
+
+// The n-th of many addresses of one kind: IPv4 addresses, or IPv6 addresses
+// of one /64.
+QString manyAddresses(const QString &kind, int n)
+{
+    if (kind == QLatin1String("ipv6 /64"))
+        return QStringLiteral("2001:db8:5:7:%1:%2::1").arg(n >> 16, 0, 16).arg(n & 0xffff, 0, 16);
+    if (kind == QLatin1String("ipv4"))
+        return QStringLiteral("10.%1.%2.%3").arg((n >> 16) & 0xff).arg((n >> 8) & 0xff).arg(n & 0xff);
+    return QStringLiteral("192.168.1.20");
+}
+
 } // namespace
 
 using Step = QPair<QString, std::int64_t>;  // what happens, ms after the previous step
@@ -43,6 +72,10 @@ class TestRemoteRules : public QObject
 private slots:
     void codeTries_data();
     void codeTries();
+    void atMostAHundredWrongCodesPerCode_data();
+    void atMostAHundredWrongCodesPerCode();
+    void fullTableStillCountsEveryAddress_data();
+    void fullTableStillCountsEveryAddress();
     void randomCodesAreSixDigits();
     void blockedAddressesAreListed();
     void constantTimeComparison_data();
@@ -59,7 +92,8 @@ private slots:
 
 // A story of tries, step by step: "new" makes a new code, "right A" tries
 // the code valid now from address A, "wrong A" a wrong one, "old A" the code
-// before the last new one; each try's outcome is written down.
+// before the last new one; each try's outcome is written down, with
+// "replaced" when a try that did not pair came with a new code.
 void TestRemoteRules::codeTries_data()
 {
     QTest::addColumn<QList<Step>>("steps");
@@ -70,7 +104,7 @@ void TestRemoteRules::codeTries_data()
     QTest::newRow("a wrong code does not") << QList<Step>{{"wrong A", 0}} << QStringList{"wrong"};
     QTest::newRow("valid until just before five minutes")
         << QList<Step>{{"right A", life - 1}} << QStringList{"paired"};
-    QTest::newRow("expired at five minutes") << QList<Step>{{"stale A", life}} << QStringList{"wrong"};
+    QTest::newRow("expired at five minutes") << QList<Step>{{"stale A", life}} << QStringList{"wrong replaced"};
     QTest::newRow("used once only") << QList<Step>{{"right A", 0}, {"old A", 10}} << QStringList{"paired", "wrong"};
     QTest::newRow("a new code after each use")
         << QList<Step>{{"right A", 0}, {"right B", 10}} << QStringList{"paired", "paired"};
@@ -93,6 +127,44 @@ void TestRemoteRules::codeTries_data()
     QTest::newRow("another address does not wait")
         << QList<Step>{{"wrong A", 0}, {"wrong A", 1}, {"wrong A", 1}, {"wrong A", 1}, {"wrong A", 1}, {"right B", 1}}
         << QStringList{"wrong", "wrong", "wrong", "wrong", "blocked 60000 start", "paired"};
+    QTest::newRow("an IPv6 /64 counts as one address")
+        << QList<Step>{{"wrong 2001:db8:1:2::1", 0}, {"wrong 2001:db8:1:2::2", 1}, {"wrong 2001:db8:1:2:a::3", 1},
+                       {"wrong 2001:db8:1:2:ffff::4", 1}, {"wrong 2001:db8:1:2::5", 1}, {"right 2001:db8:1:2::6", 1},
+                       {"right 2001:db8:1:3::1", 1}}
+        << QStringList{"wrong", "wrong", "wrong", "wrong", "blocked 60000 start", "blocked 59999", "paired"};
+    QTest::newRow("an IPv4 address mapped into IPv6 counts as itself")
+        << QList<Step>{{"wrong ::ffff:10.0.0.1", 0}, {"wrong 10.0.0.1", 1}, {"wrong ::ffff:10.0.0.1", 1},
+                       {"wrong 10.0.0.1", 1}, {"wrong ::ffff:10.0.0.1", 1}, {"right 10.0.0.2", 1}}
+        << QStringList{"wrong", "wrong", "wrong", "wrong", "blocked 60000 start", "paired"};
+
+    // Ten addresses, one wrong try each: the tenth ends the code.
+    QList<Step> tenAddresses;
+    QStringList tenOutcomes;
+    for (int i = 0; i < 10; ++i) {
+        tenAddresses.append({QStringLiteral("wrong 10.0.1.%1").arg(i), 1});
+        tenOutcomes.append(i < 9 ? QStringLiteral("wrong") : QStringLiteral("wrong replaced"));
+    }
+    QTest::newRow("ten wrong tries in all replace the code")
+        << (tenAddresses + QList<Step>{{"old B", 1}, {"right B", 1}}) << (tenOutcomes + QStringList{"wrong", "paired"});
+    QTest::newRow("a new code starts its count anew")
+        << (tenAddresses.mid(0, 9) + QList<Step>{{"new", 1}} + tenAddresses.mid(0, 9))
+        << (tenOutcomes.mid(0, 9) + tenOutcomes.mid(0, 9));
+
+    // Thirty addresses, one wrong try each within a minute: everybody waits.
+    QList<Step> thirtyAddresses;
+    QStringList thirtyOutcomes;
+    for (int i = 0; i < 30; ++i) {
+        thirtyAddresses.append({QStringLiteral("wrong 10.0.2.%1").arg(i), 1});
+        thirtyOutcomes.append(i == 29 ? QStringLiteral("paused 60000 start replaced")
+                                      : i % 10 == 9 ? QStringLiteral("wrong replaced") : QStringLiteral("wrong"));
+    }
+    QTest::newRow("thirty wrong tries in all within a minute make everybody wait")
+        << (thirtyAddresses + QList<Step>{{"right B", 1}, {"right B", 59999}})
+        << (thirtyOutcomes + QStringList{"paused 59999", "paired"});
+    QList<Step> slowThirty = thirtyAddresses;
+    slowThirty[15].second = 60000;
+    QTest::newRow("thirty wrong tries spread over more than a minute do not")
+        << (slowThirty + QList<Step>{{"right B", 1}}) << (thirtyOutcomes.mid(0, 29) + QStringList{"wrong replaced", "paired"});
 }
 
 void TestRemoteRules::codeTries()
@@ -119,22 +191,120 @@ void TestRemoteRules::codeTries()
         else if (words[0] == QLatin1String("old"))
             tried = previous;
         const PairingRules::Answer answer = rules.tryCode(words[1], tried);
+        QString outcome;
         switch (answer.outcome) {
         case PairingRules::Outcome::Paired:
-            seen << QStringLiteral("paired");
-            previous = current;
-            current = rules.currentCode();
-            QVERIFY(current != previous);
+            outcome = QStringLiteral("paired");
             break;
         case PairingRules::Outcome::Wrong:
-            seen << QStringLiteral("wrong");
+            outcome = QStringLiteral("wrong");
             break;
         case PairingRules::Outcome::Blocked:
-            seen << QStringLiteral("blocked %1%2").arg(answer.waitMs).arg(answer.blockStarted ? " start" : "");
+            outcome = QStringLiteral("blocked %1%2").arg(answer.waitMs).arg(answer.addressWaitStarted ? " start" : "");
+            break;
+        case PairingRules::Outcome::Paused:
+            outcome = QStringLiteral("paused %1%2").arg(answer.waitMs).arg(answer.allWaitStarted ? " start" : "");
             break;
         }
+        const QString now = rules.currentCode();
+        if (now != current) {
+            previous = current;
+            current = now;
+            if (answer.outcome != PairingRules::Outcome::Paired)
+                outcome += QStringLiteral(" replaced");
+        } else {
+            QVERIFY2(answer.outcome != PairingRules::Outcome::Paired, "a used code stays valid");
+        }
+        seen << outcome;
     }
     QCOMPARE(seen, outcomes);
+}
+
+// Guessing as fast as the server answers (a try every millisecond, the code
+// counting up from one that is never valid) for 15 minutes, from many
+// addresses or from one: no code is checked more than 100 times, and the
+// tries checked in all stay within the limits' rate.
+void TestRemoteRules::atMostAHundredWrongCodesPerCode_data()
+{
+    QTest::addColumn<QString>("addresses");
+    QTest::addColumn<int>("mostCheckedInAll");
+
+    const PairingLimits limits;
+    const int minutes = 15;
+    QTest::newRow("many IPv4 addresses") << "ipv4" << (minutes + 1) * limits.wrongTriesInAll;
+    QTest::newRow("many IPv6 addresses of one /64") << "ipv6 /64" << (minutes + 1) * limits.wrongTriesPerAddress;
+    QTest::newRow("one address") << "one" << (minutes + 1) * limits.wrongTriesPerAddress;
+}
+
+void TestRemoteRules::atMostAHundredWrongCodesPerCode()
+{
+    QFETCH(QString, addresses);
+    QFETCH(int, mostCheckedInAll);
+
+    FakeClock time;
+    PairingRules rules(time.clock(), countingCodes());
+    QHash<QString, int> checkedPerCode;
+    int checkedInAll = 0;
+    const int tries = 15 * 60 * 1000;
+    for (int i = 0; i < tries; ++i) {
+        const QString code = rules.currentCode();
+        const PairingRules::Answer answer =
+            rules.tryCode(manyAddresses(addresses, i), QString::number(500000 + i % 400000));
+        QVERIFY(answer.outcome != PairingRules::Outcome::Paired);
+        if (checked(answer)) {
+            ++checkedPerCode[code];
+            ++checkedInAll;
+        }
+        time.ms += 1;
+    }
+    int mostPerCode = 0;
+    for (const int count : checkedPerCode)
+        mostPerCode = std::max(mostPerCode, count);
+    QVERIFY2(mostPerCode > 0, "the attack was never checked: the test tried nothing");
+    QVERIFY2(mostPerCode <= 100, qPrintable(QStringLiteral("%1 wrong codes checked against one code").arg(mostPerCode)));
+    QVERIFY2(checkedInAll <= mostCheckedInAll,
+             qPrintable(QStringLiteral("%1 wrong codes checked in all, at most %2 expected").arg(checkedInAll).arg(mostCheckedInAll)));
+}
+
+// More addresses than the table holds try wrong codes first; then one more
+// address tries 20 wrong codes. An address whose tries still count, or one
+// that waits, keeps its entry, so the newcomer shares the entry of the
+// addresses beyond the table (which already waits); once they have all gone
+// quiet it gets an entry of its own and its own five tries. Only the
+// per-address limit is in force.
+void TestRemoteRules::fullTableStillCountsEveryAddress_data()
+{
+    QTest::addColumn<int>("triesEach");     // wrong tries of each address before
+    QTest::addColumn<std::int64_t>("quietMs");  // then the time that passes
+    QTest::addColumn<int>("checkedAfter");  // the newcomer's wrong tries checked
+
+    const int perAddress = PairingLimits().wrongTriesPerAddress;
+    QTest::newRow("full of waiting addresses") << perAddress << std::int64_t(1) << 0;
+    QTest::newRow("full of addresses whose tries still count") << perAddress - 1 << std::int64_t(1) << 0;
+    QTest::newRow("full of addresses gone quiet") << perAddress << std::int64_t(60000) << perAddress;
+}
+
+void TestRemoteRules::fullTableStillCountsEveryAddress()
+{
+    QFETCH(int, triesEach);
+    QFETCH(std::int64_t, quietMs);
+    QFETCH(int, checkedAfter);
+
+    FakeClock time;
+    const PairingLimits limits = perAddressOnly();
+    PairingRules rules(time.clock(), countingCodes(), limits);
+    const int crowd = limits.rememberedAddresses * 2;
+    for (int i = 0; i < crowd; ++i) {
+        for (int t = 0; t < triesEach; ++t)
+            rules.tryCode(manyAddresses(QStringLiteral("ipv4"), i), QStringLiteral("x"));
+    }
+    time.ms += quietMs;
+    int checkedCount = 0;
+    for (int i = 0; i < 20; ++i) {
+        checkedCount += checked(rules.tryCode(QStringLiteral("192.168.7.7"), QStringLiteral("x"))) ? 1 : 0;
+        time.ms += 1;
+    }
+    QCOMPARE(checkedCount, checkedAfter);
 }
 
 void TestRemoteRules::randomCodesAreSixDigits()
@@ -155,7 +325,7 @@ void TestRemoteRules::blockedAddressesAreListed()
     FakeClock time;
     PairingRules rules(time.clock(), countingCodes());
     rules.currentCode();
-    for (int i = 0; i < PairingRules::wrongTriesAllowed; ++i)
+    for (int i = 0; i < PairingLimits().wrongTriesPerAddress; ++i)
         rules.tryCode(QStringLiteral("10.0.0.7"), QStringLiteral("x"));
     time.ms += 15000;
     QCOMPARE(rules.blockedAddresses(), (QList<QPair<QString, std::int64_t>>{{"10.0.0.7", 45000}}));

@@ -1,6 +1,8 @@
-// The remote-control server against clients of the test's own on 127.0.0.1:
-// what it serves with and without pairing, and that bad input of every kind
-// gets a clear error or a closed connection while nothing else changes.
+// The remote-control server against clients of the test's own on 127.0.0.1
+// (and other loopback addresses, to be several clients): what it serves with
+// and without pairing, that every code that can pair is told, and that bad
+// input of every kind gets a clear error or a closed connection while
+// nothing else changes.
 
 #include "fakehost.h"
 
@@ -87,14 +89,26 @@ struct ServerRun
     QByteArray host127() const { return "127.0.0.1:" + QByteArray::number(port); }
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
 
+    // A connection of the test's own from a loopback address (the server
+    // tells clients apart by their address), connected or not.
+    std::unique_ptr<QTcpSocket> connectFrom(const QString &address = QStringLiteral("127.0.0.1")) const
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(address));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        socket->waitForConnected(answerTimeoutMs);
+        return socket;
+    }
+
     // Sends bytes on a connection of its own and answers what came back when
     // the server closed it or a whole answer came; "no answer" when it closed
     // without one, "still open" when neither happened in time.
-    QByteArray exchange(const QByteArray &bytes, int timeoutMs = answerTimeoutMs)
+    QByteArray exchange(const QByteArray &bytes, int timeoutMs = answerTimeoutMs,
+                        const QString &from = QStringLiteral("127.0.0.1"))
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(answerTimeoutMs))
+        const std::unique_ptr<QTcpSocket> connection = connectFrom(from);
+        QTcpSocket &socket = *connection;
+        if (socket.state() != QAbstractSocket::ConnectedState)
             return "not connected";
         socket.write(bytes);
         QByteArray answer;
@@ -126,11 +140,12 @@ struct ServerRun
         return exchange("GET " + path + " HTTP/1.1\r\nHost: " + host127() + "\r\n" + extraFields + "\r\n");
     }
 
-    QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray &extraFields = {})
+    QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray &extraFields = {},
+                    const QString &from = QStringLiteral("127.0.0.1"))
     {
         return exchange("POST " + path + " HTTP/1.1\r\nHost: " + host127() + "\r\nContent-Type: "
                         "application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
-                        + "\r\n" + extraFields + "\r\n" + body);
+                        + "\r\n" + extraFields + "\r\n" + body, answerTimeoutMs, from);
     }
 
     // Pairs with the code valid now; the cookie's token.
@@ -177,6 +192,8 @@ private slots:
     void unpairedGetsOnlyThePairingPage();
     void pairedDeviceGetsThePage();
     void pairingIsRateLimited();
+    void everyCodeThatPairsIsTold_data();
+    void everyCodeThatPairsIsTold();
     void webSocketNeedsPairingAndOrigin_data();
     void webSocketNeedsPairingAndOrigin();
     void badRequests_data();
@@ -236,8 +253,9 @@ void TestRemoteServer::pairedDeviceGetsThePage()
     // The code is used up, a new one is told, and only the token's hash is stored.
     QCOMPARE(run.host.stored.size(), std::size_t(1));
     QVERIFY(!QByteArray::fromStdString(run.host.stored[0].tokenHash).contains(token));
-    QCOMPARE(run.host.codes.size(), 1);
-    QVERIFY(run.host.codes[0] != firstCode);
+    QCOMPARE(run.host.codes.size(), 2);
+    QCOMPARE(run.host.codes[0], firstCode);
+    QVERIFY(run.host.codes[1] != firstCode);
     QCOMPARE(statusOf(run.post("/pair", "code=" + firstCode.toLatin1())), 403);
 
     const QByteArray cookie = "Cookie: lumora=" + token + "\r\n";
@@ -261,6 +279,40 @@ void TestRemoteServer::pairingIsRateLimited()
     // The right code waits too.
     QCOMPARE(statusOf(run.post("/pair", "code=" + QByteArray::fromStdString(run.server->code()))), 429);
     QVERIFY(run.host.stored.empty());
+}
+
+// Whatever makes a new code (the dialog opening, a device pairing, ten
+// wrong codes from ten addresses), the code told last is the one that
+// pairs: a code printed or shown never stops working unannounced.
+void TestRemoteServer::everyCodeThatPairsIsTold_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("listening") << "none";
+    QTest::newRow("the dialog opens") << "new code";
+    QTest::newRow("a device pairs") << "pair";
+    QTest::newRow("ten wrong codes") << "wrong codes";
+}
+
+void TestRemoteServer::everyCodeThatPairsIsTold()
+{
+    QFETCH(QString, event);
+
+    ServerRun run;
+    QCOMPARE(run.host.codes.size(), 1);
+    const QString before = run.host.codes.last();
+    if (event == QLatin1String("new code")) {
+        run.server->newCode();
+    } else if (event == QLatin1String("pair")) {
+        QCOMPARE(statusOf(run.post("/pair", "code=" + before.toLatin1())), 200);
+    } else if (event == QLatin1String("wrong codes")) {
+        const QByteArray wrong = before == QLatin1String("000000") ? "111111" : "000000";
+        for (int i = 0; i < PairingLimits().wrongTriesPerCode; ++i)
+            QCOMPARE(statusOf(run.post("/pair", "code=" + wrong, {}, QStringLiteral("127.0.0.%1").arg(10 + i))), 403);
+    }
+    if (event != QLatin1String("none"))
+        QVERIFY(run.host.codes.last() != before);
+    QCOMPARE(statusOf(run.post("/pair", "code=" + run.host.codes.last().toLatin1(), {}, QStringLiteral("127.0.0.2"))),
+             200);
 }
 
 void TestRemoteServer::webSocketNeedsPairingAndOrigin_data()

@@ -1,6 +1,7 @@
 // Remote control in the window: its entry in the Settings menu, its dialog
-// with and without the module, pairing and forgetting a device, and the
-// module left unloaded until remote control is used.
+// with and without the module, pairing and forgetting a device, the module
+// left unloaded until remote control is used, the codes printed with
+// --remote, and the notes on wrong codes.
 #include "windowtestsupport.h"
 
 #include "remote/remotemodule.h"
@@ -14,7 +15,10 @@
 #include <QtWidgets>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,14 +30,87 @@ int freePort()
     return probe.serverPort();
 }
 
-// Pairs as a phone would, with the code; the HTTP status.
-int pairWith(int port, const QString &code)
+// Pairs as a phone would from a loopback address, with the code; the
+// answer's head.
+QByteArray pairingAnswer(int port, const QString &code, const QString &from = QStringLiteral("127.0.0.1"))
 {
     const QByteArray body = "code=" + code.toLatin1();
-    return statusOfLocalRequest(port, "POST /pair HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
-                                          + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
-                                          + body);
+    QTcpSocket socket;
+    socket.bind(QHostAddress(from));
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("POST /pair HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return answer.contains("\r\n\r\n");
+    }, 5000);
+    return answer;
 }
+
+// The HTTP status of pairing so.
+int pairWith(int port, const QString &code, const QString &from = QStringLiteral("127.0.0.1"))
+{
+    return pairingAnswer(port, code, from).mid(9, 3).toInt();
+}
+
+// What the program writes on standard output meanwhile.
+class CapturedOutput
+{
+public:
+    CapturedOutput()
+    {
+        file.open();
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        dup2(file.handle(), STDOUT_FILENO);
+    }
+    ~CapturedOutput() { restore(); }
+    QString text()
+    {
+        restore();
+        file.seek(0);
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        saved = -1;
+    }
+    QTemporaryFile file;
+    int saved = -1;
+};
+
+// The events of one type that objects of one name receive.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, const QString &objectName) : type(type), objectName(objectName)
+    {
+        qApp->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == type && watched->objectName() == objectName)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+    QString objectName;
+};
 
 // Remote control stored as on, on a free port; the port, or 0 when the
 // store could not be written.
@@ -68,7 +145,9 @@ private slots:
     void withoutTheModuleTheDialogSaysSo();
     void dialogPairsAndForgets();
     void eachOpeningMakesANewCode();
+    void codePrintedWithRemoteStillPairs();
     void wrongCodesLeaveANoteInTheWindow();
+    void floodOfWrongCodesRedrawsTheNoteRarely();
 
 private:
     SettingsSandbox sandbox;
@@ -201,6 +280,28 @@ void WindowRemoteTest::eachOpeningMakesANewCode()
     QCOMPARE(codes.removeDuplicates(), 0);
 }
 
+// Started with --remote: the dialog's new code is printed too, and the code
+// printed last is the one that pairs, the dialog's.
+void WindowRemoteTest::codePrintedWithRemoteStillPairs()
+{
+    const int port = freePort();
+    RemoteControls controls(window.get(), {}, moduleDirs);
+    CapturedOutput output;
+    controls.begin(true, QStringLiteral("127.0.0.1"), port);
+    RemoteDialog *dialog = openDialog(controls, *window);
+    const QString printed = output.text();
+    const QStringList codes = [&] {
+        QStringList found;
+        static const QRegularExpression line(QStringLiteral("Lumora pairing code: ([0-9]{6})"));
+        for (auto it = line.globalMatch(printed); it.hasNext();)
+            found.append(it.next().captured(1));
+        return found;
+    }();
+    QCOMPARE(codes.size(), 2);
+    QCOMPARE(codes.last(), child<QLabel>(dialog, "remoteCodeLabel")->text());
+    QCOMPARE(pairWith(port, codes.last()), 200);
+}
+
 // Five wrong codes from one address: the status bar says that it waits, and
 // the dialog says so too.
 void WindowRemoteTest::wrongCodesLeaveANoteInTheWindow()
@@ -220,6 +321,27 @@ void WindowRemoteTest::wrongCodesLeaveANoteInTheWindow()
              qPrintable(note->text()));
     RemoteDialog *dialog = openDialog(controls, *window);
     QVERIFY(child<QLabel>(dialog, "remoteBlockedLabel")->text().contains(QLatin1String("127.0.0.1")));
+}
+
+// 300 wrong codes from 60 addresses, five each, as fast as they are
+// answered: the note in the status bar is drawn again only for what changes
+// in it, a few times in all, and says that everybody waits now.
+void WindowRemoteTest::floodOfWrongCodesRedrawsTheNoteRarely()
+{
+    const int port = storeChoiceOn();
+    QVERIFY(port != 0);
+    RemoteControls controls(window.get(), {}, moduleDirs);
+    controls.begin();
+    const QString wrong = controls.server()->code() == "000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+    EventCounter redraws(QEvent::ToolTipChange, QStringLiteral("remoteNoteLabel"));
+    for (int address = 0; address < 60; ++address) {
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(pairWith(port, wrong, QStringLiteral("127.0.1.%1").arg(address + 1)) != 200);
+    }
+    QVERIFY2(redraws.count <= 10, qPrintable(QStringLiteral("the note was drawn %1 times").arg(redraws.count)));
+    auto *note = window->findChild<StatusNote *>(QStringLiteral("remoteNoteLabel"));
+    QVERIFY(note);
+    QVERIFY2(note->text().contains(QStringLiteral("со всех адресов")), qPrintable(note->text()));
 }
 
 QTEST_MAIN(WindowRemoteTest)
