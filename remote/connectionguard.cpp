@@ -1,6 +1,7 @@
 #include "remote/connectionguard.h"
 
 #include "remote/addresskey.h"
+#include "remote/connectiontable.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -30,16 +31,32 @@ Refusal refusalFor(RequestFraming::Verdict verdict)
     }
 }
 
+// The order in which connections started or ended their last request.
+quint64 nextQuietMark()
+{
+    static quint64 mark = 0;
+    return ++mark;
+}
+
 } // namespace
 
-ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ServerLimits &limits, TakeUpgrade takeUpgrade)
+ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ServerLimits &limits, TakeUpgrade takeUpgrade,
+                                 IsPaired isPaired)
     : QObject(socket), socket(socket), limits(limits), takeUpgrade(std::move(takeUpgrade)),
-      framing(limits.framing), timer(new QTimer(this))
+      isPaired(std::move(isPaired)), framing(limits.framing), timer(new QTimer(this)), since(nextQuietMark())
 {
+    setObjectName(QStringLiteral("connectionGuard"));
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &ConnectionGuard::timedOut);
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::readyRead);
-    timer->start(limits.idleTimeoutMs);
+    // Until a whole request came, nothing tells a phone from a connection
+    // opened only to hold a place.
+    timer->start(limits.unpairedRequestTimeoutMs);
+}
+
+ConnectionGuard *ConnectionGuard::of(QTcpSocket *socket)
+{
+    return socket->findChild<ConnectionGuard *>(QStringLiteral("connectionGuard"), Qt::FindDirectChildrenOnly);
 }
 
 void ConnectionGuard::refuse(QTcpSocket *socket, int status, const QByteArray &reason, const QByteArray &text)
@@ -54,50 +71,101 @@ void ConnectionGuard::refuse(QTcpSocket *socket, int status, const QByteArray &r
     socket->disconnectFromHost();
 }
 
+QByteArray ConnectionGuard::connectionField() const
+{
+    if (framing.closeAfterRequest() != 0)
+        return "close";
+    if (framing.latestHead().version == "HTTP/1.0")
+        return "keep-alive";
+    return {};
+}
+
+bool ConnectionGuard::mayBeClosedForRoom() const
+{
+    return !paired && !handedOver && !closing;
+}
+
+void ConnectionGuard::closeForRoom()
+{
+    closing = true;
+    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    timer->start(limits.idleTimeoutMs);
+    socket->disconnectFromHost();
+}
+
 // Runs before Qt's server reads: peek() shows the bytes that it has not yet
 // read, each of them once.
 void ConnectionGuard::readyRead()
 {
     const QByteArray fresh = socket->peek(socket->bytesAvailable());
     const int completedBefore = framing.completedRequests();
+    const int headsBefore = framing.headsRead();
+    const bool wasMidRequest = framing.midRequest();
     const RequestFraming::Verdict verdict = framing.feed(fresh);
     if (verdict == RequestFraming::Verdict::Upgrade) {
         timer->stop();
+        handedOver = true;
         QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        takeUpgrade(socket, framing.upgradeHead());
+        takeUpgrade(socket, framing.latestHead());
         deleteLater();
         return;
     }
     if (verdict != RequestFraming::Verdict::Fine) {
         timer->stop();
+        closing = true;
         const Refusal refusal = refusalFor(verdict);
         refuse(socket, refusal.status, refusal.reason, refusal.text);
         return;
     }
-    // A request's time runs from its first byte; a new one starts its own.
+    if (framing.headsRead() != headsBefore && !paired)
+        paired = isPaired(framing.latestHead());
+    if (framing.closeAfterRequest() != 0 && framing.completedRequests() >= framing.closeAfterRequest()) {
+        closeAfterAnswer();
+        return;
+    }
+    const bool requestEnded = framing.completedRequests() != completedBefore;
     if (framing.midRequest()) {
-        if (!requestTimerRunning || framing.completedRequests() != completedBefore) {
-            requestTimerRunning = true;
-            timer->start(limits.requestTimeoutMs);
+        // A later request's time runs from its first byte; the first one's
+        // from the opening.
+        if (framing.completedRequests() > 0 && (!wasMidRequest || requestEnded)) {
+            since = nextQuietMark();
+            timer->start(paired ? limits.requestTimeoutMs : limits.unpairedRequestTimeoutMs);
         }
-    } else {
-        requestTimerRunning = false;
+    } else if (requestEnded) {
+        since = nextQuietMark();
         timer->start(limits.idleTimeoutMs);
     }
 }
 
+// Qt's server answers the request in this same readyRead, after this guard:
+// the connection closes once that answer is written.
+void ConnectionGuard::closeAfterAnswer()
+{
+    closing = true;
+    QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    timer->start(limits.idleTimeoutMs);
+    QTimer::singleShot(0, socket, [socket = socket] { socket->disconnectFromHost(); });
+}
+
 void ConnectionGuard::timedOut()
 {
-    if (requestTimerRunning) {
+    if (closing) {
+        socket->abort();
+        return;
+    }
+    if (framing.midRequest()) {
+        closing = true;
         refuse(socket, 408, "Request Timeout", "request not complete in time");
         return;
     }
     socket->disconnectFromHost();
 }
 
-GuardedTcpServer::GuardedTcpServer(const ServerLimits &limits, Admission admission,
-                                   ConnectionGuard::TakeUpgrade takeUpgrade, QObject *parent)
-    : QTcpServer(parent), limits(limits), admission(std::move(admission)), takeUpgrade(std::move(takeUpgrade))
+GuardedTcpServer::GuardedTcpServer(const ServerLimits &limits, ConnectionTable &table,
+                                   ConnectionGuard::TakeUpgrade takeUpgrade, ConnectionGuard::IsPaired isPaired,
+                                   QObject *parent)
+    : QTcpServer(parent), limits(limits), table(table), takeUpgrade(std::move(takeUpgrade)),
+      isPaired(std::move(isPaired))
 {
     // A burst of connections waits in the system's queue until it is heard
     // (and refused, past the limits) rather than being dropped there.
@@ -111,15 +179,16 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    const QString address = addressKey(socket->peerAddress());
-    if (!admission.admit(address)) {
+    const QString key = limitKey(addressKey(socket->peerAddress()));
+    if (!table.makeRoom(key)) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         ConnectionGuard::refuse(socket, 503, "Service Unavailable", "too many connections");
         return;
     }
     // It counts as an HTTP connection while its guard watches it: a WebSocket
     // it turns into counts among the pages instead.
-    auto *guard = new ConnectionGuard(socket, limits, takeUpgrade);
-    connect(guard, &QObject::destroyed, this, [leave = admission.leave, address] { leave(address); });
+    auto *guard = new ConnectionGuard(socket, limits, takeUpgrade, isPaired);
+    table.add(guard, key);
+    connect(guard, &QObject::destroyed, this, [this, guard] { table.remove(guard); });
     addPendingConnection(socket);  // QTcpServer says newConnection once this returns
 }

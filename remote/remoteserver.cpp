@@ -141,6 +141,10 @@ protected:
                                      static_cast<QHttpServerResponse::StatusCode>(answer.status));
         for (const auto &field : answer.headers)
             response.addHeader(field.first, field.second);
+        if (const ConnectionGuard *guard = ConnectionGuard::of(socket)) {
+            if (const QByteArray connection = guard->connectionField(); !connection.isEmpty())
+                response.addHeader("Connection", connection);
+        }
         response.write(makeResponder(request, socket));
         return true;
     }
@@ -159,7 +163,8 @@ RemoteServer::RemoteServer(remote::Host &host, std::vector<remote::PairedDevice>
     : host(host), limits(limits), clock(std::move(givenClock)),
       rules([this] { return now(); }, &PairingRules::randomCode, pairingLimits), tokens(std::move(devices)),
       keyHold(host.sharedState(), [this] { return now(); }),
-      webSockets(QStringLiteral("Lumora"), QWebSocketServer::NonSecureMode), updateTimer(new QTimer(this)),
+      webSockets(QStringLiteral("Lumora"), QWebSocketServer::NonSecureMode),
+      connections(limits.maxConnections, limits.maxConnectionsPerAddress), updateTimer(new QTimer(this)),
       codeTimer(new QTimer(this))
 {
     monotonic.start();
@@ -190,23 +195,11 @@ std::string RemoteServer::listen(const remote::ListenChoice &choice)
     if (addresses.isEmpty())
         addresses.append(QStringLiteral("127.0.0.1"));
 
-    GuardedTcpServer::Admission admission;
-    admission.admit = [this](const QString &address) {
-        if (connectionsOpen >= limits.maxConnections || connectionsFrom.value(address) >= limits.maxConnectionsPerAddress)
-            return false;
-        ++connectionsOpen;
-        ++connectionsFrom[address];
-        return true;
-    };
-    admission.leave = [this](const QString &address) {
-        --connectionsOpen;
-        if (--connectionsFrom[address] <= 0)
-            connectionsFrom.remove(address);
-    };
     for (const QString &address : addresses) {
         const QHostAddress hostAddress(address);
-        auto *tcp = new GuardedTcpServer(limits, admission,
-                                         [this](QTcpSocket *socket, const RequestHead &head) { takeUpgrade(socket, head); });
+        auto *tcp = new GuardedTcpServer(
+            limits, connections, [this](QTcpSocket *socket, const RequestHead &head) { takeUpgrade(socket, head); },
+            [this](const RequestHead &head) { return deviceOf(head).has_value(); });
         if (hostAddress.isNull() || !tcp->listen(hostAddress, quint16(choice.port))) {
             const std::string problem = QStringLiteral("cannot listen on %1 port %2: %3")
                                             .arg(address)
@@ -239,8 +232,7 @@ void RemoteServer::stop()
     handshakes.clear();
     tcpServers.clear();
     http.reset();  // its listening sockets and their connections with it
-    connectionsOpen = 0;
-    connectionsFrom.clear();
+    connections.clear();
 }
 
 QList<quint16> RemoteServer::ports() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/connectiontable.h"
 #include "remote/devicetokens.h"
 #include "remote/keyhold.h"
 #include "remote/pairing.h"
@@ -56,6 +57,7 @@ public:
     // which listen on port 0).
     QList<quint16> ports() const;
     int openWebSockets() const { return int(clients.size()); }
+    int openConnections() const { return connections.size(); }
 
     // How the HTTP side answers one request: what PageServer asks.
     struct Answer
@@ -105,8 +107,7 @@ private:
     std::unique_ptr<PageServer> http;
     QList<QPointer<GuardedTcpServer>> tcpServers;
     QWebSocketServer webSockets;
-    QHash<QString, int> connectionsFrom;
-    int connectionsOpen = 0;
+    ConnectionTable connections;
     QString announcedCode;
     // Handshakes on their way through QWebSocketServer: the device, by the
     // peer's address and port.

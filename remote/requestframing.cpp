@@ -92,6 +92,14 @@ bool RequestHead::asksForWebSocket() const
     return upgrade && connection && hasToken(*upgrade, "websocket") && hasToken(*connection, "upgrade");
 }
 
+bool RequestHead::asksToClose() const
+{
+    const QByteArray connection = field("connection").value_or(QByteArray());
+    if (hasToken(connection, "close"))
+        return true;
+    return version == "HTTP/1.0" && !hasToken(connection, "keep-alive");
+}
+
 std::optional<RequestHead> RequestFraming::parseHead(QByteArrayView text, int maxFields)
 {
     const QList<QByteArray> lines = text.toByteArray().split('\n');
@@ -181,6 +189,9 @@ RequestFraming::Verdict RequestFraming::endOfHead()
     if (!parsed)
         return Verdict::Malformed;
     lastHead = std::move(*parsed);
+    ++heads;
+    if (closeAfter == 0 && lastHead.asksToClose())
+        closeAfter = completed + 1;
     if (lastHead.asksForWebSocket())
         return Verdict::Upgrade;
     if (lastHead.field("transfer-encoding"))

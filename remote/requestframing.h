@@ -22,6 +22,9 @@ struct RequestHead
     QByteArray path() const;
     // A WebSocket handshake: Upgrade: websocket with Connection: upgrade.
     bool asksForWebSocket() const;
+    // The connection is to close after this request's answer: HTTP/1.1
+    // keeps it open unless asked not to, HTTP/1.0 only when asked to.
+    bool asksToClose() const;
 };
 
 // What a connection may send before the server hears it out.
@@ -46,7 +49,7 @@ public:
         HeadTooLarge,    // 431
         BodyTooLarge,    // 413
         NotImplemented,  // 501: a body with Transfer-Encoding (chunked)
-        Upgrade,         // a WebSocket handshake's head is complete: upgradeHead()
+        Upgrade,         // a WebSocket handshake's head is complete: latestHead()
     };
 
     explicit RequestFraming(FramingLimits limits = {}) : limits(limits) {}
@@ -57,9 +60,14 @@ public:
 
     // Bytes of a request that has not yet come whole (its head or its body).
     bool midRequest() const { return state != State::BetweenRequests; }
-    // Requests that came whole so far.
+    // Requests that came whole so far, and heads.
     int completedRequests() const { return completed; }
-    const RequestHead &upgradeHead() const { return lastHead; }
+    int headsRead() const { return heads; }
+    const RequestHead &latestHead() const { return lastHead; }
+    // The number of the request after which the connection is to close (it
+    // said "Connection: close", or is HTTP/1.0 and did not ask to be kept
+    // alive); 0 while none did.
+    int closeAfterRequest() const { return closeAfter; }
 
     // The head's text (up to and without the blank line) read as a request
     // head; none when it breaks HTTP/1.x's grammar.
@@ -75,5 +83,7 @@ private:
     QByteArray head;
     qint64 bodyLeft = 0;
     int completed = 0;
+    int heads = 0;
+    int closeAfter = 0;
     RequestHead lastHead;
 };

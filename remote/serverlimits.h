@@ -10,9 +10,15 @@ struct ServerLimits
 {
     FramingLimits framing;
     int requestTimeoutMs = 10000;       // from a request's first byte to its last
+    // A connection that no paired device's request came on yet: from its
+    // opening to its first request's last byte, and from each later request's
+    // first byte to its last. A phone sends its few hundred bytes at once.
+    int unpairedRequestTimeoutMs = 5000;
     int idleTimeoutMs = 30000;          // an open connection between requests
-    int maxConnections = 128;           // HTTP connections open at once, from everybody
-    int maxConnectionsPerAddress = 32;  // from one address
+    // HTTP connections open at once, from everybody and from one address:
+    // past either, an unpaired one makes room (ConnectionTable).
+    int maxConnections = 128;
+    int maxConnectionsPerAddress = 32;
     int maxWebSockets = 16;             // pages connected at once
     int maxMessageBytes = 1024;         // one WebSocket message from a page
     int badMessagesPerSecond = 50;      // beyond that, the WebSocket is closed

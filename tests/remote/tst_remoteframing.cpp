@@ -130,7 +130,7 @@ void TestRemoteFraming::upgradeHeadIsRead()
     RequestFraming framing;
     framing.feed("GET /ws?x=1 HTTP/1.1\r\nHost: 10.0.0.2:8470\r\nOrigin: http://10.0.0.2:8470\r\n"
                  "Upgrade: WebSocket\r\nConnection: Upgrade\r\nCookie: a=b; lumora=abc\r\n\r\n");
-    const RequestHead &head = framing.upgradeHead();
+    const RequestHead &head = framing.latestHead();
     QCOMPARE(head.method, QByteArray("GET"));
     QCOMPARE(head.path(), QByteArray("/ws"));
     QCOMPARE(head.field("origin"), std::optional<QByteArray>("http://10.0.0.2:8470"));

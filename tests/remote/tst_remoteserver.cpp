@@ -1,8 +1,8 @@
 // The remote-control server against clients of the test's own on 127.0.0.1
 // (and other loopback addresses, to be several clients): what it serves with
-// and without pairing, that every code that can pair is told, and that bad
-// input of every kind gets a clear error or a closed connection while
-// nothing else changes.
+// and without pairing, that every code that can pair is told, that bad input
+// of every kind gets a clear error or a closed connection while nothing else
+// changes, and that connections held open lock nobody out.
 
 #include "fakehost.h"
 
@@ -148,6 +148,26 @@ struct ServerRun
                         + "\r\n" + extraFields + "\r\n" + body, answerTimeoutMs, from);
     }
 
+    // A GET on a connection of the test's own, as the device of token if
+    // one is given; the answer.
+    QByteArray getOn(QTcpSocket &socket, const QByteArray &path, const QByteArray &token = {}) const
+    {
+        socket.write("GET " + path + " HTTP/1.1\r\nHost: " + host127() + "\r\n"
+                     + (token.isEmpty() ? QByteArray() : "Cookie: lumora=" + token + "\r\n") + "\r\n");
+        return readAnswer(socket);
+    }
+
+    // Reads one whole answer on socket; empty when none came in time.
+    static QByteArray readAnswer(QTcpSocket &socket)
+    {
+        QByteArray answer;
+        QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return wholeAnswer(answer) || socket.state() == QAbstractSocket::UnconnectedState;
+        }, answerTimeoutMs);
+        return wholeAnswer(answer) ? answer : QByteArray();
+    }
+
     // Pairs with the code valid now; the cookie's token.
     QByteArray pair()
     {
@@ -181,6 +201,16 @@ int statusOf(const QByteArray &answer)
     return answer.mid(9, 3).toInt();
 }
 
+// The answer's Connection field; empty when it has none.
+QByteArray connectionFieldOf(const QByteArray &answer)
+{
+    for (const QByteArray &line : answer.left(answer.indexOf("\r\n\r\n")).split('\n')) {
+        if (line.toLower().startsWith("connection:"))
+            return line.mid(11).trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestRemoteServer : public QObject
@@ -200,7 +230,11 @@ private slots:
     void badRequests();
     void slowClientIsClosed_data();
     void slowClientIsClosed();
-    void manyConnections();
+    void connectionCloseIsHonoured_data();
+    void connectionCloseIsHonoured();
+    void fullTableMakesRoom_data();
+    void fullTableMakesRoom();
+    void manyConnectionsFromOneAddress();
     void pagesComeAndGo();
     void badPageMessages_data();
     void badPageMessages();
@@ -388,34 +422,149 @@ void TestRemoteServer::badRequests()
 
 void TestRemoteServer::slowClientIsClosed_data()
 {
+    QTest::addColumn<bool>("paired");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("status");
-    QTest::newRow("half a head") << QByteArray("GET / HTTP/1.1\r\nHo") << 408;
-    QTest::newRow("half a body") << QByteArray("POST /pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 11\r\n\r\ncode=") << 408;
-    QTest::newRow("nothing at all") << QByteArray() << 0;
+    QTest::newRow("half a head") << false << QByteArray("GET / HTTP/1.1\r\nHo") << 408;
+    QTest::newRow("half a body") << false << QByteArray("POST /pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 11\r\n\r\ncode=") << 408;
+    QTest::newRow("nothing at all") << false << QByteArray() << 0;
+    QTest::newRow("paired, half a head") << true << QByteArray("GET / HTTP/1.1\r\nHo") << 408;
 }
 
 // A request that does not come whole in time gets 408; a connection that
-// says nothing is closed when it has been idle too long.
+// says nothing is closed soon, long before connections between requests
+// are: an unpaired one has a short time for its request from its opening on.
 void TestRemoteServer::slowClientIsClosed()
 {
+    QFETCH(bool, paired);
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
 
     ServerLimits limits = ServerRun::shortLimits();
-    limits.idleTimeoutMs = 600;
+    limits.unpairedRequestTimeoutMs = 400;
+    limits.requestTimeoutMs = 800;
+    limits.idleTimeoutMs = 60000;
     ServerRun run(limits);
-    const QByteArray answer = run.exchange(bytes, 10000);
-    QVERIFY2(answer != "still open", "the slow connection was left open");
+    const QByteArray token = paired ? run.pair() : QByteArray();
+    const std::unique_ptr<QTcpSocket> socket = run.connectFrom();
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    if (paired)
+        QCOMPARE(statusOf(run.getOn(*socket, "/session", token)), 204);
+    socket->write(bytes);
+    QByteArray answer;
+    QVERIFY2(QTest::qWaitFor([&] {
+        answer += socket->readAll();
+        return socket->state() == QAbstractSocket::UnconnectedState;
+    }, 10000), "the slow connection was left open");
+    answer += socket->readAll();
     QCOMPARE(statusOf(answer), status);
     QCOMPARE(statusOf(run.get("/")), 200);
 }
 
-// 200 connections from one address: the ones past its share are refused
-// at once with 503; when they are gone the page is served as before.
-void TestRemoteServer::manyConnections()
+void TestRemoteServer::connectionCloseIsHonoured_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("field");   // the request's Connection field, if any
+    QTest::addColumn<QByteArray>("answered");  // the answer's
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("HTTP/1.1") << QByteArray("HTTP/1.1") << QByteArray() << QByteArray() << false;
+    QTest::newRow("HTTP/1.1, close") << QByteArray("HTTP/1.1") << QByteArray("close") << QByteArray("close") << true;
+    QTest::newRow("HTTP/1.1, Close among others")
+        << QByteArray("HTTP/1.1") << QByteArray("TE, Close") << QByteArray("close") << true;
+    QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0") << QByteArray() << QByteArray("close") << true;
+    QTest::newRow("HTTP/1.0, keep-alive")
+        << QByteArray("HTTP/1.0") << QByteArray("keep-alive") << QByteArray("keep-alive") << false;
+}
+
+// A client that asks for the connection to close after the answer (or
+// HTTP/1.0, which closes unless asked not to) gets the answer and a closed
+// connection; one that keeps it gets its next request answered on it.
+void TestRemoteServer::connectionCloseIsHonoured()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, answered);
+    QFETCH(bool, closes);
+
+    ServerLimits limits = ServerRun::shortLimits();
+    limits.idleTimeoutMs = 60000;
+    ServerRun run(limits);
+    const std::unique_ptr<QTcpSocket> socket = run.connectFrom();
+    const QByteArray request = "GET / " + version + "\r\nHost: " + run.host127() + "\r\n"
+        + (field.isEmpty() ? QByteArray() : "Connection: " + field + "\r\n") + "\r\n";
+    socket->write(request);
+    const QByteArray answer = ServerRun::readAnswer(*socket);
+    QCOMPARE(statusOf(answer), 200);
+    QCOMPARE(connectionFieldOf(answer), answered);
+    if (closes) {
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, answerTimeoutMs);
+    } else {
+        socket->write(request);
+        QCOMPARE(statusOf(ServerRun::readAnswer(*socket)), 200);
+    }
+}
+
+void TestRemoteServer::fullTableMakesRoom_data()
+{
+    QTest::addColumn<QString>("holders");   // what the connections that fill the table did
+    QTest::addColumn<QString>("newcomer");  // the address of the one more that comes
+    QTest::addColumn<int>("status");        // what it gets
+    QTest::newRow("unpaired, sending nothing") << "nothing" << "127.0.0.9" << 200;
+    QTest::newRow("unpaired, after a request") << "request" << "127.0.0.9" << 200;
+    QTest::newRow("unpaired, its own address full") << "nothing" << "127.0.0.2" << 200;
+    QTest::newRow("paired, between requests") << "paired" << "127.0.0.9" << 503;
+}
+
+// Eight connections, four from each of two addresses, fill a table of eight
+// (four from one address). One more comes: an unpaired connection makes
+// room for it, the one quiet longest; paired devices' connections do not,
+// and the newcomer is refused instead.
+void TestRemoteServer::fullTableMakesRoom()
+{
+    QFETCH(QString, holders);
+    QFETCH(QString, newcomer);
+    QFETCH(int, status);
+
+    ServerLimits limits = ServerRun::shortLimits();
+    limits.maxConnections = 8;
+    limits.maxConnectionsPerAddress = 4;
+    limits.unpairedRequestTimeoutMs = 60000;
+    limits.idleTimeoutMs = 60000;
+    ServerRun run(limits);
+    const QByteArray token = holders == QLatin1String("paired") ? run.pair() : QByteArray();
+    QTRY_COMPARE(run.server->openConnections(), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(run.connectFrom(QStringLiteral("127.0.0.%1").arg(2 + i / 4)));
+        QTcpSocket &socket = *held.back();
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        if (holders == QLatin1String("request"))
+            QCOMPARE(statusOf(run.getOn(socket, "/")), 200);
+        else if (holders == QLatin1String("paired"))
+            QCOMPARE(statusOf(run.getOn(socket, "/session", token)), 204);
+        QTRY_COMPARE(run.server->openConnections(), i + 1);
+    }
+
+    QCOMPARE(statusOf(run.exchange("GET / HTTP/1.1\r\nHost: " + run.host127() + "\r\n\r\n", answerTimeoutMs, newcomer)),
+             status);
+    if (status == 200) {
+        // The first one is the oldest of all and of its address.
+        QTRY_COMPARE_WITH_TIMEOUT(held[0]->state(), QAbstractSocket::UnconnectedState, answerTimeoutMs);
+        for (std::size_t i = 1; i < held.size(); ++i)
+            QCOMPARE(held[i]->state(), QAbstractSocket::ConnectedState);
+    } else {
+        for (const auto &socket : held)
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    }
+}
+
+// 200 connections from one address that send nothing: none is refused, the
+// ones quiet longest make room for the newer ones, and the address's share
+// of the table stays what it was.
+void TestRemoteServer::manyConnectionsFromOneAddress()
 {
     ServerLimits limits;
+    limits.unpairedRequestTimeoutMs = 60000;
     ServerRun run(limits);
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     QList<QByteArray> answers(200);
@@ -425,21 +574,17 @@ void TestRemoteServer::manyConnections()
         QObject::connect(socket, &QTcpSocket::readyRead, [socket, &answers, i] { answers[i] += socket->readAll(); });
         socket->connectToHost(QHostAddress::LocalHost, run.port);
     }
-    const int refusedExpected = 200 - limits.maxConnectionsPerAddress;
-    auto refused = [&] {
+    auto open = [&] {
         int count = 0;
-        for (const QByteArray &answer : answers)
-            count += statusOf(answer) == 503 ? 1 : 0;
+        for (const auto &socket : sockets)
+            count += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
         return count;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(refused(), refusedExpected, 10000);
-    // The others are open, and have been told nothing.
-    int waiting = 0;
-    for (int i = 0; i < 200; ++i)
-        waiting += sockets[i]->state() == QAbstractSocket::ConnectedState && answers[i].isEmpty() ? 1 : 0;
-    QCOMPARE(waiting, limits.maxConnectionsPerAddress);
-    sockets.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(statusOf(run.get("/")), 200, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(open(), limits.maxConnectionsPerAddress, 10000);
+    QCOMPARE(run.server->openConnections(), limits.maxConnectionsPerAddress);
+    for (const QByteArray &answer : answers)
+        QCOMPARE(answer, QByteArray());
+    QCOMPARE(statusOf(run.get("/")), 200);
 }
 
 // Pages that open and close one after another, more of them than one
