@@ -12,7 +12,7 @@ constexpr char context[] = "RemotePage";
 // Written out here so that lupdate finds them; the page files name them.
 const char *const texts[] = {
     QT_TRANSLATE_NOOP("RemotePage", "Lumora — пульт"),
-    QT_TRANSLATE_NOOP("RemotePage", "Введите код, который показывает окно Lumora: «Настройки → Удалённое управление…»."),
+    QT_TRANSLATE_NOOP("RemotePage", "Введите код, который показывает окно Lumora («Настройки → Удалённое управление…»), или код, который напечатала в терминале команда «lumora --remote»."),
     QT_TRANSLATE_NOOP("RemotePage", "Код"),
     QT_TRANSLATE_NOOP("RemotePage", "Подключить"),
     QT_TRANSLATE_NOOP("RemotePage", "Неверный или устаревший код."),

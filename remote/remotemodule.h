@@ -74,6 +74,8 @@ public:
     virtual void addressBlocked(const std::string &address, int seconds) = 0;
     // Too many wrong codes from everybody: no code is checked for a while.
     virtual void pairingPaused(int seconds) = 0;
+    // The paired devices with a page open now, when that number changes.
+    virtual void pagesChanged(int devicesConnected) = 0;
 };
 
 // The server, as the program sees it.

@@ -25,6 +25,7 @@
 #include <qrencode.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -175,9 +176,10 @@ RemoteServer::RemoteServer(remote::Host &host, std::vector<remote::PairedDevice>
     connect(codeTimer, &QTimer::timeout, this, &RemoteServer::announceCode);
 }
 
+// The host may be going too: it hears nothing more.
 RemoteServer::~RemoteServer()
 {
-    stop();
+    closeEverything();
 }
 
 std::int64_t RemoteServer::now() const
@@ -219,6 +221,12 @@ std::string RemoteServer::listen(const remote::ListenChoice &choice)
 }
 
 void RemoteServer::stop()
+{
+    closeEverything();
+    tellPages();
+}
+
+void RemoteServer::closeEverything()
 {
     updateTimer->stop();
     codeTimer->stop();
@@ -299,6 +307,17 @@ void RemoteServer::announceCode()
     }
     if (listening())
         codeTimer->start(int(std::max<std::int64_t>(1, rules.codeExpiresAtMs() - now())));
+}
+
+void RemoteServer::tellPages()
+{
+    std::set<std::string> devices;
+    for (const auto &client : clients)
+        devices.insert(client->deviceId);
+    if (int(devices.size()) == devicesTold)
+        return;
+    devicesTold = int(devices.size());
+    host.pagesChanged(devicesTold);
 }
 
 void RemoteServer::forget(const std::string &id)
@@ -509,6 +528,7 @@ void RemoteServer::webSocketConnected()
             updateTimer->start();
         sendUpdates();
     }
+    tellPages();
 }
 
 void RemoteServer::pageMessage(Client *client, const QByteArray &text)
@@ -570,6 +590,7 @@ void RemoteServer::clientGone(QWebSocket *socket)
     socket->deleteLater();
     if (clients.empty())
         updateTimer->stop();
+    tellPages();
 }
 
 void RemoteServer::sendUpdates()

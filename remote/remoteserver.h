@@ -87,9 +87,11 @@ private:
     void closePage(QWebSocket *socket, const QString &reason);
     void clientGone(QWebSocket *socket);
     void sendUpdates();
+    void closeEverything();
     // Tells the host the code valid now when it is not the one told last,
     // and times its expiry.
     void announceCode();
+    void tellPages();
 
     std::optional<remote::PairedDevice> deviceOf(const RequestHead &head) const;
     bool hostAllowed(const QByteArray &host) const;
@@ -109,6 +111,7 @@ private:
     QWebSocketServer webSockets;
     ConnectionTable connections;
     QString announcedCode;
+    int devicesTold = 0;
     // Handshakes on their way through QWebSocketServer: the device, by the
     // peer's address and port.
     QHash<QPair<QString, quint16>, std::string> handshakes;

@@ -1570,6 +1570,22 @@
         <source>Удалённое управление: слишком много неверных кодов со всех адресов; коды не проверяются ещё %1 с.</source>
         <translation>Remote control: too many wrong codes from all addresses; no code is checked for another %1 s.</translation>
     </message>
+    <message>
+        <source>Пульт включён, подключено устройств: %1</source>
+        <translation>Remote on, devices connected: %1</translation>
+    </message>
+    <message>
+        <source>Пульт включён, только для этого компьютера</source>
+        <translation>Remote on, for this computer only</translation>
+    </message>
+    <message>
+        <source>Пульт включён</source>
+        <translation>Remote on</translation>
+    </message>
+    <message>
+        <source>Страница пульта: %1</source>
+        <translation>Control page: %1</translation>
+    </message>
 </context>
 <context>
     <name>RemoteDialog</name>
@@ -1637,16 +1653,20 @@
         <source>Забыть</source>
         <translation>Forget</translation>
     </message>
+    <message>
+        <source>Этот адрес (%1) открывается только на этом компьютере, не на телефоне. Чтобы подключить телефон, выберите выше адрес сети, в которой он находится.</source>
+        <translation>This address (%1) opens only on this computer, not on a phone. To connect a phone, choose the address of its network above.</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>RemotePage</name>
     <message>
         <source>Lumora — пульт</source>
         <translation>Lumora — remote</translation>
-    </message>
-    <message>
-        <source>Введите код, который показывает окно Lumora: «Настройки → Удалённое управление…».</source>
-        <translation>Enter the code that the Lumora window shows: “Settings → Remote control…”.</translation>
     </message>
     <message>
         <source>Код</source>
@@ -1735,6 +1755,10 @@
     <message>
         <source>Стоп</source>
         <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Введите код, который показывает окно Lumora («Настройки → Удалённое управление…»), или код, который напечатала в терминале команда «lumora --remote».</source>
+        <translation>Enter the code that the Lumora window shows (“Settings → Remote control…”), or the one that “lumora --remote” printed in its terminal.</translation>
     </message>
 </context>
 <context>

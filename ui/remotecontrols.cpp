@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkInterface>
@@ -73,6 +74,7 @@ public:
     void codeChanged(const std::string &code) override { controls.codeChanged(code); }
     void addressBlocked(const std::string &address, int seconds) override { controls.addressBlocked(address, seconds); }
     void pairingPaused(int seconds) override { controls.pairingPaused(seconds); }
+    void pagesChanged(int devices) override { controls.pagesChanged(devices); }
 
 private:
     RemoteControls &controls;
@@ -122,6 +124,7 @@ void RemoteControls::retranslate()
 {
     action->setText(tr("Удалённое управление…"));
     showBlockedNote();
+    showState();
 }
 
 bool RemoteControls::ensureServer()
@@ -162,6 +165,7 @@ void RemoteControls::listen(const remote::ListenChoice &listenChoice)
     if (!listenProblem.isEmpty())
         std::fprintf(stderr, "Lumora: remote control: %s\n", qPrintable(listenProblem));
     showInDialog();
+    showState();
 }
 
 // The person who started the program with --remote reads these, and no one
@@ -224,7 +228,11 @@ void RemoteControls::showCodeInDialog()
         return;
     const std::vector<std::string> urls = remoteServer->pageUrls();
     const std::string code = remoteServer->code();
-    const std::string link = urls.empty() ? std::string() : urls.front() + "#" + code;
+    // The QR code carries an address that a phone can reach, if there is one.
+    const auto reachable = std::find_if(urls.begin(), urls.end(), [](const std::string &url) {
+        return !onlyForThisComputer(QString::fromStdString(url));
+    });
+    const std::string link = urls.empty() ? std::string() : (reachable != urls.end() ? *reachable : urls.front()) + "#" + code;
     dialog->showCode(QString::fromStdString(code), remoteServer->codeValidForMs(), QString::fromStdString(link),
                      remoteServer->qrCode(link));
 }
@@ -241,6 +249,7 @@ void RemoteControls::switchOn(bool on)
     else
         remoteServer->stop();
     showInDialog();
+    showState();
 }
 
 void RemoteControls::choosePort(int port)
@@ -300,6 +309,12 @@ void RemoteControls::pairingPaused(int seconds)
     showBlockedNote();
 }
 
+void RemoteControls::pagesChanged(int devices)
+{
+    devicesConnected = devices;
+    showState();
+}
+
 // One note for every address that waits, and for everybody's wait, gone
 // when the last one is over. Drawn only when its text changes: a flood of
 // wrong codes is answered on this thread too.
@@ -337,4 +352,34 @@ void RemoteControls::showBlockedNote()
     if (text == noteLabel->text())
         return;
     noteLabel->say(text, notes.join(QLatin1Char('\n')));
+}
+
+// While remote control is on, a mark at the bar's right end says so, and
+// how many paired devices have the page open now.
+void RemoteControls::showState()
+{
+    const bool on = remoteServer && remoteServer->listening();
+    if (!on && !stateLabel)
+        return;
+    if (!stateLabel) {
+        stateLabel = new QLabel(window->statusBar());
+        stateLabel->setObjectName(QStringLiteral("remoteOnLabel"));
+        window->statusBar()->addPermanentWidget(stateLabel);
+    }
+    stateLabel->setVisible(on);
+    if (!on)
+        return;
+    QStringList urls;
+    bool onlyHere = true;
+    for (const std::string &url : remoteServer->pageUrls()) {
+        urls.append(QString::fromStdString(url));
+        onlyHere = onlyHere && onlyForThisComputer(urls.last());
+    }
+    if (devicesConnected > 0)
+        stateLabel->setText(tr("Пульт включён, подключено устройств: %1").arg(devicesConnected));
+    else if (onlyHere)
+        stateLabel->setText(tr("Пульт включён, только для этого компьютера"));
+    else
+        stateLabel->setText(tr("Пульт включён"));
+    stateLabel->setToolTip(plainToolTip(tr("Страница пульта: %1").arg(urls.join(QStringLiteral(", ")))));
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QMainWindow;
 class QTimer;
 class RemoteDialog;
@@ -20,8 +21,9 @@ class StatusNote;
 
 // Puts remote control into the control window: the Settings menu's entry and
 // its dialog, the stored choice applied at the start, --remote for one run,
-// and a note in the status bar while an address that tried too many wrong
-// codes waits, or everybody does. The server is the module's
+// a lasting mark in the status bar while remote control is on (with the
+// devices connected), and a note there while an address that tried too many
+// wrong codes waits, or everybody does. The server is the module's
 // (remote/remotemodule.h), loaded on first use: when the dialog opens, when
 // the stored choice is on, or with --remote. Without the module the dialog
 // says so and the show plays on.
@@ -71,7 +73,9 @@ private:
     void codeChanged(const std::string &code);
     void addressBlocked(const std::string &address, int seconds);
     void pairingPaused(int seconds);
+    void pagesChanged(int devices);
     void showBlockedNote();
+    void showState();
     void printAddressAndCode();
     void printCode(const std::string &code);
 
@@ -91,6 +95,8 @@ private:
     QString listenProblem;
     QPointer<RemoteDialog> dialog;
     StatusNote *noteLabel = nullptr;
+    QLabel *stateLabel = nullptr;
+    int devicesConnected = 0;
     QHash<QString, qint64> blockedUntil;  // address -> QDateTime ms since epoch
     qint64 pausedUntil = 0;               // everybody waits until then
     QTimer *noteTimer;

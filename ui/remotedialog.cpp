@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +26,12 @@ constexpr int quietZoneModules = 4;  // the white margin a QR reader needs
 constexpr int pixelsPerModule = 5;
 
 } // namespace
+
+bool onlyForThisComputer(const QString &url)
+{
+    const QString host = QUrl(url).host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
 
 QrCodeView::QrCodeView(QWidget *parent) : QWidget(parent)
 {
@@ -52,10 +61,11 @@ void QrCodeView::paintEvent(QPaintEvent *)
     const int cells = shown.width + 2 * quietZoneModules;
     const int module = std::max(1, std::min(width(), height()) / cells);
     const int origin = quietZoneModules * module;
+    const QColor dark = isEnabled() ? QColor(Qt::black) : QColor(Qt::lightGray);
     for (int y = 0; y < shown.width; ++y) {
         for (int x = 0; x < shown.width; ++x) {
             if (shown.modules[std::size_t(y * shown.width + x)])
-                painter.fillRect(origin + x * module, origin + y * module, module, module, Qt::black);
+                painter.fillRect(origin + x * module, origin + y * module, module, module, dark);
         }
     }
 }
@@ -109,10 +119,15 @@ RemoteDialog::RemoteDialog(QWidget *parent) : QDialog(parent)
     linkLabel->setWordWrap(true);
     linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     qrView = new QrCodeView(pairingGroup);
+    qrNote = new QLabel(pairingGroup);
+    qrNote->setObjectName(QStringLiteral("remoteQrNote"));
+    qrNote->setWordWrap(true);
+    qrNote->hide();
     auto *codeColumn = new QVBoxLayout;
     codeColumn->addWidget(codeLabel);
     codeColumn->addWidget(validityLabel);
     codeColumn->addWidget(linkLabel);
+    codeColumn->addWidget(qrNote);
     codeColumn->addStretch(1);
     auto *pairingLayout = new QHBoxLayout(pairingGroup);
     pairingLayout->addLayout(codeColumn, 1);
@@ -137,6 +152,10 @@ RemoteDialog::RemoteDialog(QWidget *parent) : QDialog(parent)
     blockedLabel->setWordWrap(true);
     blockedLabel->hide();
 
+    buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("remoteButtons"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(moduleLabel);
     layout->addWidget(onBox);
@@ -146,6 +165,7 @@ RemoteDialog::RemoteDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(pairingGroup);
     layout->addWidget(blockedLabel);
     layout->addWidget(devicesGroup, 1);
+    layout->addWidget(buttons);
 
     connect(onBox, &QCheckBox::clicked, this, &RemoteDialog::switched);
     connect(portBox, &QSpinBox::editingFinished, this, [this] { emit portChosen(portBox->value()); });
@@ -174,12 +194,15 @@ void RemoteDialog::retranslate()
     pairingGroup->setTitle(tr("Код для подключения"));
     devicesGroup->setTitle(tr("Подключённые устройства"));
     noDevicesLabel->setText(tr("Пока ни одного."));
+    // Qt's own button texts may be English in the Russian window.
+    buttons->button(QDialogButtonBox::Close)->setText(tr("Закрыть"));
     deviceTable->setHorizontalHeaderLabels({tr("Устройство"), tr("Подключено"), QString()});
     if (!moduleProblem.isEmpty())
         showModuleMissing(moduleProblem);
     showListening(shownUrls, shownProblem);
     showDevices(shownDevices);
     showValidity();
+    showQrNote();
 }
 
 void RemoteDialog::showModuleMissing(const QString &details)
@@ -256,7 +279,20 @@ void RemoteDialog::showCode(const QString &code, qint64 validForMs, const QStrin
     codeExpiresAt = QDateTime::currentMSecsSinceEpoch() + validForMs;
     linkLabel->setText(link);
     qrView->showCode(qr);
+    shownLink = link;
     showValidity();
+    showQrNote();
+}
+
+// A QR code of this computer's own address would open nothing on a phone.
+void RemoteDialog::showQrNote()
+{
+    const bool onlyHere = onlyForThisComputer(shownLink);
+    qrView->setEnabled(!onlyHere);
+    qrNote->setVisible(onlyHere);
+    qrNote->setText(tr("Этот адрес (%1) открывается только на этом компьютере, не на телефоне. Чтобы подключить "
+                       "телефон, выберите выше адрес сети, в которой он находится.")
+                        .arg(QUrl(shownLink).host()));
 }
 
 void RemoteDialog::showValidity()

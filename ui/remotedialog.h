@@ -9,6 +9,7 @@
 #include <vector>
 
 class QCheckBox;
+class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
 class QSpinBox;
@@ -16,7 +17,12 @@ class QTableWidget;
 class QTimer;
 class QVBoxLayout;
 
-// The QR code of the page's address, drawn module by module.
+// Whether a page's address (http://HOST:PORT/...) leads only to this
+// computer: a loopback address, or localhost. No phone reaches it.
+bool onlyForThisComputer(const QString &url);
+
+// The QR code of the page's address, drawn module by module; grey while it
+// is disabled (it leads nowhere a phone can go).
 class QrCodeView : public QWidget
 {
     Q_OBJECT
@@ -35,9 +41,10 @@ private:
 };
 
 // The Remote control dialog: on or off, the port, the addresses to listen on,
-// the pairing code with the QR code of the address that carries it, and the
-// paired devices, each with Forget. It only shows and asks; RemoteControls
-// does the work.
+// the pairing code with the QR code of the address that carries it (greyed,
+// with a word on choosing an address, while that address is this computer's
+// own), the paired devices, each with Forget, and Close. It only shows and
+// asks; RemoteControls does the work.
 class RemoteDialog : public QDialog
 {
     Q_OBJECT
@@ -72,6 +79,7 @@ protected:
 private:
     void retranslate();
     void showValidity();
+    void showQrNote();
     QStringList chosenAddresses() const;
 
     QLabel *moduleLabel;
@@ -88,10 +96,12 @@ private:
     QLabel *validityLabel;
     QLabel *linkLabel;
     QrCodeView *qrView;
+    QLabel *qrNote;
     QGroupBox *devicesGroup;
     QTableWidget *deviceTable;
     QLabel *noDevicesLabel;
     QLabel *blockedLabel;
+    QDialogButtonBox *buttons;
     QTimer *validityTimer;
 
     QString moduleProblem;
@@ -99,4 +109,5 @@ private:
     QString shownProblem;
     std::vector<remote::PairedDevice> shownDevices;
     qint64 codeExpiresAt = 0;  // QDateTime ms since epoch
+    QString shownLink;
 };

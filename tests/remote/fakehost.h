@@ -18,6 +18,7 @@ public:
     QStringList codes;
     QStringList blocked;
     QList<int> pausedSeconds;
+    QList<int> devicesConnected;
 
     SharedState &sharedState() override { return shared; }
     std::vector<std::string> effectNames() override { return {"Бегущий огонь", "Бегущая тень", "Own"}; }
@@ -32,4 +33,5 @@ public:
         blocked.append(QStringLiteral("%1 %2").arg(QString::fromStdString(address)).arg(seconds));
     }
     void pairingPaused(int seconds) override { pausedSeconds.append(seconds); }
+    void pagesChanged(int devices) override { devicesConnected.append(devices); }
 };

@@ -1,6 +1,6 @@
 // The page's files in the window's language: every text they hold is one the
-// translation knows, an English page holds no Russian, and a text is escaped
-// for where it stands.
+// translation knows, an English page holds no Russian, a text is escaped for
+// where it stands, and the pairing page says where the code is found.
 
 #include "remote/pagetexts.h"
 #include "ui/language.h"
@@ -20,6 +20,8 @@ private slots:
     void englishPageHasNoRussian_data();
     void englishPageHasNoRussian();
     void textsAreEscaped();
+    void pairingPageNamesWhereTheCodeIs_data();
+    void pairingPageNamesWhereTheCodeIs();
 };
 
 namespace {
@@ -85,6 +87,28 @@ void TestRemotePage::textsAreEscaped()
     QCOMPARE(html, QByteArray("<p>a&lt;b &amp; &quot;c&quot; &#39;d&#39;</p>"));
     const QByteArray script = PageTexts::render("x = '{{it's \"</script>\\\n}}';", PageTexts::Kind::Script, QStringLiteral("ru"));
     QCOMPARE(script, QByteArray("x = 'it\\u0027s \\\"\\u003c/script>\\\\\\n';"));
+}
+
+// The window's dialog shows the code, and so does standard output when the
+// program was started with --remote: the page names both.
+void TestRemotePage::pairingPageNamesWhereTheCodeIs_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("named");
+    QTest::newRow("Russian") << false << QStringList{"Настройки → Удалённое управление…", "lumora --remote"};
+    QTest::newRow("English") << true << QStringList{"Settings → Remote control…", "lumora --remote"};
+}
+
+void TestRemotePage::pairingPageNamesWhereTheCodeIs()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, named);
+    LanguageSwitch language;
+    QVERIFY(language.apply(english ? Language::English : Language::Russian));
+    const QString page = QString::fromUtf8(PageTexts::render(contentOf(QStringLiteral(":/remote/pair.html")),
+                                                             PageTexts::Kind::Html, QStringLiteral("xx")));
+    for (const QString &place : named)
+        QVERIFY2(page.contains(place), qPrintable(place));
 }
 
 QTEST_MAIN(TestRemotePage)

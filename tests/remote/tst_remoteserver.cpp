@@ -236,6 +236,7 @@ private slots:
     void fullTableMakesRoom();
     void manyConnectionsFromOneAddress();
     void pagesComeAndGo();
+    void devicesWithAPageOpenAreTold();
     void badPageMessages_data();
     void badPageMessages();
     void floodOfBadMessagesClosesThePage();
@@ -600,6 +601,26 @@ void TestRemoteServer::pagesComeAndGo()
         page->socket.close();
         QTRY_COMPARE(run.server->openWebSockets(), 0);
     }
+}
+
+// The program hears how many paired devices have a page open: a second page
+// of the same device is still one device.
+void TestRemoteServer::devicesWithAPageOpenAreTold()
+{
+    ServerRun run;
+    const QByteArray first = run.pair();
+    const QByteArray second = run.pair();
+    auto firstPage = run.openPage(first);
+    auto firstAgain = run.openPage(first);
+    QTRY_COMPARE(run.server->openWebSockets(), 2);
+    QCOMPARE(run.host.devicesConnected, QList<int>{1});
+    auto secondPage = run.openPage(second);
+    QTRY_COMPARE(run.host.devicesConnected, (QList<int>{1, 2}));
+    secondPage->socket.close();
+    firstPage->socket.close();
+    QTRY_COMPARE(run.host.devicesConnected, (QList<int>{1, 2, 1}));
+    run.server->stop();
+    QCOMPARE(run.host.devicesConnected, (QList<int>{1, 2, 1, 0}));
 }
 
 void TestRemoteServer::badPageMessages_data()

@@ -1,7 +1,7 @@
 // Remote control in the window: its entry in the Settings menu, its dialog
 // with and without the module, pairing and forgetting a device, the module
-// left unloaded until remote control is used, the codes printed with
-// --remote, and the notes on wrong codes.
+// left unloaded until remote control is used, the mark in the status bar,
+// the codes printed with --remote, and the notes on wrong codes.
 #include "windowtestsupport.h"
 
 #include "remote/remotemodule.h"
@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QWebSocket>
 
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ QByteArray pairingAnswer(int port, const QString &code, const QString &from = QS
 int pairWith(int port, const QString &code, const QString &from = QStringLiteral("127.0.0.1"))
 {
     return pairingAnswer(port, code, from).mid(9, 3).toInt();
+}
+
+// The token a device gets for pairing with the code; empty when it did not pair.
+QByteArray pairedToken(int port, const QString &code)
+{
+    const QByteArray answer = pairingAnswer(port, code);
+    const qsizetype at = answer.indexOf("lumora=");
+    return at < 0 ? QByteArray() : answer.mid(at + 7, answer.indexOf(';', at) - at - 7);
 }
 
 // What the program writes on standard output meanwhile.
@@ -146,6 +155,10 @@ private slots:
     void dialogPairsAndForgets();
     void eachOpeningMakesANewCode();
     void codePrintedWithRemoteStillPairs();
+    void statusBarShowsTheRemote();
+    void qrCodeOfThisComputerIsGreyed_data();
+    void qrCodeOfThisComputerIsGreyed();
+    void dialogCloses();
     void wrongCodesLeaveANoteInTheWindow();
     void floodOfWrongCodesRedrawsTheNoteRarely();
 
@@ -300,6 +313,90 @@ void WindowRemoteTest::codePrintedWithRemoteStillPairs()
     QCOMPARE(codes.size(), 2);
     QCOMPARE(codes.last(), child<QLabel>(dialog, "remoteCodeLabel")->text());
     QCOMPARE(pairWith(port, codes.last()), 200);
+}
+
+// A mark at the status bar's right end while remote control is on: on for
+// this computer only, then the devices with the page open, and gone when
+// remote control is switched off.
+void WindowRemoteTest::statusBarShowsTheRemote()
+{
+    RemoteChoice stored;
+    stored.port = freePort();
+    QVERIFY(storeRemoteChoice(stored));
+    RemoteControls controls(window.get(), {}, moduleDirs);
+    controls.begin();
+    QVERIFY(window->findChild<QLabel *>(QStringLiteral("remoteOnLabel")) == nullptr);
+    RemoteDialog *dialog = openDialog(controls, *window);
+    child<QCheckBox>(dialog, "remoteOnBox")->click();
+    auto *mark = window->findChild<QLabel *>(QStringLiteral("remoteOnLabel"));
+    QVERIFY(mark);
+    QVERIFY(!mark->isHidden());
+    QCOMPARE(mark->text(), QStringLiteral("Пульт включён, только для этого компьютера"));
+    QVERIFY2(mark->toolTip().contains(QStringLiteral("127.0.0.1:%1").arg(stored.port)), qPrintable(mark->toolTip()));
+
+    const QByteArray token = pairedToken(stored.port, controls.server()->code().c_str());
+    QVERIFY(!token.isEmpty());
+    QWebSocket page(QStringLiteral("http://127.0.0.1:%1").arg(stored.port));
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(stored.port)));
+    request.setRawHeader("Cookie", "lumora=" + token);
+    page.open(request);
+    QTRY_COMPARE(mark->text(), QStringLiteral("Пульт включён, подключено устройств: 1"));
+    page.close();
+    QTRY_COMPARE(mark->text(), QStringLiteral("Пульт включён, только для этого компьютера"));
+
+    child<QCheckBox>(dialog, "remoteOnBox")->click();
+    QVERIFY(mark->isHidden());
+}
+
+void WindowRemoteTest::qrCodeOfThisComputerIsGreyed_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("greyed");
+    QTest::newRow("127.0.0.1") << "http://127.0.0.1:8470/#123456" << true;
+    QTest::newRow("another loopback address") << "http://127.0.0.5:8470/#123456" << true;
+    QTest::newRow("IPv6 loopback") << "http://[::1]:8470/#123456" << true;
+    QTest::newRow("localhost") << "http://localhost:8470/#123456" << true;
+    QTest::newRow("a LAN address") << "http://192.168.1.5:8470/#123456" << false;
+    QTest::newRow("an IPv6 LAN address") << "http://[2001:db8::5]:8470/#123456" << false;
+}
+
+// A phone cannot open this computer's own address: its QR code is greyed
+// and the dialog says to choose an address.
+void WindowRemoteTest::qrCodeOfThisComputerIsGreyed()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, greyed);
+
+    RemoteDialog dialog;
+    dialog.showListening({link.left(link.indexOf(QLatin1Char('#'))).toStdString()}, QString());
+    remote::QrCode qr;
+    qr.width = 21;
+    qr.modules.assign(21 * 21, 1);
+    dialog.showCode(QStringLiteral("123456"), 60000, link, qr);
+    auto *view = child<QrCodeView>(&dialog, "remoteQrCode");
+    auto *note = child<QLabel>(&dialog, "remoteQrNote");
+    QCOMPARE(view->isEnabled(), !greyed);
+    QCOMPARE(!note->isHidden(), greyed);
+    if (greyed)
+        QVERIFY2(note->text().contains(QUrl(link).host()) && note->text().contains(QStringLiteral("выберите выше адрес")),
+                 qPrintable(note->text()));
+
+    const QImage drawn = view->grab().toImage();
+    const QColor dark = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    QCOMPARE(dark == QColor(Qt::black), !greyed);
+}
+
+void WindowRemoteTest::dialogCloses()
+{
+    RemoteControls controls(window.get(), {}, moduleDirs);
+    RemoteDialog *dialog = openDialog(controls, *window);
+    QVERIFY(dialog->isVisible());
+    auto *buttons = child<QDialogButtonBox>(dialog, "remoteButtons");
+    QPushButton *close = buttons->button(QDialogButtonBox::Close);
+    QVERIFY(close);
+    QCOMPARE(close->text(), QStringLiteral("Закрыть"));
+    close->click();
+    QVERIFY(!dialog->isVisible());
 }
 
 // Five wrong codes from one address: the status bar says that it waits, and
