@@ -222,6 +222,7 @@ private slots:
     void unpairedGetsOnlyThePairingPage();
     void pairedDeviceGetsThePage();
     void pairingIsRateLimited();
+    void wrongCodesFromEverybodyPauseThePairing();
     void everyCodeThatPairsIsTold_data();
     void everyCodeThatPairsIsTold();
     void webSocketNeedsPairingAndOrigin_data();
@@ -313,6 +314,30 @@ void TestRemoteServer::pairingIsRateLimited()
     QCOMPARE(run.host.blocked, QStringList{"127.0.0.1 60"});
     // The right code waits too.
     QCOMPARE(statusOf(run.post("/pair", "code=" + QByteArray::fromStdString(run.server->code()))), 429);
+    QVERIFY(run.host.stored.empty());
+}
+
+// 30 wrong codes from six addresses, five each: each address waits, then
+// everybody does, and the program hears of both; the right code from a
+// seventh address is not checked then.
+void TestRemoteServer::wrongCodesFromEverybodyPauseThePairing()
+{
+    ServerRun run;
+    const PairingLimits limits;
+    const QByteArray wrong = run.server->code() == "000000" ? "111111" : "000000";
+    const int addresses = limits.wrongTriesInAll / limits.wrongTriesPerAddress;
+    QByteArray last;
+    for (int address = 0; address < addresses; ++address) {
+        for (int i = 0; i < limits.wrongTriesPerAddress; ++i)
+            last = run.post("/pair", "code=" + wrong, {}, QStringLiteral("127.0.0.%1").arg(20 + address));
+    }
+    QCOMPARE(statusOf(last), 429);
+    QCOMPARE(run.host.blocked.size(), addresses);
+    QCOMPARE(run.host.pausedSeconds, QList<int>{60});
+    const QByteArray right =
+        run.post("/pair", "code=" + QByteArray::fromStdString(run.server->code()), {}, QStringLiteral("127.0.0.30"));
+    QCOMPARE(statusOf(right), 429);
+    QVERIFY2(right.contains("from everybody") && right.contains("Retry-After: 60"), right.constData());
     QVERIFY(run.host.stored.empty());
 }
 
