@@ -4,8 +4,29 @@
 #include "engine/enginetick.h"
 #include "engine/indicators.h"
 #include "engine/monotonicpacer.h"
+#include "engine/promptwakeups.h"
 
 #include <QDebug>
+
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// Said at the thread's start and never waited for: a standard error that
+// nobody reads (a full pipe, a terminal paused with Ctrl+S) loses the line,
+// not the lamps' first tick. write(2), not stdio: the window's thread may
+// hold the stream's lock.
+void sayWithoutWaiting(const char *line)
+{
+    pollfd stream{STDERR_FILENO, POLLOUT, 0};
+    if (*line == '\0' || poll(&stream, 1, 0) != 1 || !(stream.revents & POLLOUT))
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, std::strlen(line));
+}
+
+}
 
 LptPort::LptPort() : LptPort(programLibraryDirs())
 {
@@ -128,7 +149,7 @@ void LptPort::run()
     if (!active)
         return;
 
-    preferPromptWakeUps();  // where the system does not grant it, the ticks come as before
+    sayWithoutWaiting(promptWakeUpsNote(preferPromptWakeUps()));
     SystemMonotonicClock clock;
     MonotonicPacer pacer(clock);
     pacer.start();

@@ -2,21 +2,12 @@
 
 #include <cerrno>
 #include <ctime>
-#include <sched.h>
 
 namespace {
 
 constexpr std::int64_t nsPerSecond = 1'000'000'000;
 constexpr std::int64_t nsPerMillisecond = 1'000'000;
 
-}
-
-bool preferPromptWakeUps()
-{
-    sched_param parameters{};
-    parameters.sched_priority = realTimePriority;
-    // For this thread alone (0); a process started from it would start ordinary.
-    return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &parameters) == 0;
 }
 
 std::int64_t SystemMonotonicClock::nowNs()

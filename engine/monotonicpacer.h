@@ -23,15 +23,6 @@ public:
     void sleepUntilNs(std::int64_t deadlineNs) override;
 };
 
-// Asks the scheduler to wake the calling thread ahead of ordinary processes
-// (SCHED_FIFO at a low real-time priority, realTimePriority): with busy processes on every
-// core, an ordinary thread wakes several milliseconds late, a real-time one
-// at once. Granted to root, to CAP_SYS_NICE and up to RLIMIT_RTPRIO; where it
-// is not, the thread stays as it was and answers false. The engine thread
-// sleeps in every tick, so it never holds a core for long.
-bool preferPromptWakeUps();
-constexpr int realTimePriority = 10;  // above ordinary threads, below sound servers and IRQ threads (50 up)
-
 // Ticks on absolute deadlines 10 ms apart, so the overshoot of one sleep does
 // not push back the ticks that follow and a step period stays
 // (delayTicks + 1) x 10 ms. A stroboscope on-time is slept the same way and

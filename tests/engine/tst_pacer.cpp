@@ -5,9 +5,6 @@
 
 #include <QtTest>
 
-#include <sched.h>
-#include <thread>
-
 class TestPacer : public QObject
 {
     Q_OBJECT
@@ -23,7 +20,6 @@ private slots:
     void lateTick();
     void overrunTickKeepsGrid();
     void systemClockNeverWakesEarly();
-    void promptWakeUpsAnswerWhatTheThreadGot();
 };
 
 void TestPacer::absoluteDeadlines_data()
@@ -188,25 +184,6 @@ void TestPacer::systemClockNeverWakesEarly()
         clock.sleepUntilNs(deadline);
         QVERIFY(clock.nowNs() >= deadline);
     }
-}
-
-// Whether the system grants real-time scheduling depends on who runs the
-// test; either way the answer must match what the thread then has.
-void TestPacer::promptWakeUpsAnswerWhatTheThreadGot()
-{
-    bool granted = false;
-    int policy = -1;
-    sched_param parameters{};
-    std::thread engineLike([&] {
-        granted = preferPromptWakeUps();
-        policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
-        sched_getparam(0, &parameters);
-    });
-    engineLike.join();
-    QCOMPARE(policy, granted ? SCHED_FIFO : SCHED_OTHER);
-    QCOMPARE(parameters.sched_priority, granted ? realTimePriority : 0);
-    // The test's own thread keeps its ordinary scheduling.
-    QCOMPARE(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
 }
 
 QTEST_GUILESS_MAIN(TestPacer)
