@@ -29,6 +29,8 @@ public:
     virtual std::optional<BeatLine> lineAt(std::int64_t nowNs) = 0;
     // The other members of the session, for a source that has any; -1 otherwise.
     virtual int peers() const { return -1; }
+    // No two pulses closer than this, however the line moves; 0: no such floor.
+    virtual std::int64_t shortestPulseGapNs() const { return 0; }
     // The operator's tap at nowNs, and a tempo the operator typed in: on the window's thread.
     virtual void tap(std::int64_t nowNs) = 0;
     virtual void setTempo(double bpm, std::int64_t nowNs) = 0;

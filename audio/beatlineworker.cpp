@@ -15,6 +15,7 @@ constexpr std::int64_t pollNs = 20'000'000;
 BeatLineWorker::BeatLineWorker(std::unique_ptr<BeatLineSource> source, SharedState &shared, MonotonicClock &clock)
     : beats(std::move(source)), shared(shared), thread(clock, [this](std::int64_t nowNs) { return pass(nowNs); })
 {
+    planner.setShortestGapNs(beats->shortestPulseGapNs());
 }
 
 BeatLineWorker::~BeatLineWorker()

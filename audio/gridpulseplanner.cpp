@@ -14,7 +14,8 @@ void GridPulsePlanner::setDivision(int beats)
 }
 
 // The first beat of the division whose pulse is not yet too late, and which
-// is not the beat given last (half a beat apart at least).
+// is not the beat given last (half a beat apart at least), nor sooner than the
+// shortest gap after it.
 std::optional<double> GridPulsePlanner::nextBeat(std::int64_t nowNs) const
 {
     if (!current || !(current->periodNs > 0))
@@ -24,6 +25,9 @@ std::optional<double> GridPulsePlanner::nextBeat(std::int64_t nowNs) const
         const double afterGiven = current->beatAtNs(*lastGivenBeatNs) + 0.5;
         if (beat < afterGiven)
             beat = std::ceil(afterGiven);
+        const double afterGap = current->beatAtNs(lastGivenAtNs + shortestGapNs + halfTickNs);
+        if (shortestGapNs > 0 && beat < afterGap)
+            beat = std::ceil(afterGap);
     }
     const double inDivision = std::fmod(beat, double(beatsPerPulse));
     if (inDivision != 0)
@@ -48,5 +52,6 @@ bool GridPulsePlanner::takePulse(std::int64_t nowNs)
     if (beatNs - halfTickNs > nowNs)
         return false;
     lastGivenBeatNs = beatNs;
+    lastGivenAtNs = nowNs;
     return true;
 }

@@ -27,6 +27,10 @@ public:
     void setDivision(int beatsPerPulse);
     int division() const { return beatsPerPulse; }
 
+    // No pulse sooner than this after the one given before, however the line
+    // moves its beats (taps each move the phase); 0: no such floor.
+    void setShortestGapNs(std::int64_t gapNs) { shortestGapNs = gapNs; }
+
     // The beats from now on; none: no pulses.
     void follow(const std::optional<BeatLine> &line) { current = line; }
 
@@ -41,5 +45,7 @@ private:
 
     std::optional<BeatLine> current;
     int beatsPerPulse = 1;
+    std::int64_t shortestGapNs = 0;
     std::optional<std::int64_t> lastGivenBeatNs;
+    std::int64_t lastGivenAtNs = 0;  // when the pulse given before was
 };

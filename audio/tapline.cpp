@@ -1,5 +1,8 @@
 #include "audio/tapline.h"
 
+#include <algorithm>
+#include <cmath>
+
 std::optional<BeatLine> TapLine::lineAt(std::int64_t)
 {
     const std::lock_guard lock(guard);
@@ -18,5 +21,10 @@ void TapLine::tap(std::int64_t nowNs)
 void TapLine::setTempo(double bpm, std::int64_t nowNs)
 {
     const std::lock_guard lock(guard);
-    line = BeatLine{nowNs, line ? line->beatAtNs(nowNs) : 0, 60e9 / bpm};
+    line = BeatLine{nowNs, line ? line->beatAtNs(nowNs) : 0, 60e9 / std::min(bpm, TapTempo::fastestBpm)};
+}
+
+std::int64_t TapLine::shortestPulseGapNs() const
+{
+    return std::llround(60e9 / TapTempo::fastestBpm);
 }
