@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -64,17 +65,24 @@ public:
         return name;
     }
 
+    // Standard error hears of Link when it becomes what is followed, and of
+    // a network problem when it is new: switching on and off again and again
+    // says nothing more.
     void followLink(QString *note) override
     {
         const QString problem = LinkLine::networkProblem();
+        const bool newlyFollowed = announced != BeatSource::Link;
         if (!problem.isEmpty()) {
-            std::fprintf(stderr, "lumora: Link plays alone: %s\n", qPrintable(problem));
+            if (newlyFollowed || problem != linkProblemSaid)
+                std::fprintf(stderr, "lumora: Link plays alone: %s\n", qPrintable(problem));
             *note = QCoreApplication::translate("SoundSync", "Link: в системе нет сетевого интерфейса, других участников не будет; шаги идут в своём темпе");
         }
+        linkProblemSaid = problem;
         follow(std::make_unique<LinkLine>(lastBpm()), BeatSource::Link);
         // Where the tests and the benchmark count the time to join from.
-        std::fprintf(stderr, "lumora: following Link from CLOCK_MONOTONIC %lld ns\n",
-                     static_cast<long long>(clock->nowNs()));
+        if (newlyFollowed)
+            std::fprintf(stderr, "lumora: following Link from CLOCK_MONOTONIC %lld ns\n",
+                         static_cast<long long>(clock->nowNs()));
     }
 
     void followTaps() override { follow(std::make_unique<TapLine>(), BeatSource::Tap); }
@@ -146,6 +154,9 @@ private:
     std::unique_ptr<SoundSyncWorker> worker;
     std::unique_ptr<BeatLineWorker> beatWorker;
     BeatSource following = BeatSource::Sound;
+    // What standard error was last told is followed, and the network problem it heard of with Link.
+    std::optional<BeatSource> announced;
+    QString linkProblemSaid;
     static constexpr double defaultBpm = 120;
     double stoppedBpm = 0;
     QString currentName;
@@ -161,6 +172,7 @@ void ModuleSoundSync::follow(std::unique_ptr<BeatLineSource> beats, BeatSource s
     beatWorker->setDivision(beatsPerPulse);
     beatWorker->start();
     following = source;
+    announced = source;
 }
 
 void ModuleSoundSync::start(std::unique_ptr<SoundInput> newInput, const QString &name)
@@ -173,6 +185,7 @@ void ModuleSoundSync::start(std::unique_ptr<SoundInput> newInput, const QString 
 
     input = std::move(newInput);
     currentName = name;
+    announced = BeatSource::Sound;
     const unsigned started = ++generation;
     QPointer<ModuleSoundSync> self(this);
     SoundInputEvents inputEvents;

@@ -2,7 +2,8 @@
 // session with a real peer: the probe, in the network namespace this test
 // runs in. The dialog names the peers; a tempo typed into its field and a
 // tempo tapped on its Tap button or with T in the window become the session's
-// tempo; when the peers leave, it says so and keeps the tempo.
+// tempo; when the peers leave, it says so and keeps the tempo. Switching
+// sound sync on and off again and again tells standard error of Link once.
 
 #include "audio/soundsync.h"
 #include "audio/soundsyncloader.h"
@@ -21,11 +22,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +82,43 @@ int meterTenthsOnceAtSessionTempo(const SoundSyncMeter &meter, const LinkProbe &
     }, tempoTimeoutMs);
     return meter.bpmTenths.load();
 }
+
+// Standard error into a file of its own while this lives.
+class ErrorCapture
+{
+public:
+    ErrorCapture()
+    {
+        if (!file.open())
+            qFatal("no file for standard error");
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        ::dup2(file.handle(), STDERR_FILENO);
+    }
+    ~ErrorCapture() { restore(); }
+
+    // What was written meanwhile; standard error is its own again.
+    QByteArray text()
+    {
+        restore();
+        file.seek(0);
+        return file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+
+    QTemporaryFile file;
+    int saved = -1;
+};
 
 } // namespace
 
@@ -151,6 +193,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("нет участников Link"), joinTimeoutMs);
         QCOMPARE(meter->bpmTenths.load(), keyTenths);
         QCOMPARE(tempoBox->value(), keyTenths / 10.0);
+    }
+
+    // Switched on and off many times over, sound sync following Link tells
+    // standard error so once; the program's first line about it stays.
+    void aFloodOfSwitchesSaysFollowingLinkOnce()
+    {
+        ErrorCapture capture;
+        {
+            const std::unique_ptr<MainWindow> window = buildWindow();
+            SoundSyncControls &controls = window->soundSyncControls();
+            controls.begin(QByteArray());
+            for (int i = 0; i < 40; ++i) {
+                controls.setOn(false);
+                controls.setOn(true);
+            }
+            QVERIFY(controls.soundSync()->isOn());
+        }
+        const QByteArray said = capture.text();
+        QCOMPARE(said.count("lumora: following Link from CLOCK_MONOTONIC "), 1);
     }
 
 private:
