@@ -36,6 +36,7 @@ std::int64_t BeatLineWorker::pass(std::int64_t nowNs)
     meters.mode.store(int(line ? PulseScheduler::Mode::Locked : PulseScheduler::Mode::Silent),
                       std::memory_order_relaxed);
     meters.peers.store(beats->peers(), std::memory_order_relaxed);
+    meters.doubt.store(int(beats->doubt(nowNs)), std::memory_order_relaxed);
 
     std::int64_t next = nowNs + pollNs;
     if (const std::optional<std::int64_t> pulse = planner.nextPulseNs(nowNs))

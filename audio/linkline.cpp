@@ -38,7 +38,7 @@ std::optional<BeatLine> LinkLine::lineAt(std::int64_t nowNs)
 {
     const auto state = session->link.captureAppSessionState();
     const std::chrono::microseconds at = micros(nowNs);
-    return BeatLine{std::int64_t(at.count()) * 1000, state.beatAtTime(at, quantum), 60e9 / state.tempo()};
+    return guard.follow(BeatLine{std::int64_t(at.count()) * 1000, state.beatAtTime(at, quantum), 60e9 / state.tempo()});
 }
 
 int LinkLine::peers() const

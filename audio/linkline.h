@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/beatline.h"
+#include "audio/beatlineguard.h"
 #include "audio/taptempo.h"
 
 #include <QString>
@@ -13,6 +14,10 @@
 // (Link's quantum 4), so a step every bar falls on the session's bar start.
 // Lumora changes the session's tempo only when the operator taps or types one.
 // With no other peers the session runs on alone at its last tempo.
+//
+// Any peer on the network can send the session a timeline, and Link adopts
+// it: a broken one (a beat that stands still or jumps, a tempo out of range)
+// is not followed; the last good line runs on (audio/beatlineguard.h).
 class LinkLine final : public BeatLineSource
 {
 public:
@@ -24,6 +29,7 @@ public:
 
     std::optional<BeatLine> lineAt(std::int64_t nowNs) override;
     int peers() const override;
+    LineDoubt doubt(std::int64_t nowNs) const override { return guard.lastingDoubt(nowNs); }
     // Three taps in a row set the session's tempo; the phase stays the session's.
     void tap(std::int64_t nowNs) override;
     void setTempo(double bpm, std::int64_t nowNs) override;
@@ -36,5 +42,6 @@ public:
 private:
     struct Session;
     std::unique_ptr<Session> session;
+    BeatLineGuard guard;  // the pulse thread alone follows
     TapTempo taps;  // the window's thread alone taps
 };

@@ -16,4 +16,6 @@ struct SoundSyncMeter
     std::atomic<std::int64_t> lockedSinceNs{0};  // 0 while not locked
     std::atomic<int> noSteadyBeat{0};    // 1: sound plays, but no steady beat was found for seconds
     std::atomic<int> peers{-1};          // the other members of a Link session; -1: not following Link
+    std::atomic<int> doubt{0};           // a LineDoubt: why the source's own beats are not followed
+                                         // (the last good tempo runs on); 0: they are
 };

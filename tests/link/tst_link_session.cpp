@@ -9,10 +9,10 @@
 
 #include "tests/audio/trackrun.h"
 #include "tests/link/linkpeers.h"
+#include "tests/link/lumoraonlink.h"
 #include "tests/support/privatenetwork.h"
 #include "tests/support/programrun.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -23,59 +23,6 @@ namespace {
 constexpr int joinTimeoutMs = 5000;
 constexpr double largestOffsetMs = 25;
 constexpr std::int64_t msNs = 1'000'000;
-
-std::optional<std::int64_t> linkStartFrom(const QByteArray &errorOutput)
-{
-    static const QRegularExpression line(QStringLiteral("following Link from CLOCK_MONOTONIC (\\d+) ns"));
-    const QRegularExpressionMatch match = line.match(QString::fromUtf8(errorOutput));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toLongLong();
-}
-
-// The program on its simulated port, its steps collected as they come.
-struct Lumora
-{
-    QString start(const QStringList &arguments, const QVariantMap &settings, const QString &program)
-    {
-        if (!run.setUpError().isEmpty())
-            return run.setUpError();
-        if (!run.prepareSettings(settings))
-            return QStringLiteral("settings could not be written");
-        run.captureErrors();
-        cursor = run.port().writeCount();
-        const QString started = run.start(program, QString(), arguments);
-        if (!started.isEmpty())
-            return started;
-        if (!waitUntil([this] { return linkStartFrom(run.errorOutput()).has_value() || !run.isRunning(); }, 10000))
-            return QStringLiteral("no line about Link: %1").arg(QString::fromUtf8(run.errorOutput()));
-        startNs = linkStartFrom(run.errorOutput());
-        return startNs ? QString() : QStringLiteral("ended: %1").arg(QString::fromUtf8(run.errorOutput()));
-    }
-
-    void collect()
-    {
-        for (const dlportio::RegisterWrite &write : run.port().readWrites(cursor).writes) {
-            if (write.address == dlportio::dataAddress)
-                steps.push_back(std::int64_t(write.timeNs));
-        }
-    }
-
-    // Collects for ms milliseconds.
-    void collectFor(int ms)
-    {
-        const std::int64_t until = std::int64_t(dlportio::monotonicNowNs()) + ms * msNs;
-        waitUntil([&] {
-            collect();
-            return std::int64_t(dlportio::monotonicNowNs()) >= until;
-        }, ms + 1000);
-    }
-
-    ProgramRun run{ProgramRun::Output::ErrorsOnly};
-    std::uint64_t cursor = 0;
-    std::optional<std::int64_t> startNs;
-    std::vector<std::int64_t> steps;
-};
 
 // A program of a test before that failed was killed, not ended: Link lets
 // it go only after its peers hear nothing of it for some seconds.
@@ -131,7 +78,7 @@ private slots:
         QFETCH(int, beatsPerPulse);
         QVERIFY2(waitUntil([this] { probe.poll(); return probe.peers() == 1; }, leaveTimeoutMs),
                  "a program of a test before is still in the session");
-        Lumora lumora;
+        LumoraOnLink lumora;
         QCOMPARE(lumora.start(arguments, settings, QStringLiteral(LUMORA_PROGRAM)), QString());
         QVERIFY2(waitUntil([&] { probe.poll(); return probe.peersReachedNs(2, *lumora.startNs).has_value(); },
                            joinTimeoutMs),
@@ -159,7 +106,7 @@ private slots:
     // alone, and the steps go on at Link's own tempo.
     void withoutANetworkInterfaceTheShowPlaysOn()
     {
-        Lumora lumora;
+        LumoraOnLink lumora;
         // A network namespace of its own inside this one: its loopback is down.
         QCOMPARE(lumora.start({QStringLiteral("-n"), QStringLiteral(LUMORA_PROGRAM), QStringLiteral("--link")},
                               stepOnPulsesOnly(), QStringLiteral("unshare")),
@@ -181,7 +128,7 @@ private slots:
     {
         QVERIFY2(waitUntil([this] { probe.poll(); return probe.peers() == 1; }, leaveTimeoutMs),
                  "a program of a test before is still in the session");
-        Lumora lumora;
+        LumoraOnLink lumora;
         QCOMPARE(lumora.start({QStringLiteral("--link")}, stepOnPulsesOnly(), QStringLiteral(LUMORA_PROGRAM)),
                  QString());
         QVERIFY2(waitUntil([this] { probe.poll(); return probe.peers() == 2; }, joinTimeoutMs),
