@@ -65,7 +65,7 @@ void FileInput::play(SoundRing &ring, const SoundInputEvents &events)
     const QString shownPath = QString::fromUtf8(path);
     auto fail = [&](const QString &reason, const QString &why) {
         if (events.failed)
-            events.failed(QStringLiteral("sound file %1: %2").arg(shownPath, reason), noteFor(path, why));
+            events.failed(QStringLiteral("sound file %1: %2").arg(shownPath, reason), noteFor(path, why), why);
     };
     // By the name's own bytes: QFileInfo would take them through UTF-8 and
     // miss a file whose name is not.

@@ -105,7 +105,7 @@ struct PulseMonitorInput::Connection
             return;
         failed = true;
         if (events.failed)
-            events.failed(QStringLiteral("%1: %2").arg(sourceName, reason), noteFor(name, why));
+            events.failed(QStringLiteral("%1: %2").arg(sourceName, reason), noteFor(name, why), why);
     }
 
     static void contextChanged(pa_context *context, void *data)

@@ -128,7 +128,7 @@ private:
             source->stop();
         if (events.failed)
             events.failed(QStringLiteral("input %1 %2").arg(device.description(), reason),
-                          noteFor(device.description(), why));
+                          noteFor(device.description(), why), why);
     }
 
     QAudioDevice device;

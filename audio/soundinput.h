@@ -10,9 +10,10 @@ class SoundRing;
 struct SoundInputEvents
 {
     // The input cannot go on: reason in English for standard error, note in
-    // Russian for the status bar. Called at most once; the input has stopped
-    // delivering sound when it comes.
-    std::function<void(const QString &reason, const QString &note)> failed;
+    // Russian for the status bar, why the same as note without the input's
+    // name (the dialog names the input itself). Called at most once; the
+    // input has stopped delivering sound when it comes.
+    std::function<void(const QString &reason, const QString &note, const QString &why)> failed;
     // The sound has come to its end (a file played through).
     std::function<void()> ended;
 };

@@ -31,8 +31,8 @@ struct SoundInputChoice
 struct SoundSyncEvents
 {
     // Sound sync went off by itself: the input failed; note says why, in the
-    // window's language.
-    std::function<void(const QString &note)> stoppedByItself;
+    // window's language, and why says the same without the input's name.
+    std::function<void(const QString &note, const QString &why)> stoppedByItself;
     // The input's sound has come to its end (a file played through); sound
     // sync stays on and gives no more pulses.
     std::function<void(const QString &inputName)> soundEnded;
@@ -99,6 +99,6 @@ public:
 // The module's one exported function, by this name, of this type: a new
 // SoundSync that stores its pulses in shared and tells events, or null when
 // the module was built for another version of this header.
-inline constexpr int soundSyncInterfaceVersion = 2;
+inline constexpr int soundSyncInterfaceVersion = 3;
 inline constexpr char soundSyncFactoryName[] = "lumora_make_sound_sync";
 using SoundSyncFactory = SoundSync *(*)(int interfaceVersion, SharedState *shared, const SoundSyncEvents *events);

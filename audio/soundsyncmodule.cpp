@@ -143,7 +143,7 @@ private:
     // The tempo Link starts its own session with: the last one followed.
     double lastBpm() const { return stoppedBpm > 0 ? stoppedBpm : defaultBpm; }
     void start(std::unique_ptr<SoundInput> newInput, const QString &name);
-    void inputFailed(unsigned from, const QString &reason, const QString &note);
+    void inputFailed(unsigned from, const QString &reason, const QString &note, const QString &why);
     void inputEnded(unsigned from);
 
     SharedState &shared;
@@ -190,10 +190,10 @@ void ModuleSoundSync::start(std::unique_ptr<SoundInput> newInput, const QString 
     QPointer<ModuleSoundSync> self(this);
     SoundInputEvents inputEvents;
     // The input calls these from its own thread; the work is done here, on the window's thread.
-    inputEvents.failed = [self, started](const QString &reason, const QString &note) {
-        QMetaObject::invokeMethod(self, [self, started, reason, note] {
+    inputEvents.failed = [self, started](const QString &reason, const QString &note, const QString &why) {
+        QMetaObject::invokeMethod(self, [self, started, reason, note, why] {
             if (self)
-                self->inputFailed(started, reason, note);
+                self->inputFailed(started, reason, note, why);
         }, Qt::QueuedConnection);
     };
     inputEvents.ended = [self, started] {
@@ -205,14 +205,14 @@ void ModuleSoundSync::start(std::unique_ptr<SoundInput> newInput, const QString 
     input->start(*ring, std::move(inputEvents));
 }
 
-void ModuleSoundSync::inputFailed(unsigned from, const QString &reason, const QString &note)
+void ModuleSoundSync::inputFailed(unsigned from, const QString &reason, const QString &note, const QString &why)
 {
     if (from != generation)
         return;
     std::fprintf(stderr, "lumora: sound sync off: %s\n", qPrintable(reason));
     stop();
     if (events.stoppedByItself)
-        events.stoppedByItself(note);
+        events.stoppedByItself(note, why);
 }
 
 // The last beats still play out: the scheduler stops by itself once the sound

@@ -1595,7 +1595,7 @@
     </message>
     <message>
         <source>Пульт в браузере телефона &amp;включён</source>
-        <translation>Control from a phone's browser &amp;on</translation>
+        <translation>Control from a phone&apos;s browser &amp;on</translation>
     </message>
     <message>
         <source>&amp;Порт:</source>
@@ -1607,7 +1607,7 @@
     </message>
     <message>
         <source>Пока ни один не выбран, пульт доступен только с этого компьютера (127.0.0.1). Для телефона выберите адрес сети, в которой он находится.</source>
-        <translation>While none is chosen, the page can only be reached from this computer (127.0.0.1). For a phone, choose the address on the phone's network.</translation>
+        <translation>While none is chosen, the page can only be reached from this computer (127.0.0.1). For a phone, choose the address on the phone&apos;s network.</translation>
     </message>
     <message>
         <source>Код для подключения</source>
@@ -1912,6 +1912,10 @@
         <source>Такт отстукивается, когда синхронизация включена и такт берётся из Link или из нажатий</source>
         <translation>Tapping sets the tempo when sync is on and the beat comes from Link or from taps</translation>
     </message>
+    <message>
+        <source>такого входа сейчас нет</source>
+        <translation>no such input now</translation>
+    </message>
 </context>
 <context>
     <name>SoundSyncDialog</name>
@@ -2050,6 +2054,42 @@
     <message>
         <source>отстучите такт: три нажатия или больше</source>
         <translation>tap the beat: three taps or more</translation>
+    </message>
+    <message>
+        <source>Включить</source>
+        <translation>Switch on</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>темп сессии вне 20–999 уд/мин</source>
+        <translation>the session’s tempo is outside 20–999 BPM</translation>
+    </message>
+    <message>
+        <source>доля сессии стоит на месте</source>
+        <translation>the session’s beat stands still</translation>
+    </message>
+    <message>
+        <source>доля сессии скачет</source>
+        <translation>the session’s beat jumps</translation>
+    </message>
+    <message>
+        <source>Link: %1 — шаги идут в последнем верном темпе</source>
+        <translation>Link: %1 — the steps run on at the last good tempo</translation>
+    </message>
+    <message>
+        <source>Синхронизация выключилась: %1 (вход «%2»)</source>
+        <translation>Sync went off: %1 (input “%2”)</translation>
+    </message>
+    <message>
+        <source>удары слышны, но шагов нет: «Внешняя синхронизация» выключена</source>
+        <translation>hits are heard, but nothing steps: “External sync” is off</translation>
+    </message>
+    <message>
+        <source>такт отстучан, но шагов нет: «Внешняя синхронизация» выключена</source>
+        <translation>the beat is tapped, but nothing steps: “External sync” is off</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,12 @@ Language languageFromCode(const QString &code)
     return code == QLatin1String("en") ? Language::English : Language::Russian;
 }
 
+QLocale localeOfLanguage(Language language)
+{
+    return language == Language::English ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                         : QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 Language languageOfLocale(const QLocale &locale)
 {
     return locale.language() == QLocale::English ? Language::English : Language::Russian;

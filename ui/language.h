@@ -17,6 +17,9 @@ QString languageCode(Language language);
 Language languageFromCode(const QString &code);
 // English for an English locale; Russian for every other, the C locale included.
 Language languageOfLocale(const QLocale &locale);
+// The locale whose numbers go with the language (120,0 in Russian, 120.0 in
+// English), whatever the system's locale is.
+QLocale localeOfLanguage(Language language);
 
 // The language to start in: the operator's stored choice, else the one of the
 // system's locale (LC_ALL, then LC_MESSAGES, then LANG).

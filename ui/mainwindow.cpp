@@ -30,7 +30,7 @@ MainWindow::MainWindow(QWidget *parent)
     effectCatalog->load();
     offerRecoveredEffects();
     // Before the settings: they hold its choice.
-    soundSync = new SoundSyncControls(this, sharedState);
+    soundSync = new SoundSyncControls(this, sharedState, *languageSwitch);
     readSettings();
     showLoadedState();
     miniDisplay = std::make_unique<MiniDisplay>(ui->mainToolBar);

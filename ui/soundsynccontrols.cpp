@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -20,11 +21,15 @@ constexpr int endedMessageMs = 5000;
 constexpr int tapMessageMs = 4000;
 // How long the lister waits for the sound server to name its outputs.
 constexpr int monitorListTimeoutMs = 500;
+// How often the note looks whether Link's session is followed.
+constexpr int linkDoubtWatchMs = 200;
 }
 
-SoundSyncControls::SoundSyncControls(QMainWindow *window, SharedState &shared)
-    : QObject(window), window(window), shared(shared)
+SoundSyncControls::SoundSyncControls(QMainWindow *window, SharedState &shared, const LanguageSwitch &language)
+    : QObject(window), window(window), shared(shared), language(language), linkDoubtWatch(new QTimer(this))
 {
+    linkDoubtWatch->setInterval(linkDoubtWatchMs);
+    connect(linkDoubtWatch, &QTimer::timeout, this, &SoundSyncControls::watchLinkDoubt);
     action = new QAction(window);
     action->setObjectName(QStringLiteral("soundSyncAction"));
     // A key of the window's own, no menu entry: the operator taps with the music.
@@ -67,6 +72,8 @@ void SoundSyncControls::retranslate()
 {
     action->setText(tr("Синхронизация по &звуку…"));
     tapAction->setText(tr("Отстучать такт"));
+    if (linkDoubt != LineDoubt::None)
+        sayNote();
 }
 
 SoundSync *SoundSyncControls::load()
@@ -75,7 +82,7 @@ SoundSync *SoundSyncControls::load()
         return loaded.get();
     loadTried = true;
     SoundSyncEvents events;
-    events.stoppedByItself = [this](const QString &note) { showNote(note); };
+    events.stoppedByItself = [this](const QString &note, const QString &why) { stoppedByItself(note, why); };
     events.soundEnded = [this](const QString &name) {
         window->statusBar()->showMessage(tr("Звук кончился: %1").arg(name), endedMessageMs);
     };
@@ -115,7 +122,7 @@ void SoundSyncControls::begin(const QByteArray &audioFile, bool link)
 void SoundSyncControls::openDialog()
 {
     if (!dialog) {
-        dialog = new SoundSyncDialog(load(), window);
+        dialog = new SoundSyncDialog(load(), language, window);
         connect(dialog, &SoundSyncDialog::switched, this, &SoundSyncControls::switchOn);
         connect(dialog, &SoundSyncDialog::inputChosen, this, &SoundSyncControls::chooseInput);
         connect(dialog, &SoundSyncDialog::divisionChosen, this, &SoundSyncControls::chooseDivision);
@@ -130,6 +137,7 @@ void SoundSyncControls::openDialog()
     const bool on = loaded && loaded->isOn();
     // What runs, which for this run may differ from the stored choice (--link, --audio-file).
     dialog->showChoice(on, chosen.beatsPerPulse, on ? loaded->source() : chosen.source);
+    dialog->showStopped(on ? QString() : stoppedWhy);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -201,6 +209,7 @@ void SoundSyncControls::switchOn(bool on)
     if (!loaded)
         return;
     chosen.on = on;
+    showStopped(QString());
     if (!on) {
         loaded->stop();
         playedFile.clear();
@@ -279,28 +288,66 @@ void SoundSyncControls::startChosenSource()
 // Without a network interface Link stays on, alone: one note says so.
 void SoundSyncControls::followLink()
 {
-    QString note;
-    loaded->followLink(&note);
-    showNote(note);
+    QString problem;
+    loaded->followLink(&problem);
+    showNote(problem);
+    linkDoubtWatch->start();
 }
 
+// A false listen means that there is no such input now.
 void SoundSyncControls::startChosenInput()
 {
-    QString note;
-    if (!loaded->listen(chosen.input, &note)) {
-        showNote(note);
+    QString problem;
+    if (!loaded->listen(chosen.input, &problem)) {
+        showNote(problem);
+        showStopped(tr("такого входа сейчас нет"));
         return;
     }
     showNote(QString());
 }
 
+void SoundSyncControls::stoppedByItself(const QString &problem, const QString &why)
+{
+    showNote(problem);
+    showStopped(why);
+}
+
+void SoundSyncControls::showStopped(const QString &why)
+{
+    stoppedWhy = why;
+    if (dialog)
+        dialog->showStopped(why);
+}
+
+// While Link's session carries a timeline that is not followed, the note
+// says why in place of sound sync's own, which comes back after.
+void SoundSyncControls::watchLinkDoubt()
+{
+    const SoundSyncMeter *meter = loaded ? loaded->meter() : nullptr;
+    const bool followingLink = meter && loaded->source() == BeatSource::Link;
+    const LineDoubt doubt = followingLink ? LineDoubt(meter->doubt.load()) : LineDoubt::None;
+    if (!followingLink)
+        linkDoubtWatch->stop();
+    if (doubt == linkDoubt)
+        return;
+    linkDoubt = doubt;
+    sayNote();
+}
+
 // A lasting note: a passing status message would hide why the lamps no longer
 // follow the music. An empty one clears it.
-void SoundSyncControls::showNote(const QString &note)
+void SoundSyncControls::showNote(const QString &text)
 {
-    if (!noteLabel && note.isEmpty())
+    note = text;
+    sayNote();
+}
+
+void SoundSyncControls::sayNote()
+{
+    const QString text = linkDoubt != LineDoubt::None ? SoundSyncDialog::doubtNote(linkDoubt) : note;
+    if (!noteLabel && text.isEmpty())
         return;
     if (!noteLabel)
         noteLabel = StatusNote::add(window->statusBar(), QStringLiteral("soundSyncNoteLabel"));
-    noteLabel->say(note);
+    noteLabel->say(text);
 }

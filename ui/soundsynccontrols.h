@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/beatline.h"
 #include "settings/soundsyncchoice.h"
 
 #include <QByteArray>
@@ -11,9 +12,11 @@
 
 #include <memory>
 
+class LanguageSwitch;
 class QAction;
 class QMainWindow;
 class QThread;
+class QTimer;
 class SoundSync;
 class SoundSyncDialog;
 class StatusNote;
@@ -21,7 +24,8 @@ struct SharedState;
 
 // Puts sound sync into the control window: an entry in the Settings menu that
 // opens the sound-sync dialog, the T key that taps the beat, a lasting
-// status-bar note when sound sync goes off by itself, and the operator's choice (settings/soundsyncchoice.h),
+// status-bar note when sound sync goes off by itself or while a Link
+// session's timeline is not followed, and the operator's choice (settings/soundsyncchoice.h),
 // applied at the start and kept up to date as the operator changes it; the
 // window loads and saves it with its other settings.
 //
@@ -35,7 +39,7 @@ class SoundSyncControls : public QObject
     Q_OBJECT
 
 public:
-    SoundSyncControls(QMainWindow *window, SharedState &shared);
+    SoundSyncControls(QMainWindow *window, SharedState &shared, const LanguageSwitch &language);
     ~SoundSyncControls() override;
 
     // The choice stored in the settings; set before begin().
@@ -75,12 +79,17 @@ private:
     void startChosenInput();
     void followLink();
     void showNote(const QString &note);
+    void sayNote();
+    void stoppedByItself(const QString &note, const QString &why);
+    void showStopped(const QString &why);
+    void watchLinkDoubt();
     void showInputs();
     void fillInputs();
     void listMonitorsAway();
 
     QMainWindow *window;
     SharedState &shared;
+    const LanguageSwitch &language;
     QAction *action;
     QAction *tapAction;
     SoundSyncChoice chosen;
@@ -89,6 +98,12 @@ private:
     QString loadProblem;  // why the module could not be loaded, in English
     QPointer<SoundSyncDialog> dialog;
     StatusNote *noteLabel = nullptr;
+    QString note;  // the lasting note of sound sync itself; a Link doubt is said in its place
+    LineDoubt linkDoubt = LineDoubt::None;
+    // While Link is followed: whether its session's timeline is, for the note.
+    QTimer *linkDoubtWatch;
+    // Why sound sync last went off by itself, for the dialog; empty once it is on again.
+    QString stoppedWhy;
     QByteArray playedFile;
     QString playedFileName;
     // Asking the sound server for its outputs can take a while: it is done on

@@ -3,9 +3,11 @@
 #include "audio/pulsescheduler.h"
 #include "audio/soundsync.h"
 #include "engine/sharedstate.h"
+#include "ui/language.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -41,13 +43,17 @@ const char *const lampOn = "background: #ffd020; border-radius: 9px;";
 
 } // namespace
 
-SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
-    : QDialog(parent), soundSync(soundSync)
+SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, const LanguageSwitch &language, QWidget *parent)
+    : QDialog(parent), soundSync(soundSync), language(language)
 {
     setObjectName(QStringLiteral("soundSyncDialog"));
 
     onBox = new QCheckBox(this);
     onBox->setObjectName(QStringLiteral("soundSyncOnBox"));
+    stopNote = new QLabel(this);
+    stopNote->setObjectName(QStringLiteral("soundSyncStopNote"));
+    stopNote->setWordWrap(true);
+    stopNote->setVisible(false);
     sourceBox = new QComboBox(this);
     sourceBox->setObjectName(QStringLiteral("soundSyncSourceBox"));
     for (BeatSource source : {BeatSource::Sound, BeatSource::Link, BeatSource::Tap})
@@ -86,6 +92,11 @@ SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
     synchroHint = new QLabel(this);
     synchroHint->setObjectName(QStringLiteral("soundSyncSynchroHint"));
     synchroHint->setWordWrap(true);
+    synchroButton = new QPushButton(this);
+    synchroButton->setObjectName(QStringLiteral("soundSyncSynchroButton"));
+    auto *buttons = new QDialogButtonBox(this);
+    closeButton = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    closeButton->setObjectName(QStringLiteral("soundSyncCloseButton"));
     moduleNote = new QLabel(this);
     moduleNote->setObjectName(QStringLiteral("soundSyncModuleNote"));
     moduleNote->setWordWrap(true);
@@ -111,10 +122,15 @@ SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
     form->addRow(rowLabels[5], beatRow);
     form->addRow(rowLabels[6], stateLabel);
     auto *layout = new QVBoxLayout(this);
+    auto *synchroRow = new QHBoxLayout;
+    synchroRow->addWidget(synchroHint, 1);
+    synchroRow->addWidget(synchroButton);
     layout->addWidget(moduleNote);
     layout->addWidget(onBox);
+    layout->addWidget(stopNote);
     layout->addLayout(form);
-    layout->addWidget(synchroHint);
+    layout->addLayout(synchroRow);
+    layout->addWidget(buttons);
 
     connect(onBox, &QCheckBox::clicked, this, &SoundSyncDialog::switched);
     connect(inputBox, &QComboBox::activated, this,
@@ -129,6 +145,8 @@ SoundSyncDialog::SoundSyncDialog(const SoundSync *soundSync, QWidget *parent)
     connect(tempoBox, &QDoubleSpinBox::valueChanged, this, &SoundSyncDialog::tempoChosen);
     connect(tapButton, &QPushButton::clicked, this, &SoundSyncDialog::tapped);
     connect(refreshInputs, &QPushButton::clicked, this, &SoundSyncDialog::inputsWanted);
+    connect(synchroButton, &QPushButton::clicked, this, &SoundSyncDialog::switchSynchroOn);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SoundSyncDialog::reject);
 
     refreshTimer = new QTimer(this);
     connect(refreshTimer, &QTimer::timeout, this, &SoundSyncDialog::refresh);
@@ -151,6 +169,8 @@ void SoundSyncDialog::changeEvent(QEvent *event)
 
 void SoundSyncDialog::retranslate()
 {
+    // The tempo's decimal sign is the window language's, however the language was chosen.
+    setLocale(localeOfLanguage(language.current()));
     setWindowTitle(tr("Синхронизация по звуку"));
     onBox->setText(tr("Шаг &по такту музыки"));
     refreshInputs->setText(tr("Обновить"));
@@ -163,6 +183,8 @@ void SoundSyncDialog::retranslate()
     divisionBox->setItemText(1, tr("Каждая вторая доля"));
     divisionBox->setItemText(2, tr("Каждый такт (4 доли)"));
     synchroHint->setText(tr("Шаги по такту идут, только когда включена «Внешняя синхронизация»."));
+    synchroButton->setText(tr("Включить"));
+    closeButton->setText(tr("Закрыть"));
     rowLabels[0]->setText(tr("Источник такта:"));
     rowLabels[1]->setText(tr("Вход:"));
     rowLabels[2]->setText(tr("Шаг:"));
@@ -172,12 +194,54 @@ void SoundSyncDialog::retranslate()
     rowLabels[6]->setText(tr("Состояние:"));
     if (!moduleProblem.isEmpty())
         moduleNote->setText(moduleMissingNote(moduleProblem));
+    showStopNote();
     refresh();
 }
 
 QString SoundSyncDialog::moduleMissingNote(const QString &problem)
 {
     return tr("Модуль синхронизации со звуком не найден: %1").arg(problem);
+}
+
+QString SoundSyncDialog::doubtNote(LineDoubt doubt)
+{
+    QString why;
+    switch (doubt) {
+    case LineDoubt::None:
+        return {};
+    case LineDoubt::TempoOutOfRange:
+        why = tr("темп сессии вне 20–999 уд/мин");
+        break;
+    case LineDoubt::BeatStandsStill:
+        why = tr("доля сессии стоит на месте");
+        break;
+    case LineDoubt::BeatJumps:
+        why = tr("доля сессии скачет");
+        break;
+    }
+    return tr("Link: %1 — шаги идут в последнем верном темпе").arg(why);
+}
+
+void SoundSyncDialog::showStopped(const QString &why)
+{
+    stoppedWhy = why;
+    showStopNote();
+}
+
+// The input as the list names it now, which is the input that was listened
+// to: the choice cannot change while sound sync is on.
+void SoundSyncDialog::showStopNote()
+{
+    stopNote->setVisible(!stoppedWhy.isEmpty());
+    if (!stoppedWhy.isEmpty())
+        stopNote->setText(tr("Синхронизация выключилась: %1 (вход «%2»)").arg(stoppedWhy, inputBox->currentText()));
+}
+
+// As the window's own check box does: the window's refresh shows the change there.
+void SoundSyncDialog::switchSynchroOn()
+{
+    sharedState.synchro.store(1);
+    refresh();
 }
 
 void SoundSyncDialog::showModuleMissing(const QString &problem)
@@ -213,6 +277,7 @@ void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, c
     enableChoices();
     if (!fileName.isEmpty()) {
         inputBox->addItem(tr("Файл: %1").arg(fileName), QString());
+        showStopNote();
         return;
     }
     inputBox->addItem(tr("По умолчанию"), QString());
@@ -226,6 +291,7 @@ void SoundSyncDialog::showInputs(const QList<QPair<QString, QString>> &inputs, c
         inputBox->addItem(tr("%1 (нет сейчас)").arg(chosenKey), chosenKey);
         inputBox->setCurrentIndex(inputBox->count() - 1);
     }
+    showStopNote();
 }
 
 void SoundSyncDialog::showChoice(bool on, int beatsPerPulse, BeatSource source)
@@ -245,7 +311,9 @@ void SoundSyncDialog::showMode(PulseScheduler::Mode mode)
         stateLabel->setText(tr("слушаю, такта нет"));
         break;
     case PulseScheduler::Mode::Following:
-        stateLabel->setText(tr("шаг за ударами"));
+        stateLabel->setText(sharedState.synchro.load() != 0
+                                ? tr("шаг за ударами")
+                                : tr("удары слышны, но шагов нет: «Внешняя синхронизация» выключена"));
         break;
     case PulseScheduler::Mode::Locked:
         stateLabel->setText(tr("в такт"));
@@ -255,9 +323,13 @@ void SoundSyncDialog::showMode(PulseScheduler::Mode mode)
 
 void SoundSyncDialog::refresh()
 {
-    synchroHint->setVisible(sharedState.synchro.load() == 0);
+    const bool synchroOff = sharedState.synchro.load() == 0;
+    synchroHint->setVisible(synchroOff);
+    synchroButton->setVisible(synchroOff);
     const SoundSyncMeter *meter = soundSync ? soundSync->meter() : nullptr;
     onBox->setChecked(meter != nullptr);
+    if (meter && !stoppedWhy.isEmpty())
+        showStopped(QString());
     if (!meter) {
         levelBar->setValue(0);
         bpmLabel->setText(tr("— уд/мин"));
@@ -266,7 +338,7 @@ void SoundSyncDialog::refresh()
         return;
     }
     const int bpmTenths = meter->bpmTenths.load();
-    bpmLabel->setText(bpmTenths > 0 ? tr("%1 уд/мин").arg(bpmTenths / 10.0, 0, 'f', 1) : tr("— уд/мин"));
+    bpmLabel->setText(bpmTenths > 0 ? tr("%1 уд/мин").arg(locale().toString(bpmTenths / 10.0, 'f', 1)) : tr("— уд/мин"));
     showPulses(*meter);
     if (soundSync->source() != BeatSource::Sound) {
         levelBar->setValue(0);
@@ -285,16 +357,26 @@ void SoundSyncDialog::refresh()
         showMode(PulseScheduler::Mode(meter->mode.load()));
 }
 
-// Link's peers, or whether the taps have made a tempo yet; the tempo field
-// follows the source's tempo while the operator is not typing in it.
+// Link's peers, or why the session is not followed; whether the taps have
+// made a tempo yet, and whether it makes steps; the tempo field follows the
+// source's tempo while the operator is not typing in it.
 void SoundSyncDialog::showBeatSource(const SoundSyncMeter &meter)
 {
     const int peers = meter.peers.load();
     const int bpmTenths = meter.bpmTenths.load();
-    if (soundSync->source() == BeatSource::Link)
-        stateLabel->setText(peers > 0 ? tr("участников Link: %1").arg(peers) : tr("нет участников Link"));
-    else
-        stateLabel->setText(bpmTenths > 0 ? tr("шаг по нажатиям") : tr("отстучите такт: три нажатия или больше"));
+    const auto doubt = LineDoubt(meter.doubt.load());
+    if (soundSync->source() == BeatSource::Link) {
+        if (doubt != LineDoubt::None)
+            stateLabel->setText(doubtNote(doubt));
+        else
+            stateLabel->setText(peers > 0 ? tr("участников Link: %1").arg(peers) : tr("нет участников Link"));
+    } else if (bpmTenths <= 0) {
+        stateLabel->setText(tr("отстучите такт: три нажатия или больше"));
+    } else {
+        stateLabel->setText(sharedState.synchro.load() != 0
+                                ? tr("шаг по нажатиям")
+                                : tr("такт отстучан, но шагов нет: «Внешняя синхронизация» выключена"));
+    }
     if (bpmTenths > 0 && !tempoBox->hasFocus()) {
         const QSignalBlocker blocker(tempoBox);
         tempoBox->setValue(bpmTenths / 10.0);

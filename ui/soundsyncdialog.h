@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/beatline.h"
 #include "audio/beatsource.h"
 #include "audio/pulsescheduler.h"
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+class LanguageSwitch;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -21,19 +23,24 @@ struct SoundSyncMeter;
 // The sound-sync dialog: on/off, where the beat comes from (the sound, a Link
 // session, taps), the input, the division, a tempo to set and a Tap button,
 // and what the source gives (level, a lamp on each pulse, the tempo, whether
-// it is on the beat, Link's peers). It only shows and asks;
-// SoundSyncControls does the switching.
+// it is on the beat, Link's peers, why a Link session is not followed), why
+// sound sync went off by itself, and, while «Внешняя синхронизация» is off
+// and so no beat makes a step, a button that switches it on. It only shows
+// and asks; SoundSyncControls does the switching. Numbers follow the
+// window's language.
 class SoundSyncDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     // soundSync: null when its module could not be loaded (see showModuleMissing).
-    explicit SoundSyncDialog(const SoundSync *soundSync, QWidget *parent = nullptr);
+    SoundSyncDialog(const SoundSync *soundSync, const LanguageSwitch &language, QWidget *parent = nullptr);
 
     // The line that says the module could not be loaded, and why (the
     // loader's own words), in the window's language.
     static QString moduleMissingNote(const QString &problem);
+    // The line that says why a Link session is not followed; empty for None.
+    static QString doubtNote(LineDoubt doubt);
 
     // The inputs to offer (key, name), the chosen key, and a file played for
     // this run (then the input cannot be changed here).
@@ -41,6 +48,10 @@ public:
     void showChoice(bool on, int beatsPerPulse, BeatSource source);
     // Without the module: the dialog says so, and its controls are off.
     void showModuleMissing(const QString &problem);
+    // Sound sync went off by itself (why, without the input's name, in the
+    // window's language): the dialog says so, naming the chosen input as its
+    // list does, until sound sync is on again. Empty: nothing to say.
+    void showStopped(const QString &why);
 
 signals:
     void switched(bool on);
@@ -59,11 +70,16 @@ private:
     void refresh();
     void showMode(PulseScheduler::Mode mode);
     void showBeatSource(const SoundSyncMeter &meter);
+    void showStopNote();
+    void switchSynchroOn();
     void showPulses(const SoundSyncMeter &meter);
     void enableChoices();
 
     const SoundSync *soundSync;
+    const LanguageSwitch &language;
     QCheckBox *onBox;
+    QLabel *stopNote;
+    QString stoppedWhy;  // empty while there is nothing to say
     QComboBox *sourceBox;
     QComboBox *inputBox;
     QPushButton *refreshInputs;
@@ -75,6 +91,8 @@ private:
     QLabel *bpmLabel;
     QLabel *stateLabel;
     QLabel *synchroHint;
+    QPushButton *synchroButton;
+    QPushButton *closeButton;
     QLabel *moduleNote;
     QString moduleProblem;  // empty while the module is there
     std::array<QLabel *, 7> rowLabels{};  // source, input, division, tempo, level, beat, state

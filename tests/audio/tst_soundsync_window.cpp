@@ -21,9 +21,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 
@@ -152,6 +154,8 @@ private slots:
 
     void init()
     {
+        // A row that failed may have left another server named.
+        qputenv("PULSE_SERVER", server.address().toUtf8());
         sandbox.clear();
         sharedState.reset();
         // The test program lives apart from the module, in the build's bin/.
@@ -258,8 +262,8 @@ private slots:
                                   soundTimeoutMs);
         // The grid's tempo, within the spread that hops of 11.6 ms leave in a few beats.
         const QString bpm = child<QLabel>(dialog, "soundSyncBpmLabel")->text();
-        QVERIFY2(bpm.endsWith(QStringLiteral(" уд/мин")) && std::fabs(bpm.section(' ', 0, 0).toDouble() - 128) <= 1.5,
-                 qPrintable(bpm));
+        const double shownBpm = QLocale(QLocale::Russian).toDouble(bpm.section(' ', 0, 0));
+        QVERIFY2(bpm.endsWith(QStringLiteral(" уд/мин")) && std::fabs(shownBpm - 128) <= 1.5, qPrintable(bpm));
         QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(dialog, "soundSyncBeatLamp")->styleSheet().contains("#ffd020"),
                                  soundTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(show.window->statusBar()->currentMessage(),
@@ -444,6 +448,144 @@ private slots:
         SoundSyncDialog *dialog = show.openDialog();
         QCOMPARE(child<QLabel>(dialog, "soundSyncStateLabel")->text(), QStringLiteral("выключена"));
         qputenv("PULSE_SERVER", this->server.address().toUtf8());
+    }
+
+    // Ticked in the dialog, sound sync goes off by itself: the dialog says
+    // why beside its switch, naming the input as its own list does, until
+    // it is on again.
+    void aStopIsSaidInTheDialog_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("server");  // PULSE_SERVER once the dialog has listed the inputs
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no sound server") << monitorKey << QByteArray("unix:/nonexistent/lumora-test/native")
+                                         << "нет звукового сервера";
+        QTest::newRow("stored input not there") << "qt:unplugged-mic" << server.address().toUtf8()
+                                                << "такого входа сейчас нет";
+    }
+
+    void aStopIsSaidInTheDialog()
+    {
+        QFETCH(QString, input);
+        QFETCH(QByteArray, server);
+        QFETCH(QString, why);
+        sandbox.store({{"Sound Sync Input", input}});
+        Show show;
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *inputs = child<QComboBox>(dialog, "soundSyncInputBox");
+        // The monitors listed by the server, not only the stored one standing in for them.
+        QTRY_VERIFY(inputs->findText(QStringLiteral("Звук компьютера: "), Qt::MatchStartsWith) > 0);
+        QCOMPARE(inputs->currentData().toString(), input);
+        const QString listed = inputs->currentText();
+        auto *stopNote = child<QLabel>(dialog, "soundSyncStopNote");
+        QVERIFY(!stopNote->isVisible());
+
+        qputenv("PULSE_SERVER", server);
+        auto *onBox = child<QCheckBox>(dialog, "soundSyncOnBox");
+        QTest::keyClick(onBox, Qt::Key_Space);
+        const QString said = QStringLiteral("Синхронизация выключилась: %1 (вход «%2»)").arg(why, listed);
+        QTRY_VERIFY_WITH_TIMEOUT(stopNote->isVisible(), soundTimeoutMs);
+        QVERIFY2(stopNote->text() == said, qPrintable(stopNote->text() + " / " + said));
+        QTRY_VERIFY(!onBox->isChecked());
+        QVERIFY(!show.soundSync().isOn());
+
+        // Closed and opened again, it still says so, naming the input as the
+        // list does now; on again, it says no more.
+        dialog->close();
+        show.openDialog();
+        QVERIFY(stopNote->isVisible());
+        QTRY_COMPARE(stopNote->text(),
+                     QStringLiteral("Синхронизация выключилась: %1 (вход «%2»)").arg(why, inputs->currentText()));
+        qputenv("PULSE_SERVER", this->server.address().toUtf8());
+        QVERIFY(pick(inputs, lineKey));
+        QTest::keyClick(onBox, Qt::Key_Space);
+        QVERIFY(show.soundSync().isOn());
+        QTRY_VERIFY(!stopNote->isVisible());
+        QTest::keyClick(onBox, Qt::Key_Space);
+    }
+
+    // Taps make a beat, but while «Внешняя синхронизация» is off nothing
+    // steps: the dialog says so and offers to switch it on, as the window's
+    // own check box does.
+    void tapsWithExternalSyncOff()
+    {
+        sandbox.store({{"Sound Sync", 1}, {"Sound Sync Source", "tap"}});
+        Show show;
+        QVERIFY(show.soundSync().isOn());
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *tempo = child<QDoubleSpinBox>(dialog, "soundSyncTempoBox");
+        tempo->setFocus();
+        tempo->selectAll();
+        QTest::keyClicks(tempo, QStringLiteral("110"));
+        QTest::keyClick(tempo, Qt::Key_Return);
+        auto *state = child<QLabel>(dialog, "soundSyncStateLabel");
+        QTRY_COMPARE(state->text(), QStringLiteral("такт отстучан, но шагов нет: «Внешняя синхронизация» выключена"));
+        auto *switchOn = child<QPushButton>(dialog, "soundSyncSynchroButton");
+        QVERIFY(switchOn->isVisible());
+        QVERIFY(child<QLabel>(dialog, "soundSyncSynchroHint")->isVisible());
+        // No pulse reaches the engine meanwhile.
+        QTest::qWait(1200);
+        QCOMPARE(sharedState.syncPulse.load(), 0);
+
+        QTest::mouseClick(switchOn, Qt::LeftButton);
+        QCOMPARE(sharedState.synchro.load(), 1);
+        QTRY_VERIFY(child<QCheckBox>(show.window.get(), "checkBox_13")->isChecked());
+        QTRY_VERIFY(child<QPushButton>(show.window.get(), "pushButton_3")->isEnabled());
+        QTRY_COMPARE(state->text(), QStringLiteral("шаг по нажатиям"));
+        QVERIFY(!switchOn->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(sharedState.syncPulse.load(), 1, 2000);
+    }
+
+    void theCloseButtonCloses()
+    {
+        Show show;
+        SoundSyncDialog *dialog = show.openDialog();
+        auto *close = child<QPushButton>(dialog, "soundSyncCloseButton");
+        QCOMPARE(close->text(), QStringLiteral("Закрыть"));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // The decimal sign of the tempo is the chosen language's, whatever the
+    // system's locale is.
+    void theTempoFollowsTheWindowsLanguage_data()
+    {
+        QTest::addColumn<QString>("systemLocale");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");  // the tempo field's text
+        for (const char *system : {"ru_RU", "en_US", "C"}) {
+            QTest::addRow("%s locale, Russian window", system)
+                << system << false << "120,0 уд/мин" << "120,0 уд/мин";
+            QTest::addRow("%s locale, English window", system) << system << true << "120.0 BPM" << "120.0 BPM";
+        }
+    }
+
+    void theTempoFollowsTheWindowsLanguage()
+    {
+        QFETCH(QString, systemLocale);
+        QFETCH(bool, english);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        const QLocale before;
+        QLocale::setDefault(QLocale(systemLocale));
+        sandbox.store({{"Sound Sync", 1}, {"Sound Sync Source", "tap"}});
+        {
+            Show show;
+            show.soundSync().setTempo(120);
+            if (english) {
+                child<QAction>(show.window.get(), "actionLanguageEnglish")->trigger();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            }
+            SoundSyncDialog *dialog = show.openDialog();
+            QTRY_COMPARE(child<QLabel>(dialog, "soundSyncBpmLabel")->text(), shown);
+            QTRY_COMPARE(child<QDoubleSpinBox>(dialog, "soundSyncTempoBox")->text(), typed);
+            if (english) {
+                child<QAction>(show.window.get(), "actionLanguageRussian")->trigger();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            }
+        }
+        QLocale::setDefault(before);
     }
 
     // An input that goes away while music plays into it. Taking the server

@@ -2,7 +2,9 @@
 // session with a real peer: the probe, in the network namespace this test
 // runs in. The dialog names the peers; a tempo typed into its field and a
 // tempo tapped on its Tap button or with T in the window become the session's
-// tempo; when the peers leave, it says so and keeps the tempo. Switching
+// tempo; when the peers leave, it says so and keeps the tempo. Alone then, a
+// hostile peer claims the session with a broken timeline: the dialog and the
+// status bar say why it is not followed, until a sane one comes. Switching
 // sound sync on and off again and again tells standard error of Link once.
 
 #include "audio/soundsync.h"
@@ -10,6 +12,7 @@
 #include "audio/soundsyncmeter.h"
 #include "audio/taptempo.h"
 #include "engine/sharedstate.h"
+#include "tests/link/linkforger.h"
 #include "tests/link/linkpeers.h"
 #include "tests/support/programrun.h"
 #include "tests/ui/windowtestsupport.h"
@@ -28,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <unistd.h>
@@ -193,6 +197,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("нет участников Link"), joinTimeoutMs);
         QCOMPARE(meter->bpmTenths.load(), keyTenths);
         QCOMPARE(tempoBox->value(), keyTenths / 10.0);
+    }
+
+    // Alone, the probe gone: a peer claims Lumora's session with a time
+    // origin at the bottom of Link's range. Link adopts it and its beat
+    // stands still; Lumora steps on at the last good tempo, and the dialog
+    // and the status bar say why. A sane timeline claimed after it is
+    // followed again, and the notes go.
+    void aBrokenSessionIsNotFollowedAndTheWindowSaysWhy()
+    {
+        LinkForger forger;
+        QCOMPARE(forger.start(), QString());
+        sharedState.synchro.store(1);
+        const std::unique_ptr<MainWindow> window = buildWindow();
+        window->soundSyncControls().begin(QByteArray());
+        child<QAction>(window.get(), "soundSyncAction")->trigger();
+        auto *dialog = child<SoundSyncDialog>(window.get(), "soundSyncDialog");
+        auto *state = child<QLabel>(dialog, "soundSyncStateLabel");
+        const SoundSyncMeter *meter = window->soundSyncControls().soundSync()->meter();
+        QVERIFY(meter != nullptr);
+        QTRY_VERIFY(meter->bpmTenths.load() > 0);
+        const int goodTenths = meter->bpmTenths.load();
+        const std::optional<HeardPeer> heard = forger.hearPeer(joinTimeoutMs);
+        QVERIFY2(heard, "Lumora sent no alive message");
+
+        WireTimeline broken = heard->timeline;
+        broken.beatOrigin += 1'000'000;
+        broken.timeOrigin = std::numeric_limits<std::int64_t>::min();
+        QCOMPARE(forger.claim(heard->sessionId, broken), QString());
+        const QString why = QStringLiteral("Link: доля сессии стоит на месте — шаги идут в последнем верном темпе");
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), why, tempoTimeoutMs);
+        auto note = [&] {
+            const auto *label = window->findChild<QLabel *>(QStringLiteral("soundSyncNoteLabel"));
+            return label ? label->text() : QString();
+        };
+        QTRY_COMPARE(note(), why);
+        // The steps go on at the last good tempo.
+        const std::int64_t pulsesBefore = meter->pulses.load();
+        QTest::qWait(2000);
+        const double beatsIn2s = 2 * goodTenths / 600.0;
+        QVERIFY2(meter->pulses.load() - pulsesBefore >= std::int64_t(beatsIn2s) - 1,
+                 qPrintable(QStringLiteral("%1 pulses").arg(meter->pulses.load() - pulsesBefore)));
+        QCOMPARE(meter->bpmTenths.load(), goodTenths);
+        QCOMPARE(state->text(), why);
+
+        WireTimeline sane = heard->timeline;
+        sane.beatOrigin += 2'000'000;
+        sane.microsPerBeat = 600'000;  // 100 BPM
+        QCOMPARE(forger.claim(heard->sessionId, sane), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(meter->bpmTenths.load(), 1000, tempoTimeoutMs);
+        QTRY_VERIFY(!state->text().startsWith(QStringLiteral("Link:")));
+        QTRY_COMPARE(note(), QString());
+        sharedState.synchro.store(0);
     }
 
     // Switched on and off many times over, sound sync following Link tells
