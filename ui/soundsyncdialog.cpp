@@ -235,6 +235,18 @@ void SoundSyncDialog::showStopNote()
     stopNote->setVisible(!stoppedWhy.isEmpty());
     if (!stoppedWhy.isEmpty())
         stopNote->setText(tr("Синхронизация выключилась: %1 (вход «%2»)").arg(stoppedWhy, inputBox->currentText()));
+    growToShowNotes();
+}
+
+// A note that appears would otherwise squeeze the rows below it to their
+// least height: the dialog grows instead (it never shrinks on its own, so a
+// size the user chose stays).
+void SoundSyncDialog::growToShowNotes()
+{
+    // Its notes wrap: the height they need depends on the width.
+    const int wanted = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    if (isVisible() && height() < wanted)
+        resize(width(), wanted);
 }
 
 // As the window's own check box does: the window's refresh shows the change there.
@@ -249,6 +261,7 @@ void SoundSyncDialog::showModuleMissing(const QString &problem)
     moduleProblem = problem;
     moduleNote->setText(moduleMissingNote(problem));
     moduleNote->setVisible(true);
+    growToShowNotes();
     enableChoices();
 }
 
@@ -324,8 +337,11 @@ void SoundSyncDialog::showMode(PulseScheduler::Mode mode)
 void SoundSyncDialog::refresh()
 {
     const bool synchroOff = sharedState.synchro.load() == 0;
-    synchroHint->setVisible(synchroOff);
-    synchroButton->setVisible(synchroOff);
+    if (synchroHint->isVisibleTo(this) != synchroOff) {
+        synchroHint->setVisible(synchroOff);
+        synchroButton->setVisible(synchroOff);
+        growToShowNotes();
+    }
     const SoundSyncMeter *meter = soundSync ? soundSync->meter() : nullptr;
     onBox->setChecked(meter != nullptr);
     if (meter && !stoppedWhy.isEmpty())

@@ -71,6 +71,7 @@ private:
     void showMode(PulseScheduler::Mode mode);
     void showBeatSource(const SoundSyncMeter &meter);
     void showStopNote();
+    void growToShowNotes();
     void switchSynchroOn();
     void showPulses(const SoundSyncMeter &meter);
     void enableChoices();

@@ -486,6 +486,10 @@ private slots:
         const QString said = QStringLiteral("Синхронизация выключилась: %1 (вход «%2»)").arg(why, listed);
         QTRY_VERIFY_WITH_TIMEOUT(stopNote->isVisible(), soundTimeoutMs);
         QVERIFY2(stopNote->text() == said, qPrintable(stopNote->text() + " / " + said));
+        // The note takes room of its own: the rows below keep theirs.
+        auto *tempo = child<QDoubleSpinBox>(dialog, "soundSyncTempoBox");
+        QTRY_VERIFY2(tempo->height() >= tempo->sizeHint().height(),
+                     qPrintable(QStringLiteral("tempo box %1 px high").arg(tempo->height())));
         QTRY_VERIFY(!onBox->isChecked());
         QVERIFY(!show.soundSync().isOn());
 
