@@ -8,22 +8,23 @@ cd "$(dirname "$0")"
 # What building and running the program needs: build tools, Qt (Qt Linguist's
 # tools build the English translation, Qt SVG draws the wiring diagram, Qt
 # Multimedia captures sound), fontconfig (read early at the start) and a font
-# for the window's texts, sound sync's libraries (libsndfile, aubio, the Queen
-# Mary DSP library, libpulse, Ableton Link), and remote control's module (Qt
-# HttpServer, Qt WebSockets, libqrencode).
+# for the window's texts, the X client library (whether the display answers,
+# asked before Qt connects), sound sync's libraries (libsndfile, aubio, the
+# Queen Mary DSP library, libpulse, Ableton Link), and remote control's module
+# (Qt HttpServer, Qt WebSockets, libqrencode).
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
               qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
               qt6-multimedia-dev libsndfile1-dev libaubio-dev libqm-dsp-dev libpulse-dev
               ableton-link-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
-              libfontconfig-dev fonts-dejavu-core)
+              libfontconfig-dev fonts-dejavu-core libxcb1-dev)
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, help2man (the manual pages),
 # lintian and desktop-file-utils to build the .deb and check it and the menu entry; a PulseAudio server with
 # pactl for the sound-sync tests, sox for their metronome, LMMS to
 # render a real song and aubiotrack for their benchmark; an
-# X server and a keyboard for the front panel's exit test; the X client library
-# and a session bus (dbus-daemon) for the benchmark's cases with the window
-# shown; iproute2 for the network
+# X server and a keyboard for the front panel's exit test and the window on a
+# display that answers; a session bus (dbus-daemon) for the benchmark's cases
+# with the window shown; iproute2 for the network
 # tests' namespaces of their own and tcpdump to check that nothing the tests
 # send leaves the machine; OLA (olad) as a real Art-Net node for the discovery
 # test, and tshark (with text2pcap) whose dissectors check our packets;
@@ -34,7 +35,7 @@ test_packages=(qemu-system-x86 busybox-static cpio linux-libc-dev
                clang libclang-rt-14-dev
                dpkg-dev file help2man lintian desktop-file-utils
                pulseaudio pulseaudio-utils sox lmms lmms-common aubio-tools
-               xvfb xdotool libxcb1-dev dbus-daemon
+               xvfb xdotool dbus-daemon
                iproute2 tcpdump ola tshark ableton-link-utils jackd2
                chromium chromium-driver python3-selenium)
 

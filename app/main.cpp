@@ -58,12 +58,14 @@ int main(int argc, char *argv[])
     if (!waitForProgramBeforeRestart(restartWaitTimeoutMs))
         std::fprintf(stderr, "Lumora: the program that restarted this one has not ended; starting anyway\n");
     const QStringList startArguments = argumentsAsGiven(argc, argv);
-    if (playOffscreenWithoutDisplay(argc, argv))
-        std::fprintf(stderr, "Lumora: no display (DISPLAY and WAYLAND_DISPLAY are unset): the show plays without "
-                             "a window on a screen; lumora-port watch shows its lamps in a terminal\n");
+    DisplayChoice display(argc, argv);
+    if (!display.offscreenReason().empty())
+        std::fprintf(stderr, "Lumora: %s: the show plays without a window on a screen; lumora-port watch shows its "
+                             "lamps in a terminal\n", display.offscreenReason().c_str());
     preferQtEventDispatcher();
     preferWindowImagesThroughTheConnection();
     QApplication app(argc, argv);
+    display.release();
     // QApplication has taken its own options out of argc and argv.
     const CommandLine options = parseCommandLine(argc, argv);
 

@@ -1,25 +1,97 @@
-// Started with no display at all, as in a box with no screen: the program
-// plays offscreen instead of aborting, says so in one line on standard error,
-// its front-panel keys work and SIGTERM ends it with its settings saved.
+// Started with no display at all, as in a box with no screen, or with one
+// named that nobody serves (an X server not up yet, a stale ssh forwarding, a
+// Wayland socket that is gone): the program plays offscreen instead of
+// aborting, names in one line on standard error what it could not reach, its
+// front-panel keys work and SIGTERM ends it with its settings saved.
 
 #include "tests/e2e/lumorarun.h"
 #include "tests/e2e/showcheck.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
+
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
 constexpr int stepTimeoutMs = 5000;
 const QByteArray offscreenLine = "Lumora: no display";
 
-int linesWith(const QByteArray &text, const QByteArray &part)
+QList<QByteArray> linesWith(const QByteArray &text, const QByteArray &part)
 {
-    int count = 0;
-    for (const QByteArray &line : text.split('\n'))
-        count += line.contains(part) ? 1 : 0;
-    return count;
+    QList<QByteArray> found;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.contains(part))
+            found.append(line);
+    }
+    return found;
 }
+
+// An X display number that no server on this machine serves: no lock file,
+// no socket in /tmp/.X11-unix, none in the abstract namespace.
+int unservedDisplayNumber()
+{
+    QFile unixSockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray sockets = unixSockets.open(QIODevice::ReadOnly) ? unixSockets.readAll() : QByteArray();
+    for (int number = 99;; ++number) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) && !QFileInfo::exists(socket)
+            && !sockets.contains(socket.toUtf8() + '\n'))
+            return number;
+    }
+}
+
+// What a stale ssh X forwarding looks like from the program: a port on
+// 127.0.0.1 that takes the connection and closes it at once.
+class StaleForwarding
+{
+public:
+    // The X display number whose TCP port (6000 + number) this listens on;
+    // -1 when no port could be had.
+    int start()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (int number = 90; listener >= 0 && number < 190; ++number) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(quint16(6000 + number));
+            if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0
+                && ::listen(listener, 8) == 0) {
+                closing = std::thread([this] {
+                    for (;;) {
+                        const int connection = ::accept(listener, nullptr, nullptr);
+                        if (connection < 0)
+                            return;
+                        ::close(connection);
+                    }
+                });
+                return number;
+            }
+        }
+        return -1;
+    }
+
+    ~StaleForwarding()
+    {
+        if (listener >= 0)
+            ::shutdown(listener, SHUT_RDWR);  // wakes the accept
+        if (closing.joinable())
+            closing.join();
+        if (listener >= 0)
+            ::close(listener);
+    }
+
+private:
+    int listener = -1;
+    std::thread closing;
+};
 
 } // namespace
 
@@ -28,35 +100,58 @@ class TestE2eNoDisplay : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        staleDisplay = forwarding.start();
+        QVERIFY2(staleDisplay >= 0, "no free TCP port for an X display on 127.0.0.1");
+    }
+
     void playsOffscreenWithoutADisplay_data()
     {
-        QTest::addColumn<QString>("display");   // DISPLAY and WAYLAND_DISPLAY; unset when null
+        QTest::addColumn<QString>("x");         // DISPLAY; unset when null
+        QTest::addColumn<QString>("wayland");   // WAYLAND_DISPLAY; unset when null
         QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM; unset when null
-        QTest::addColumn<int>("offscreenLines");
-        QTest::newRow("nothing names a display") << QString() << QString() << 1;
-        QTest::newRow("display variables empty") << QStringLiteral("") << QString() << 1;
+        // What the one line says after "Lumora: "; null: no such line.
+        QTest::addColumn<QString>("said");
+
+        const QString unset = QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+        QTest::newRow("nothing names a display") << QString() << QString() << QString() << unset;
+        QTest::newRow("display variables empty") << QStringLiteral("") << QStringLiteral("") << QString() << unset;
         // The user's own choice stands, and needs no word.
-        QTest::newRow("offscreen asked for") << QString() << QStringLiteral("offscreen") << 0;
+        QTest::newRow("offscreen asked for") << QString() << QString() << QStringLiteral("offscreen") << QString();
+
+        const QString unserved = QStringLiteral(":%1").arg(unservedDisplayNumber());
+        const QString stale = QStringLiteral("127.0.0.1:%1").arg(staleDisplay);
+        const QString noX = QStringLiteral("DISPLAY=%1: no X server answers there");
+        // Each run has a runtime directory of its own (<runtime>), where the socket is not.
+        const QString noWayland =
+            QStringLiteral("WAYLAND_DISPLAY=wayland-77: <runtime>/wayland-77: No such file or directory");
+        const QString reached = QStringLiteral("no display could be reached (%1)");
+        QTest::newRow("X display nobody serves")
+            << unserved << QString() << QString() << reached.arg(noX.arg(unserved));
+        QTest::newRow("stale ssh forwarding") << stale << QString() << QString() << reached.arg(noX.arg(stale));
+        QTest::newRow("Wayland socket gone")
+            << QString() << QStringLiteral("wayland-77") << QString() << reached.arg(noWayland);
+        QTest::newRow("neither answers") << unserved << QStringLiteral("wayland-77") << QString()
+                                         << reached.arg(noWayland + QStringLiteral("; ") + noX.arg(unserved));
     }
 
     void playsOffscreenWithoutADisplay()
     {
-        QFETCH(QString, display);
+        QFETCH(QString, x);
+        QFETCH(QString, wayland);
         QFETCH(QString, platform);
-        QFETCH(int, offscreenLines);
+        QFETCH(QString, said);
 
         LumoraRun run;
         QCOMPARE(run.setUpError(), QString());
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            if (display.isNull())
+        for (const auto &[name, value] : {std::pair{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland},
+                                          {"QT_QPA_PLATFORM", platform}}) {
+            if (value.isNull())
                 run.removeFromEnvironment(QLatin1String(name));
             else
-                run.setEnvironment(QLatin1String(name), display);
+                run.setEnvironment(QLatin1String(name), value);
         }
-        if (platform.isNull())
-            run.removeFromEnvironment(QStringLiteral("QT_QPA_PLATFORM"));
-        else
-            run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), platform);
         run.captureErrors();
         std::uint64_t cursor = run.cursor();
         QCOMPARE(run.start(), QString());
@@ -78,10 +173,22 @@ private slots:
         QCOMPARE(run.terminate(), QString());
         QCOMPARE(QSettings(run.settingsFile(), QSettings::IniFormat).value("Effect", -1).toInt(), 1);
         const QByteArray errors = run.errorOutput();
-        QVERIFY2(linesWith(errors, offscreenLine) == offscreenLines, errors.constData());
-        if (offscreenLines > 0)
-            QVERIFY2(linesWith(errors, "lumora-port watch") == 1, errors.constData());
+        const QList<QByteArray> lines = linesWith(errors, offscreenLine);
+        if (said.isNull()) {
+            QVERIFY2(lines.isEmpty(), errors.constData());
+            return;
+        }
+        QCOMPARE(lines.size(), 1);
+        said.replace(QStringLiteral("<runtime>"), QDir(run.directory()).filePath(QStringLiteral("runtime")));
+        const QString expected = QStringLiteral("Lumora: %1: the show plays without a window on a screen; "
+                                                "lumora-port watch shows its lamps in a terminal")
+                                     .arg(said);
+        QCOMPARE(QString::fromUtf8(lines.first()), expected);
     }
+
+private:
+    StaleForwarding forwarding;
+    int staleDisplay = -1;
 };
 
 QTEST_GUILESS_MAIN(TestE2eNoDisplay)
