@@ -6,7 +6,16 @@
 #include "engine/monotonicpacer.h"
 #include "engine/promptwakeups.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
+
+namespace {
+
+// The library's exports as they are found: of use when a library is in doubt,
+// noise in every terminal otherwise. QT_LOGGING_RULES="lumora.port.debug=true"
+// shows them.
+Q_LOGGING_CATEGORY(portLibraryLog, "lumora.port", QtInfoMsg)
+
+} // namespace
 
 #include <cstring>
 #include <poll.h>
@@ -42,9 +51,9 @@ LptPort::LptPort(const QStringList &libraryDirs) : QThread(nullptr)
     inp64 = reinterpret_cast<PortReadFunction>(resolvePortExport(*portLibrary, "DlPortReadPortUchar"));
     out64 = reinterpret_cast<PortWriteFunction>(resolvePortExport(*portLibrary, "DlPortWritePortUchar"));
     if (inp64)
-        qDebug("inp64 resolved");
+        qCDebug(portLibraryLog, "inp64 resolved");
     if (out64)
-        qDebug("out64 resolved");
+        qCDebug(portLibraryLog, "out64 resolved");
     prepareOutputs = reinterpret_cast<PrepareOutputsFunction>(resolvePortExport(*portLibrary, "DlPortPrepareOutputs"));
     switchOutputs = reinterpret_cast<OutputsFunction>(resolvePortExport(*portLibrary, "DlPortSwitchOutputs"));
     closeRetiredOutputs = reinterpret_cast<OutputsFunction>(resolvePortExport(*portLibrary, "DlPortCloseRetiredOutputs"));

@@ -1,10 +1,12 @@
-// LptPort with stub driver libraries: the loader, its debug messages, and the
-// engine thread started, run on the stub and stopped by clickStart.
+// LptPort with stub driver libraries: the loader, its debug messages (on a
+// logging category that is off unless the rules switch it on), and the engine
+// thread started, run on the stub and stopped by clickStart.
 
 #include "engine/sharedstate.h"
 #include "engine/lptport.h"
 
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -75,28 +77,36 @@ void TestLptPort::init()
 void TestLptPort::cleanup()
 {
     qInstallMessageHandler(previousHandler);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TestLptPort::loader_data()
 {
     QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("rules");  // logging rules, as QT_LOGGING_RULES gives them
     QTest::addColumn<PortLibraryStatus>("status");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("no library") << stubNone << PortLibraryStatus::LibraryMissing << QStringList{};
-    QTest::newRow("write function only") << stubWriteOnly << PortLibraryStatus::ReadFunctionMissing
+    const QString debugOn = QStringLiteral("lumora.port.debug=true");
+    const QStringList both{QStringLiteral("inp64 resolved"), QStringLiteral("out64 resolved")};
+    QTest::newRow("no library") << stubNone << debugOn << PortLibraryStatus::LibraryMissing << QStringList{};
+    QTest::newRow("write function only") << stubWriteOnly << debugOn << PortLibraryStatus::ReadFunctionMissing
                                          << QStringList{QStringLiteral("out64 resolved")};
-    QTest::newRow("both functions")
-        << stubBoth << PortLibraryStatus::Ready
-        << QStringList{QStringLiteral("inp64 resolved"), QStringLiteral("out64 resolved")};
+    QTest::newRow("both functions") << stubBoth << debugOn << PortLibraryStatus::Ready << both;
+    QTest::newRow("both functions, debug off by default") << stubBoth << QString() << PortLibraryStatus::Ready
+                                                          << QStringList{};
+    QTest::newRow("both functions, every debug line on") << stubBoth << QStringLiteral("*.debug=true")
+                                                         << PortLibraryStatus::Ready << both;
 }
 
 void TestLptPort::loader()
 {
     QFETCH(QString, dir);
+    QFETCH(QString, rules);
     QFETCH(PortLibraryStatus, status);
     QFETCH(QStringList, messages);
 
+    QLoggingCategory::setFilterRules(rules);
     LptPort port(QStringList{dir});
     QCOMPARE(port.libraryStatus(), status);
     QCOMPARE(debugMessages, messages);
