@@ -8,15 +8,16 @@ cd "$(dirname "$0")"
 # What building and running the program needs: build tools, Qt (Qt Linguist's
 # tools build the English translation, Qt SVG draws the wiring diagram, Qt
 # Multimedia captures sound), fontconfig (read early at the start) and a font
-# for the window's texts, the X client library (whether the display answers,
-# asked before Qt connects), sound sync's libraries (libsndfile, aubio, the
+# for the window's texts, Qt's own texts in Russian (its dialogs' buttons and
+# labels), the X client library (whether the display answers, asked before
+# Qt connects), sound sync's libraries (libsndfile, aubio, the
 # Queen Mary DSP library, libpulse, Ableton Link), and remote control's module
 # (Qt HttpServer, Qt WebSockets, libqrencode).
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
               qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
               qt6-multimedia-dev libsndfile1-dev libaubio-dev libqm-dsp-dev libpulse-dev
               ableton-link-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
-              libfontconfig-dev fonts-dejavu-core libxcb1-dev)
+              libfontconfig-dev fonts-dejavu-core qt6-translations-l10n libxcb1-dev)
 # What only the tests need besides: QEMU for the tests on Linux's real parport
 # drivers; clang for the fuzzers; dpkg-dev, file, help2man (the manual pages),
 # lintian and desktop-file-utils to build the .deb and check it and the menu entry; a PulseAudio server with

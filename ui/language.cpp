@@ -3,14 +3,18 @@
 #include "settings/settingskeys.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr char englishTranslation[] = ":/i18n/lumora_en.qm";
+// Qt's own texts in Russian: Qt's base module is all the window shows of Qt.
+constexpr char qtRussianTranslation[] = "qtbase_ru";
 
 // The program's own settings store, where the window keeps everything else.
 std::unique_ptr<QSettings> programSettings()
@@ -19,7 +23,21 @@ std::unique_ptr<QSettings> programSettings()
                                        QLatin1String(SettingsKey::Application));
 }
 
+// Said once: a switch back and forth would say it again.
+bool loadQtRussian(QTranslator &qtRussian)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qtRussian.load(QLatin1String(qtRussianTranslation), folder))
+        return true;
+    static bool warned = false;
+    if (!std::exchange(warned, true))
+        qWarning("Lumora: Qt's Russian texts (%s.qm, package qt6-translations-l10n) are not in %s: Qt's own "
+                 "dialogs and buttons speak English",
+                 qtRussianTranslation, qPrintable(folder));
+    return false;
 }
+
+} // namespace
 
 QString languageCode(Language language)
 {
@@ -83,9 +101,12 @@ bool LanguageSwitch::apply(Language language)
             qWarning("Lumora: the English translation %s cannot be loaded", englishTranslation);
             return false;
         }
+        QCoreApplication::removeTranslator(&qtRussian);
         QCoreApplication::installTranslator(&translator);
     } else {
         QCoreApplication::removeTranslator(&translator);
+        if (!qtRussian.isEmpty() || loadQtRussian(qtRussian))
+            QCoreApplication::installTranslator(&qtRussian);
     }
     currentLanguage = language;
     return true;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <optional>
+
 class QLocale;
 
 // The interface languages. Russian is the program's own: its texts are the
@@ -32,8 +34,11 @@ bool storeLanguage(Language language);
 QString translatedText(Language language, const char *context, const char *source);
 
 // Puts a language into effect for the whole application: installs the English
-// translation, or takes it away for Russian. Qt then sends every widget a
-// LanguageChange event, on which each one sets its texts again.
+// translation, or takes it away for Russian. Qt's own texts (the file
+// dialogs, the message boxes' buttons) are English in Qt itself: for Russian
+// their translation from Qt's translations folder is installed (Debian's
+// qt6-translations-l10n), and taken away again for English. Qt then sends
+// every widget a LanguageChange event, on which each one sets its texts again.
 class LanguageSwitch : public QObject
 {
     Q_OBJECT
@@ -41,11 +46,15 @@ class LanguageSwitch : public QObject
 public:
     explicit LanguageSwitch(QObject *parent = nullptr);
 
-    // False, with the language left as it was, when the translation cannot be loaded.
+    // False, with the language left as it was, when our English translation
+    // cannot be loaded. Without Qt's Russian texts the window still speaks
+    // Russian, Qt's dialogs English; a warning says where they were looked for.
     bool apply(Language language);
-    Language current() const { return currentLanguage; }
+    Language current() const { return currentLanguage.value_or(Language::Russian); }
 
 private:
     QTranslator translator;
-    Language currentLanguage = Language::Russian;
+    QTranslator qtRussian;
+    // Nothing until the first apply, which installs Qt's Russian texts for Russian.
+    std::optional<Language> currentLanguage;
 };

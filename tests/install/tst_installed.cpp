@@ -235,8 +235,14 @@ void InstalledTest::debDependsOnWhatTheProgramLinks()
     const CommandResult depends =
         runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), QStringLiteral(LUMORA_DEB), QStringLiteral("Depends")});
     QCOMPARE(depends.exitCode, 0);
-    for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"})
-        QVERIFY2(depends.output.contains(QLatin1String(package) + QLatin1Char(' ')), qPrintable(depends.output));
+    QStringList packages;  // the names alone, without their versions
+    for (const QString &entry : depends.output.split(QLatin1Char(',')))
+        packages.append(entry.trimmed().section(QLatin1Char(' '), 0, 0));
+    // libxcb1: whether the display answers; qt6-translations-l10n: Qt's own
+    // texts in Russian, which nothing links.
+    for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libxcb1",
+                                "qt6-translations-l10n"})
+        QVERIFY2(packages.contains(QLatin1String(package)), qPrintable(depends.output));
 }
 
 QTEST_GUILESS_MAIN(InstalledTest)

@@ -182,6 +182,8 @@ private slots:
     void menuEntriesHaveKeysAndDialogsDots();
     void englishHasNoRussianAndRussianComesBackUnchanged();
     void messageTextsInEnglish();
+    void qtsOwnTextsFollowTheLanguage_data();
+    void qtsOwnTextsFollowTheLanguage();
 
 private:
     SettingsSandbox sandbox;
@@ -460,6 +462,38 @@ void WindowLanguageTest::messageTextsInEnglish()
     child<QAction>(window.get(), "action")->trigger();
     QCOMPARE(aboutTitle, QStringLiteral("About"));
     QVERIFY2(aboutBody.contains(QLatin1String("The program controls")), qPrintable(aboutBody));
+}
+
+// What Qt itself writes (the buttons of a message box, the labels and buttons
+// of its file dialog) speaks the window's language too, switched with it.
+void WindowLanguageTest::qtsOwnTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QStringList>("chosen");  // the Language menu's entries, in turn
+    QTest::addColumn<QStringList>("texts");   // Cancel, Look in, File name, Save
+    const QStringList russian{"Отмена", "Перейти к:", "&Имя файла:", "&Сохранить"};
+    QTest::newRow("Russian at the start") << QStringList() << russian;
+    QTest::newRow("English") << QStringList{"actionLanguageEnglish"}
+                             << QStringList{"Cancel", "Look in:", "File &name:", "&Save"};
+    QTest::newRow("Russian again") << QStringList{"actionLanguageEnglish", "actionLanguageRussian"} << russian;
+}
+
+void WindowLanguageTest::qtsOwnTextsFollowTheLanguage()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, texts);
+    auto window = buildWindow();
+    for (const QString &entry : chosen)
+        choose(*window, qPrintable(entry));
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, window.get());
+    QFileDialog files(window.get());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    QCOMPARE((QStringList{box.button(QMessageBox::Cancel)->text(), child<QLabel>(&files, "lookInLabel")->text(),
+                          child<QLabel>(&files, "fileNameLabel")->text(),
+                          child<QDialogButtonBox>(&files, "buttonBox")->button(QDialogButtonBox::Save)->text()}),
+             texts);
 }
 
 QTEST_MAIN(WindowLanguageTest)
