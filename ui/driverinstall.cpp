@@ -17,10 +17,12 @@ namespace {
 #ifdef Q_OS_WIN
 constexpr char installerPath[] = "driver/dlportio-32-exe/Install.exe";
 constexpr char notesPath[] = "driver/dlportio-64/DLPortIO-64-installation_rus.txt";
+constexpr char englishNotesPath[] = "";  // the driver's own notes come in Russian only
 #else
 // On Linux the port is reached through ppdev; the script gives the user access.
 constexpr char installerPath[] = "driver/linux/install-ppdev.sh";
 constexpr char notesPath[] = "driver/linux/port-setup_rus.txt";
+constexpr char englishNotesPath[] = "driver/linux/port-setup_eng.txt";
 #endif
 
 QString fileLink(const QString &path)
@@ -46,11 +48,18 @@ QString reportText(const QString &outcome, const QByteArray &output)
 
 DriverInstallFiles filesUnder(const QDir &dir)
 {
-    return {QDir::toNativeSeparators(dir.filePath(QLatin1String(installerPath))),
-            QDir::toNativeSeparators(dir.filePath(QLatin1String(notesPath)))};
+    const auto path = [&dir](const char *file) {
+        return *file ? QDir::toNativeSeparators(dir.filePath(QLatin1String(file))) : QString();
+    };
+    return {path(installerPath), path(notesPath), path(englishNotesPath)};
 }
 
 } // namespace
+
+QString DriverInstallFiles::notesIn(Language language) const
+{
+    return language == Language::English && !englishNotes.isEmpty() ? englishNotes : notes;
+}
 
 // The build tree keeps the driver folder beside the program; an install keeps
 // it in its data directory (share/lumora). When neither holds the installer,
@@ -74,11 +83,11 @@ DriverInstallFiles driverInstallFilesBesideProgram()
 }
 
 #ifdef Q_OS_WIN
-QString driverMessageText(const DriverInstallFiles &files, const QString &)
+QString driverMessageText(const DriverInstallFiles &files, const QString &, Language language)
 {
     return QCoreApplication::translate("MainWindow", "<h2>Установка 32-х разрядного драйвера</h2>")
            + QCoreApplication::translate("MainWindow", "<p>Для 64-х разрядных систем порядок установки: ")
-           + fileLink(files.notes)
+           + fileLink(files.notesIn(language))
            + QCoreApplication::translate("MainWindow", "<p>Будет произведена установка 32-х разрядного драйвера");
 }
 
@@ -89,7 +98,7 @@ QString installingUserName()
 #else
 // Says what install-ppdev.sh does, step by step, so that the operator knows
 // what the administrator's password is asked for.
-QString driverMessageText(const DriverInstallFiles &files, const QString &userName)
+QString driverMessageText(const DriverInstallFiles &files, const QString &userName, Language language)
 {
     const QString heading =
         QCoreApplication::translate("MainWindow", "<h2>Доступ к параллельному порту через ppdev</h2>");
@@ -108,7 +117,7 @@ QString driverMessageText(const DriverInstallFiles &files, const QString &userNa
                                                       "(это вступает в силу после нового входа в систему).</ul>")
                               .arg(userName.toHtmlEscaped());
     const QString notes =
-        QCoreApplication::translate("MainWindow", "<p>Подробнее: %1").arg(fileLink(files.notes));
+        QCoreApplication::translate("MainWindow", "<p>Подробнее: %1").arg(fileLink(files.notesIn(language)));
     return heading + script + moduleAndRule + group + notes
            + QCoreApplication::translate("MainWindow", "<p>Начать установку?");
 }
@@ -125,9 +134,14 @@ QString installingUserName()
 }
 #endif
 
-DriverInstall::DriverInstall(QWidget *window, const DriverInstallFiles &files)
-    : QObject(window), window(window), files(files)
+DriverInstall::DriverInstall(QWidget *window, const DriverInstallFiles &files, const LanguageSwitch *languages)
+    : QObject(window), window(window), files(files), languages(languages)
 {
+}
+
+Language DriverInstall::language() const
+{
+    return languages ? languages->current() : Language::Russian;
 }
 
 bool DriverInstall::isRunning() const
@@ -141,7 +155,7 @@ void DriverInstall::ask()
 {
     if (question || isRunning())
         return;
-    auto *box = new QMessageBox(QMessageBox::Question, boxTitle(), driverMessageText(files, installingUserName()),
+    auto *box = new QMessageBox(QMessageBox::Question, boxTitle(), driverMessageText(files, installingUserName(), language()),
                                 QMessageBox::Ok | QMessageBox::Cancel, window);
     box->setObjectName(QStringLiteral("driverInstallQuestion"));
     box->setTextFormat(Qt::RichText);
@@ -165,7 +179,12 @@ void DriverInstall::start()
     process->setStandardInputFile(QProcess::nullDevice());
     connect(process, &QProcess::finished, this, &DriverInstall::processFinished);
     connect(process, &QProcess::errorOccurred, this, &DriverInstall::processFailed);
+#ifdef Q_OS_WIN
     process->start(files.installer, QStringList());
+#else
+    // The script's lines end up in the result box.
+    process->start(files.installer, {QStringLiteral("--language"), languageCode(language())});
+#endif
 }
 
 void DriverInstall::processFinished(int exitCode, QProcess::ExitStatus status)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/language.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -14,7 +16,11 @@ class QWidget;
 struct DriverInstallFiles
 {
     QString installer;
-    QString notes;
+    QString notes;         // in Russian
+    QString englishNotes;  // the same in English; empty: there is none
+
+    // The notes in this language where there are such, else the Russian ones.
+    QString notesIn(Language language) const;
 };
 
 // The two files for a program in programDir: in its driver/ folder, else in
@@ -27,8 +33,10 @@ DriverInstallFiles driverInstallFiles(const QString &programDir);
 DriverInstallFiles driverInstallFilesBesideProgram();
 
 // The box's text: what the installer will do, for whom (the user it gives
-// access to), with a link to the notes file.
-QString driverMessageText(const DriverInstallFiles &files, const QString &userName);
+// access to), with a link to the notes file in the language of the window
+// (the text's own language is the translation's in effect).
+QString driverMessageText(const DriverInstallFiles &files, const QString &userName,
+                          Language language = Language::Russian);
 
 // The user the installer gives access to: the one it runs for.
 QString installingUserName();
@@ -37,13 +45,14 @@ QString installingUserName();
 // installer; Cancel, Escape and the close button start nothing), then the
 // installer as a process of its own, watched without blocking the window, and
 // its result in a box of its own: success, or what it wrote on its error
-// output. One installer at a time.
+// output. One installer at a time. The box, the notes and the installer's
+// own lines speak the window's language (languages; Russian without one).
 class DriverInstall : public QObject
 {
     Q_OBJECT
 
 public:
-    DriverInstall(QWidget *window, const DriverInstallFiles &files);
+    DriverInstall(QWidget *window, const DriverInstallFiles &files, const LanguageSwitch *languages = nullptr);
 
     // Shows the asking box and returns at once.
     void ask();
@@ -59,8 +68,11 @@ private:
     void processFailed(QProcess::ProcessError error);
     void showResult(bool succeeded, const QString &report);
 
+    Language language() const;
+
     QWidget *window;
     DriverInstallFiles files;
+    const LanguageSwitch *languages;
     QPointer<QMessageBox> question;
     QProcess *process = nullptr;
 };

@@ -20,7 +20,7 @@ void MainWindow::on_action_triggered()
 void MainWindow::on_action_3_triggered()
 {
     if (!driverInstall)
-        driverInstall = new DriverInstall(this, driverInstallFilesBesideProgram());
+        driverInstall = new DriverInstall(this, driverInstallFilesBesideProgram(), languageSwitch);
     driverInstall->ask();
 }
 

@@ -444,8 +444,9 @@ void WindowLanguageTest::messageTextsInEnglish()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     chooseEnglish(*window);
     QCOMPARE(cyrillicEntries({{"driver box", driverMessageText({QStringLiteral("/opt/driver/install-ppdev.sh"),
-                                                                 QStringLiteral("/opt/driver/notes.txt")},
-                                                                QStringLiteral("anna"))},
+                                                                 QStringLiteral("/opt/driver/notes.txt"),
+                                                                 QStringLiteral("/opt/driver/notes_eng.txt")},
+                                                                QStringLiteral("anna"), Language::English)},
                               {"about", aboutText(QStringLiteral("2026.1.1.0.0"))}}),
              QStringList());
 

@@ -15,6 +15,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(Language)
 
 class WindowMenuActionsTest : public QObject
 {
@@ -34,6 +37,12 @@ private slots:
     void driverBoxStartsTheInstallerOnlyOnOk();
     void installerResultIsShown_data();
     void installerResultIsShown();
+    void driverBoxLinksTheNotesInTheWindowsLanguage_data();
+    void driverBoxLinksTheNotesInTheWindowsLanguage();
+    void installerIsToldTheWindowsLanguage_data();
+    void installerIsToldTheWindowsLanguage();
+    void installerScriptSpeaksItsLanguage_data();
+    void installerScriptSpeaksItsLanguage();
     void aboutCarriesTheBuildStamp();
     void portNoteSaysWhy_data();
     void portNoteSaysWhy();
@@ -130,12 +139,13 @@ void WindowMenuActionsTest::driverFilesAreShippedBesideTheProgram()
     QVERIFY2(installer.exists(), qPrintable(files.installer + " is missing"));
     QVERIFY2(installer.isExecutable(), qPrintable(files.installer + " is not executable"));
     QVERIFY2(QFileInfo::exists(files.notes), qPrintable(files.notes + " is missing"));
+    QVERIFY2(QFileInfo::exists(files.englishNotes), qPrintable(files.englishNotes + " is missing"));
 }
 
 void WindowMenuActionsTest::driverMessageSaysWhatTheInstallerDoes()
 {
     const DriverInstallFiles files{QStringLiteral("/opt/lumora/driver/linux/install-ppdev.sh"),
-                                   QStringLiteral("/opt/lumora/driver/linux/port-setup_rus.txt")};
+                                   QStringLiteral("/opt/lumora/driver/linux/port-setup_rus.txt"), QString()};
     QCOMPARE(driverMessageText(files, QStringLiteral("anna")),
              QStringLiteral("<h2>Доступ к параллельному порту через ppdev</h2>"
                             "<p>Будет запущен сценарий <a href=\"file:///opt/lumora/driver/linux/install-ppdev.sh\">"
@@ -178,7 +188,14 @@ public:
 
     DriverInstallFiles files() const
     {
-        return {dir.filePath(QStringLiteral("install-ppdev.sh")), dir.filePath(QStringLiteral("port-setup_rus.txt"))};
+        return {dir.filePath(QStringLiteral("install-ppdev.sh")), dir.filePath(QStringLiteral("port-setup_rus.txt")),
+                dir.filePath(QStringLiteral("port-setup_eng.txt"))};
+    }
+    // What it wrote into a file of its directory.
+    QByteArray written(const char *name) const
+    {
+        QFile file(dir.filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     bool started() const { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); }
     // How many times it has started: one line each.
@@ -300,6 +317,119 @@ void WindowMenuActionsTest::installerResultIsShown()
     QVERIFY(result && result->isVisible());
     QCOMPARE(result->text(), report);
     QVERIFY(!install.isRunning());
+}
+
+void WindowMenuActionsTest::driverBoxLinksTheNotesInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("entry");  // the Language menu's entry chosen; empty: none
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("Russian") << QString() << "driver/linux/port-setup_rus.txt";
+    QTest::newRow("English") << "actionLanguageEnglish" << "driver/linux/port-setup_eng.txt";
+    QTest::newRow("Russian again") << "actionLanguageRussian" << "driver/linux/port-setup_rus.txt";
+}
+
+void WindowMenuActionsTest::driverBoxLinksTheNotesInTheWindowsLanguage()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, notes);
+    auto window = buildWindow();
+    window->show();
+    if (entry == QLatin1String("actionLanguageRussian"))
+        child<QAction>(window.get(), "actionLanguageEnglish")->trigger();
+    if (!entry.isEmpty())
+        child<QAction>(window.get(), qPrintable(entry))->trigger();
+    child<QAction>(window.get(), "action_3")->trigger();
+    QMessageBox *box = driverQuestion(window.get());
+    QVERIFY(box);
+    const QString text = box->text();
+    box->reject();
+    QVERIFY2(text.contains(notes + QStringLiteral("</a>")), qPrintable(text));
+}
+
+void WindowMenuActionsTest::installerIsToldTheWindowsLanguage_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QByteArray>("arguments");
+    QTest::newRow("Russian") << Language::Russian << QByteArray("--language ru\n");
+    QTest::newRow("English") << Language::English << QByteArray("--language en\n");
+}
+
+// The installer's own lines end up in the result box, in the window's language.
+void WindowMenuActionsTest::installerIsToldTheWindowsLanguage()
+{
+    QFETCH(Language, language);
+    QFETCH(QByteArray, arguments);
+    LanguageSwitch languages;
+    QVERIFY(languages.apply(language));
+    FakeInstaller installer("echo \"$@\" > arguments");
+    QWidget window;
+    window.show();
+    DriverInstall install(&window, installer.files(), &languages);
+    QSignalSpy finished(&install, &DriverInstall::finished);
+    install.ask();
+    QPointer<QMessageBox> box = driverQuestion(&window);
+    QVERIFY(box);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(installer.started());
+    installer.letGo();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(installer.written("arguments"), arguments);
+    QVERIFY(languages.apply(Language::Russian));
+}
+
+void WindowMenuActionsTest::installerScriptSpeaksItsLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");  // LC_ALL
+    QTest::addColumn<QString>("said");    // its first line
+    QTest::addColumn<QString>("language");  // what it passes on to itself under pkexec
+    const QString russian = QStringLiteral("Нужны права администратора: запрашиваю их через pkexec…");
+    const QString english = QStringLiteral("Administrator rights are needed: asking for them through pkexec…");
+    QTest::newRow("--language en") << QStringList{"--language", "en"} << "ru_RU.UTF-8" << english << "en";
+    QTest::newRow("--language ru") << QStringList{"--language", "ru"} << "C.UTF-8" << russian << "ru";
+    QTest::newRow("Russian locale") << QStringList() << "ru_RU.UTF-8" << russian << "ru";
+    QTest::newRow("English locale") << QStringList() << "en_GB.UTF-8" << english << "en";
+    QTest::newRow("C locale") << QStringList() << "C.UTF-8" << english << "en";
+    QTest::newRow("unknown language") << QStringList{"--language", "xx"} << "de_DE.UTF-8" << english << "en";
+}
+
+// The real script, up to the point where it asks for administrator rights:
+// pkexec is a stand-in that prints what it was asked to run. Run as root, the
+// script would change the system, so root runs it as nobody.
+void WindowMenuActionsTest::installerScriptSpeaksItsLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QString, said);
+    QFETCH(QString, language);
+    const QString script = driverInstallFiles(QStringLiteral(LUMORA_PROGRAM_DIR)).installer;
+    QTemporaryDir stubs;
+    QVERIFY(stubs.isValid());
+    QFile(stubs.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                       | QFile::ExeOther);
+    QFile pkexec(stubs.filePath(QStringLiteral("pkexec")));
+    QVERIFY(pkexec.open(QIODevice::WriteOnly));
+    pkexec.write("#!/bin/sh\necho \"pkexec $*\"\n");
+    pkexec.close();
+    QVERIFY(pkexec.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+
+    QProcess run;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), stubs.path() + QStringLiteral(":/usr/bin:/bin"));
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    run.setProcessEnvironment(environment);
+    QStringList command{QStringLiteral("/bin/sh"), script};
+    command += arguments;
+    if (::geteuid() == 0)
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups"), QStringLiteral("--")} + command;
+    run.start(command.first(), command.mid(1));
+    QVERIFY2(run.waitForFinished(10000), qPrintable(run.errorString()));
+    const QString user = ::geteuid() == 0 ? QStringLiteral("nobody") : installingUserName();
+    QCOMPARE(QString::fromUtf8(run.readAllStandardError()), QString());
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
+             said + QStringLiteral("\npkexec /bin/sh %1 --language %2 %3\n").arg(script, language, user));
+    QCOMPARE(run.exitCode(), 0);
 }
 
 void WindowMenuActionsTest::aboutCarriesTheBuildStamp()
