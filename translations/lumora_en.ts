@@ -832,6 +832,21 @@
     </message>
 </context>
 <context>
+    <name>LampPanelOffer</name>
+    <message>
+        <source>Показать &amp;лампы</source>
+        <translation>Show the &amp;lamps</translation>
+    </message>
+    <message>
+        <source>Открыть виртуальную переднюю панель (lumora-panel) на имитации порта: её лампы горят, как горели бы лампы на порту, её кнопки нажимают кнопки передней панели. Панель закроется вместе с программой.</source>
+        <translation>Open the virtual front panel (lumora-panel) on the simulated port: its lamps light as the lamps on the port would, its keys press the front-panel keys. The panel closes with the program.</translation>
+    </message>
+    <message>
+        <source>Панель lumora-panel не запустилась: %1</source>
+        <translation>The panel lumora-panel did not start: %1</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Lumora</source>
@@ -1164,6 +1179,10 @@
     <message>
         <source>Файл не удалён: %1</source>
         <translation>The file was not removed: %1</translation>
+    </message>
+    <message>
+        <source>Параллельного порта нет: играет имитация порта (%1).</source>
+        <translation>No parallel port: the simulated port plays (%1).</translation>
     </message>
 </context>
 <context>

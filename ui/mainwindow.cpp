@@ -3,6 +3,7 @@
 #include "engine/sharedstate.h"
 #include "ui/effectcatalog.h"
 #include "ui/formfont.h"
+#include "ui/lamppaneloffer.h"
 #include "ui/language.h"
 #include "ui/minidisplay.h"
 #include "ui/portstatusnote.h"
@@ -95,9 +96,13 @@ void MainWindow::showPortNote()
         note = portStateNote(*portState);
     if (note.isEmpty() && !portStatusLabel)
         return;
-    if (!portStatusLabel)
+    if (!portStatusLabel) {
         portStatusLabel = StatusNote::add(ui->statusBar, QStringLiteral("portStatusLabel"));
+        lampPanelOffer = new LampPanelOffer(QCoreApplication::applicationDirPath(), ui->statusBar);
+        ui->statusBar->addWidget(lampPanelOffer);
+    }
     portStatusLabel->say(note);
+    lampPanelOffer->follow(portState);
 }
 
 void MainWindow::bringToFront()

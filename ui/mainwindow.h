@@ -18,6 +18,7 @@ class EffectEditor;
 class PortDialog;
 class RecoveryNote;
 class HelpWindow;
+class LampPanelOffer;
 class LanguageSwitch;
 class MiniDisplay;
 class QCheckBox;
@@ -169,6 +170,7 @@ private:
     int shownRunning = -1;  // the running state the Start/Stop button names
 
     StatusNote *portStatusLabel = nullptr;
+    LampPanelOffer *lampPanelOffer = nullptr;  // beside the port note
     std::optional<PortLibraryStatus> portStatus;
     QString portLibraryError;
     std::optional<PortLibraryState> portState;  // what the library said last

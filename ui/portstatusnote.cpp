@@ -2,6 +2,7 @@
 
 #include "loader/portlibraryloader.h"
 #include "loader/portlibraryinfo.h"
+#include "ui/outputsettings.h"
 #include "ui/portproblemtext.h"
 
 #include <QCoreApplication>
@@ -40,5 +41,15 @@ QString portStateNote(const PortLibraryState &state)
         return QCoreApplication::translate("MainWindow",
                                            "Настоящий порт %1 недоступен: %2. Играет имитация порта (%3).")
             .arg(*state.fallbackFrom, portProblemFix(*state.fallbackProblem), state.setting);
+    if (simulatedPortOfAutomaticChoice(state))
+        return QCoreApplication::translate("MainWindow", "Параллельного порта нет: играет имитация порта (%1).")
+            .arg(state.setting);
     return {};
+}
+
+std::optional<QString> simulatedPortOfAutomaticChoice(const PortLibraryState &state)
+{
+    if (state.problem || state.source != QLatin1String("automatic") || !readSimulatedPortSetting(state.setting))
+        return std::nullopt;
+    return state.setting;
 }

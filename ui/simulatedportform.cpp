@@ -1,19 +1,12 @@
 #include "ui/simulatedportform.h"
 
+#include "ui/lamppanels.h"
 #include "ui/outputsettings.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-
-namespace {
-
-const QLatin1String panelProgram("lumora-panel");
-
-}
 
 SimulatedPortForm::SimulatedPortForm(const QString &defaultFile, const QString &toolsDir, QWidget *parent)
     : OutputForm(parent), toolsDir(toolsDir), file(new QLineEdit(defaultFile, this)),
@@ -63,17 +56,18 @@ bool SimulatedPortForm::load(const QString &setting)
 
 QStringList SimulatedPortForm::panelCommand() const
 {
-    const QString program = QDir(toolsDir).filePath(panelProgram);
-    if (!QFileInfo(program).isExecutable())
+    const QString program = LampPanels::program(toolsDir);
+    if (program.isEmpty())
         return {};
     return {program, QStringLiteral("--port"), setting()};
 }
 
+// The panel ends with the program, like every panel the program opens.
 void SimulatedPortForm::openPanel()
 {
     const QStringList command = panelCommand();
     if (!command.isEmpty() && !setting().isEmpty())
-        QProcess::startDetached(command.first(), command.mid(1));
+        LampPanels::open(command.first(), setting());
 }
 
 bool SimulatedPortForm::takes(const QString &setting) const

@@ -9,6 +9,7 @@
 #include "tests/support/fakesystem.h"
 #include "tests/support/filepermissions.h"
 #include "tests/ui/windowtestsupport.h"
+#include "ui/lamppaneloffer.h"
 #include "ui/language.h"
 #include "ui/mainwindow.h"
 #include "ui/portproblemtext.h"
@@ -46,6 +47,13 @@ PortLibraryState withProblem(const QString &setting, const PortProblem &problem)
 {
     PortLibraryState state = playing(setting);
     state.problem = problem;
+    return state;
+}
+
+PortLibraryState chosenBy(const QString &source, const QString &setting)
+{
+    PortLibraryState state = playing(setting);
+    state.source = source;
     return state;
 }
 
@@ -154,6 +162,8 @@ private slots:
     void initTestCase();
     void noteSaysWhatTheLibrarySays_data();
     void noteSaysWhatTheLibrarySays();
+    void lampsAreOfferedOnTheSimulatedPortOfTheAutomaticChoice_data();
+    void lampsAreOfferedOnTheSimulatedPortOfTheAutomaticChoice();
     void eachReasonWordedInEitherLanguage_data();
     void eachReasonWordedInEitherLanguage();
     void installerNoteWhenTheInstallerFixesIt_data();
@@ -182,6 +192,14 @@ void WindowPortNoteTest::noteSaysWhatTheLibrarySays_data()
     QTest::addColumn<QString>("note");
 
     QTest::newRow("plays") << playing("/dev/parport0") << QString();
+    const QString simulated = QStringLiteral("sim:/run/user/1000/DLPortIO.sim");
+    QTest::newRow("no real port: the simulated one plays")
+        << chosenBy("automatic", simulated)
+        << "Параллельного порта нет: играет имитация порта (sim:/run/user/1000/DLPortIO.sim).";
+    // Whoever chose the simulated port knows where it is.
+    QTest::newRow("the simulated port chosen in DLPORTIO_PORT") << chosenBy("environment", simulated) << QString();
+    QTest::newRow("the simulated port chosen in port.conf") << chosenBy("config-file", simulated) << QString();
+    QTest::newRow("a real port found") << chosenBy("automatic", "/dev/parport0") << QString();
     QTest::newRow("fell back: not in group lp")
         << fellBack("/dev/parport0", {"no-permission", "cannot open", {{"group", "lp"}}})
         << "Настоящий порт /dev/parport0 недоступен: нет прав на устройство: добавьте пользователя в группу lp и "
@@ -219,6 +237,61 @@ void WindowPortNoteTest::noteSaysWhatTheLibrarySays()
     QFETCH(PortLibraryState, state);
     QFETCH(QString, note);
     QCOMPARE(portStateNote(state), note);
+}
+
+void WindowPortNoteTest::lampsAreOfferedOnTheSimulatedPortOfTheAutomaticChoice_data()
+{
+    QTest::addColumn<PortLibraryState>("state");
+    QTest::addColumn<bool>("panelThere");  // lumora-panel in the tools folder
+    QTest::addColumn<QString>("opened");   // the panel's arguments after a click; empty: no offer
+
+    const QString simulated = QStringLiteral("sim:/run/user/1000/DLPortIO.sim");
+    const QString panelOnIt = QStringLiteral("--port ") + simulated;
+    QTest::newRow("no real port") << chosenBy("automatic", simulated) << true << panelOnIt;
+    PortLibraryState fallBack = fellBack("/dev/parport0", {"no-ppdev-module", "load ppdev"});
+    fallBack.source = QStringLiteral("automatic");
+    QTest::newRow("a real port that cannot be used") << fallBack << true << panelOnIt;
+    QTest::newRow("no panel beside the program") << chosenBy("automatic", simulated) << false << QString();
+    QTest::newRow("chosen in DLPORTIO_PORT") << chosenBy("environment", simulated) << true << QString();
+    QTest::newRow("a real port") << chosenBy("automatic", "/dev/parport0") << true << QString();
+    PortLibraryState lost = chosenBy("automatic", simulated);
+    lost.problem = PortProblem{"file-shrunk", "cut short"};
+    QTest::newRow("the simulated port lost") << lost << true << QString();
+}
+
+// The status bar's button opens lumora-panel from the tools folder on the
+// simulated port (here a stand-in that writes down its arguments).
+void WindowPortNoteTest::lampsAreOfferedOnTheSimulatedPortOfTheAutomaticChoice()
+{
+    QFETCH(PortLibraryState, state);
+    QFETCH(bool, panelThere);
+    QFETCH(QString, opened);
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    const QString written = tools.filePath(QStringLiteral("arguments"));
+    if (panelThere) {
+        QFile panel(tools.filePath(QStringLiteral("lumora-panel")));
+        QVERIFY(panel.open(QIODevice::WriteOnly));
+        panel.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(written).toUtf8());
+        panel.close();
+        QVERIFY(panel.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    QWidget bar;
+    LampPanelOffer offer(tools.path(), &bar);
+    bar.show();
+    offer.follow(state);
+    QCOMPARE(offer.isVisible(), !opened.isEmpty());
+    QCOMPARE(offer.text(), QStringLiteral("Показать &лампы"));
+    if (opened.isEmpty())
+        return;
+    QTest::mouseClick(&offer, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(written), 10000);
+    QFile arguments(written);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(arguments.readAll().trimmed()), opened);
+    // The port lost afterwards: the offer goes.
+    offer.follow(std::nullopt);
+    QVERIFY(!offer.isVisible());
 }
 
 void WindowPortNoteTest::eachReasonWordedInEitherLanguage_data()
@@ -464,8 +537,9 @@ void WindowPortNoteTest::simulatedPortFileCutShort()
 
     NoteWindowRun run;
     run.start(system.environment(), 6000);
-    QVERIFY2(run.waitForNote(QString()), "no first note");
-    QCOMPARE(run.notes.first(), QString());  // it plays
+    // It plays, on the simulated port of the library's own choice: there is no real one.
+    QVERIFY2(run.waitForNote(QStringLiteral("Параллельного порта нет")), qPrintable(run.notes.join('\n') + run.errors));
+    QCOMPARE(run.notes.last(), "Параллельного порта нет: играет имитация порта (sim:" + simFile + ").");
     // Until the engine has played on the file.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(simFile).size() > 0, 10000);
     auto look = dlportio::SimPort::open(simFile.toStdString(), dlportio::SimPort::Access::ExistingOnly);
