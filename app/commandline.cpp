@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/argumentbytes.h"
+#include "ui/language.h"
 
 #include "lumora_version.h"
 
@@ -23,30 +24,31 @@ const QString remoteOption = QStringLiteral("remote");
 void describeOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Lamp and LED effects on the parallel port and on DMX outputs "
-                                                  "(Art-Net, sACN, USB-DMX)."));
+        QCoreApplication::translate("CommandLine", "Эффекты для ламп и светодиодов на параллельном порту и на "
+                                                  "выходах DMX (Art-Net, sACN, USB-DMX)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(
         minimizedOption,
-        QCoreApplication::translate("CommandLine", "Start with the window minimized and the mini display "
-                                                   "floating on its own, so the lamps stay in view.")));
+        QCoreApplication::translate("CommandLine", "Запуститься со свёрнутым окном и с минидисплеем, плавающим "
+                                                   "отдельно, чтобы лампы оставались на виду.")));
     parser.addOption(QCommandLineOption(
         audioFileOption,
         QCoreApplication::translate("CommandLine",
-                                    "Play FILE (WAV, FLAC or OGG) in real time as the sound input, silently, "
-                                    "and step on its beat: sound sync is on for this run."),
+                                    "Играть FILE (WAV, FLAC или OGG) в реальном времени как звуковой вход, "
+                                    "беззвучно, и шагать в такт ему: синхронизация по звуку включена на этот "
+                                    "запуск."),
         QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(
         linkOption, QCoreApplication::translate("CommandLine",
-                                                "Step on the beats of the Ableton Link session on the local network "
-                                                "(a DJ program, a DAW): sound sync is on for this run.")));
+                                                "Шагать на долях сеанса Ableton Link в локальной сети (программа "
+                                                "диджея, DAW): синхронизация по звуку включена на этот запуск.")));
     parser.addOption(QCommandLineOption(
         remoteOption,
         QCoreApplication::translate("CommandLine",
-                                    "Remote control on for this run: print the address of its page and the pairing "
-                                    "code. Written --remote alone it listens where the Remote control dialog says "
-                                    "(127.0.0.1:8470 at first), --remote=ADDRESS:PORT there."),
+                                    "Удалённое управление включено на этот запуск: напечатать адрес его страницы и "
+                                    "код подключения. Просто --remote слушает там, где указано в окне «Удалённое "
+                                    "управление» (сначала 127.0.0.1:8470), --remote=ADDRESS:PORT — там."),
         QStringLiteral("ADDRESS:PORT")));
 }
 
@@ -71,8 +73,10 @@ QString readRemoteAddress(const QString &value, CommandLine &options)
     if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']')))
         address = address.mid(1, address.size() - 2);
     if (!portOk || port < 1 || port > 65535 || QHostAddress(address).isNull())
-        return QStringLiteral("--remote wants ADDRESS:PORT, an IP address and a port 1-65535 (e.g. "
-                              "--remote=192.168.1.20:8470), not \"%1\"").arg(value);
+        return QCoreApplication::translate("CommandLine",
+                                           "--remote ждёт ADDRESS:PORT, адрес IP и порт 1–65535 (например, "
+                                           "--remote=192.168.1.20:8470), а не «%1»")
+            .arg(value);
     options.remoteAddress = QHostAddress(address).toString();
     options.remotePort = port;
     return QString();
@@ -111,8 +115,8 @@ ParsedCommandLine readCommandLine(const QStringList &arguments)
     if (parsed.options.link && parser.isSet(audioFileOption)) {
         parsed.action = ParsedCommandLine::Action::Fail;
         parsed.errorText = QCoreApplication::translate("CommandLine",
-                                                       "--link and --audio-file both choose where the beat comes from; "
-                                                       "give one of them.");
+                                                       "--link и --audio-file оба выбирают, откуда берётся такт; "
+                                                       "укажите что-то одно.");
     }
     parsed.options.remote = parser.isSet(remoteOption);
     const QString remoteValue = parser.value(remoteOption);
@@ -132,7 +136,16 @@ CommandLine parseCommandLine(int argc, char **argv)
 
     // Not QCoreApplication::arguments(): it has lost the bytes of a file name
     // that is not UTF-8.
-    const ParsedCommandLine parsed = readCommandLine(argumentTexts(argc, argv));
+    const QStringList arguments = argumentTexts(argc, argv);
+    ParsedCommandLine parsed = readCommandLine(arguments);
+    if (parsed.action == ParsedCommandLine::Action::Run)
+        return parsed.options;
+    // Something to print, in the terminal's language: read once more, so that
+    // an error comes in it too. Qt's own words (Usage, Options, its two
+    // options) come from Qt's translation.
+    LanguageSwitch terminal;
+    terminal.apply(terminalLanguage());
+    parsed = readCommandLine(arguments);
     QCommandLineParser parser;
     describeOptions(parser);
     switch (parsed.action) {

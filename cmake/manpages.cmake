@@ -13,10 +13,8 @@ set(lumora_man_dir ${PROJECT_BINARY_DIR}/man)
 # The pages' date: the changelog's (data/changelog.in), so that a rebuild
 # gives the same package.
 set(lumora_man_date_epoch 1797336000)
-# lumora-panel's help speaks the language chosen in Lumora's settings, else
-# the locale's: the pages are made with settings of their own that choose English.
-set(lumora_man_settings ${lumora_man_dir}/settings)
-file(WRITE "${lumora_man_settings}/Tarsk Inc./Lumora.conf" "[General]\nLanguage=en\n")
+# The programs' help speaks the terminal's language: the pages are made in
+# the C locale, whose language is English, whatever the builder's locale.
 
 set(lumora_man_pages)
 foreach(program lumora lumora-panel lumora-port)
@@ -33,7 +31,7 @@ foreach(program lumora lumora-panel lumora-port)
         # machine, which the help does not need.
         set(make_page
             COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
-                    "XDG_CONFIG_HOME=${lumora_man_settings}" SOURCE_DATE_EPOCH=${lumora_man_date_epoch}
+                    LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=${lumora_man_date_epoch}
                     "PATH=$<TARGET_FILE_DIR:${program}>:/usr/bin:/bin"
                     ${LUMORA_HELP2MAN} --no-info ${version_option} --include=${include} --output=${page} ${program}
             COMMAND gzip -9nf ${page})

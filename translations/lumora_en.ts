@@ -93,6 +93,37 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Эффекты для ламп и светодиодов на параллельном порту и на выходах DMX (Art-Net, sACN, USB-DMX).</source>
+        <translation>Lamp and LED effects on the parallel port and on DMX outputs (Art-Net, sACN, USB-DMX).</translation>
+    </message>
+    <message>
+        <source>Запуститься со свёрнутым окном и с минидисплеем, плавающим отдельно, чтобы лампы оставались на виду.</source>
+        <translation>Start with the window minimized and the mini display floating on its own, so the lamps stay in view.</translation>
+    </message>
+    <message>
+        <source>Играть FILE (WAV, FLAC или OGG) в реальном времени как звуковой вход, беззвучно, и шагать в такт ему: синхронизация по звуку включена на этот запуск.</source>
+        <translation>Play FILE (WAV, FLAC or OGG) in real time as the sound input, silently, and step on its beat: sound sync is on for this run.</translation>
+    </message>
+    <message>
+        <source>Шагать на долях сеанса Ableton Link в локальной сети (программа диджея, DAW): синхронизация по звуку включена на этот запуск.</source>
+        <translation>Step on the beats of the Ableton Link session on the local network (a DJ program, a DAW): sound sync is on for this run.</translation>
+    </message>
+    <message>
+        <source>Удалённое управление включено на этот запуск: напечатать адрес его страницы и код подключения. Просто --remote слушает там, где указано в окне «Удалённое управление» (сначала 127.0.0.1:8470), --remote=ADDRESS:PORT — там.</source>
+        <translation>Remote control on for this run: print the address of its page and the pairing code. Written --remote alone it listens where the Remote control dialog says (127.0.0.1:8470 at first), --remote=ADDRESS:PORT there.</translation>
+    </message>
+    <message>
+        <source>--remote ждёт ADDRESS:PORT, адрес IP и порт 1–65535 (например, --remote=192.168.1.20:8470), а не «%1»</source>
+        <translation>--remote wants ADDRESS:PORT, an IP address and a port 1-65535 (e.g. --remote=192.168.1.20:8470), not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>--link и --audio-file оба выбирают, откуда берётся такт; укажите что-то одно.</source>
+        <translation>--link and --audio-file both choose where the beat comes from; give one of them.</translation>
+    </message>
+</context>
+<context>
     <name>DmxPlacementFields</name>
     <message>
         <source>Индикаторы на четырёх каналах после ламп</source>
@@ -2288,6 +2319,113 @@ are passed on to Qt.
     <message>
         <source>имитация порта недоступна: %1</source>
         <translation>the simulated port is unavailable: %1</translation>
+    </message>
+</context>
+<context>
+    <name>lumora-port</name>
+    <message>
+        <source>использование: lumora-port [--port sim|sim:/путь] КОМАНДА [ПАРАМЕТРЫ]
+  show                              регистры, лампы, линии индикаторов и кнопка
+  press KEY [--hold MS]             держать кнопку передней панели MS мс (по умолчанию
+                                    100); KEY: reverse, delay-up, delay-reset, sync, effect
+  log [--seconds S] [--all]         печатать каждую запись в регистр данных (с --all — во
+                                    все регистры) как &lt;t_ns&gt; &lt;адрес&gt; &lt;значение&gt;, S с или
+                                    до Ctrl+C
+  watch                             перерисовывать лампы и индикаторы до Ctrl+C; в
+                                    терминале клавиши 1-5 нажимают кнопки передней панели
+                                    (кнопка держится, пока держат клавишу, где терминал
+                                    сообщает об отпускании клавиш, иначе нажатие 150 мс),
+                                    Shift+цифра — долгое нажатие (2 с)
+--port может стоять до или после команды. Без него порт выбирается так, как его выбирает
+библиотека драйвера (DLPORTIO_PORT, затем ~/.config/DLPortIO/port.conf, ...).
+Работает только с имитацией порта.
+</source>
+        <translation>usage: lumora-port [--port sim|sim:/path] COMMAND [OPTIONS]
+  show                              the registers, lamps, indicator lines and key
+  press KEY [--hold MS]             hold a front-panel key for MS ms (default 100);
+                                    KEY: reverse, delay-up, delay-reset, sync, effect
+  log [--seconds S] [--all]         print each data write (all registers with --all)
+                                    as &lt;t_ns&gt; &lt;address&gt; &lt;value&gt;, for S s or until Ctrl+C
+  watch                             redraw the lamps and indicators until Ctrl+C; in a
+                                    terminal the keys 1-5 press the front-panel keys
+                                    (held while held where the terminal reports key
+                                    releases, else a tap of 150 ms), Shift+digit for
+                                    the long press (2 s)
+--port may stand before or after the command. Without it, the port is chosen as the
+driver library chooses it (DLPORTIO_PORT, then ~/.config/DLPortIO/port.conf, ...).
+Works on the simulated port only.
+</translation>
+    </message>
+    <message>
+        <source>Команды для других выходов библиотеки:
+  outputs                           все выходы, которые библиотека драйвера может
+                                    использовать сейчас, и тот, который она выбрала бы
+  dmx --listen artnet|sacn [--universe U] [--seconds S] [--udp-port N]
+                                    принимать Art-Net или sACN (E1.31) на этом компьютере
+                                    и печатать первые шестнадцать уровней каждого кадра,
+                                    S с или до Ctrl+C; с --universe только вселенную U
+                                    (Art-Net 0..32767, sACN 1..63999; sACN входит в
+                                    группу рассылки U, без него — вселенной 1); порт UDP N
+                                    вместо 6454 (Art-Net) или 5568 (sACN)
+  discover artnet [--seconds S] [--to ADDRESS]
+                                    опросить узлы Art-Net (ArtPoll) и напечатать по
+                                    строке на каждый, ответивший за S с (по умолчанию 3,
+                                    не больше 60): его адрес, «краткое имя», «полное имя»
+                                    и вселенные (Port-Address) его выходов; на
+                                    широковещательный адрес каждого включённого сетевого
+                                    интерфейса или только на ADDRESS[:PORT] (узел или
+                                    широковещательный адрес)
+Настройки порта библиотеки драйвера (DLPORTIO_PORT или port= в ~/.config/DLPortIO/port.conf):
+  sim, sim:/путь, /dev/parportN     имитация порта, настоящий параллельный порт
+  artnet:HOST[:PORT][?universe=U&amp;channel=C&amp;level=L&amp;indicators=1]
+                                    ArtDmx на HOST (адрес IPv4 или широковещательный
+                                    адрес, например 2.255.255.255); PORT 6454; U —
+                                    Port-Address 0..32767, по умолчанию 0
+  sacn:HOST[:PORT][?universe=U&amp;channel=C&amp;level=L&amp;priority=P&amp;indicators=1]
+  sacn:multicast[:PORT][?...]       E1.31 на HOST или в группу 239.255.(U&gt;&gt;8).(U&amp;255);
+                                    PORT 5568; U 1..63999, по умолчанию 1; P 0..200, 100
+  dmxusb:/dev/ttyUSBn[?channel=C&amp;level=L&amp;indicators=1]
+                                    интерфейс USB-DMX на микросхеме FTDI (вроде Open DMX)
+  OUTPUT+OUTPUT...                  несколько сразу, например sim+artnet:10.0.0.50?universe=3;
+                                    кнопки берутся с первого выхода, у которого они есть
+  Лампа i — канал DMX C+i-1 (C 1..505, по умолчанию 1); горящая лампа шлёт уровень L
+  (1..255, по умолчанию 255), тёмная — 0; indicators=1 добавляет четыре линии
+  индикаторов на каналах C+8..C+11.
+</source>
+        <translation>Commands for the library's other outputs:
+  outputs                           every output the driver library can use now, and the one
+                                    it would choose
+  dmx --listen artnet|sacn [--universe U] [--seconds S] [--udp-port N]
+                                    receive Art-Net or sACN (E1.31) on this computer and print
+                                    the first sixteen levels of each frame, for S s or until
+                                    Ctrl+C; only universe U with --universe (Art-Net 0..32767,
+                                    sACN 1..63999; sACN joins U's multicast group, universe
+                                    1's without it); UDP port N instead of 6454 (Art-Net) or
+                                    5568 (sACN)
+  discover artnet [--seconds S] [--to ADDRESS]
+                                    poll the Art-Net nodes (ArtPoll) and print one line for
+                                    each that answers within S s (default 3, at most 60):
+                                    its address, &quot;short name&quot;, &quot;long name&quot; and the
+                                    universes (Port-Addresses) of its outputs; to the
+                                    broadcast address of every network interface that is
+                                    up, or to ADDRESS[:PORT] only (a node or a broadcast
+                                    address)
+Port settings of the driver library (DLPORTIO_PORT, or port= in ~/.config/DLPortIO/port.conf):
+  sim, sim:/path, /dev/parportN     the simulated port, a real parallel port
+  artnet:HOST[:PORT][?universe=U&amp;channel=C&amp;level=L&amp;indicators=1]
+                                    ArtDmx to HOST (an IPv4 address, or a broadcast address
+                                    such as 2.255.255.255); PORT 6454; U the Port-Address
+                                    0..32767, 0 by default
+  sacn:HOST[:PORT][?universe=U&amp;channel=C&amp;level=L&amp;priority=P&amp;indicators=1]
+  sacn:multicast[:PORT][?...]       E1.31 to HOST or to the group 239.255.(U&gt;&gt;8).(U&amp;255);
+                                    PORT 5568; U 1..63999, 1 by default; P 0..200, 100
+  dmxusb:/dev/ttyUSBn[?channel=C&amp;level=L&amp;indicators=1]
+                                    an FTDI USB-DMX interface (Open DMX kind)
+  OUTPUT+OUTPUT...                  several at once, e.g. sim+artnet:10.0.0.50?universe=3;
+                                    the keys come from the first output that has them
+  Lamp i is DMX channel C+i-1 (C 1..505, 1 by default); lit sends level L (1..255, 255
+  by default), dark 0; indicators=1 adds the four indicator lines on C+8..C+11.
+</translation>
     </message>
 </context>
 </TS>

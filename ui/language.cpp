@@ -68,6 +68,16 @@ Language startLanguage()
     return languageOfLocale(QLocale::system());
 }
 
+Language terminalLanguage()
+{
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray locale = qgetenv(variable);
+        if (!locale.isEmpty())
+            return locale.startsWith("ru") ? Language::Russian : Language::English;
+    }
+    return Language::English;
+}
+
 bool storeLanguage(Language language)
 {
     const auto settings = programSettings();

@@ -26,6 +26,14 @@ QLocale localeOfLanguage(Language language);
 // The language to start in: the operator's stored choice, else the one of the
 // system's locale (LC_ALL, then LC_MESSAGES, then LANG).
 Language startLanguage();
+
+// The language of what the programs print in a terminal (their help, a wrong
+// argument): the terminal's, as every command-line tool follows it, whatever
+// the window speaks. The first of LC_ALL, LC_MESSAGES and LANG that is set
+// decides: Russian for a Russian locale, English for any other, the C locale
+// included (a program's untranslated texts, and the language of the manual
+// pages made from the help).
+Language terminalLanguage();
 // Stores the operator's choice at once; false when the store cannot be written.
 bool storeLanguage(Language language);
 

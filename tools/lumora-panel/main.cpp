@@ -23,17 +23,11 @@ namespace {
 
 enum ExitCode { exitOk = 0, exitFailure = 1, exitUsage = 2 };
 
-// The language of the program's window, read before any application object
-// exists, for the lines printed before there is one.
-Language panelLanguage()
-{
-    static const Language language = startLanguage();
-    return language;
-}
-
+// What the panel prints speaks the terminal's language, as lumora's and
+// lumora-port's help do; its window speaks the program's.
 QString text(const char *source)
 {
-    return translatedText(panelLanguage(), "lumora-panel", source);
+    return translatedText(terminalLanguage(), "lumora-panel", source);
 }
 
 void printError(const QString &message)
@@ -154,7 +148,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     closeOnStopSignals(app);
     LanguageSwitch languages;
-    languages.apply(panelLanguage());
+    languages.apply(startLanguage());
     PanelWindow window(*opened.port);
     window.show();
     window.startRefresh();

@@ -1,27 +1,42 @@
 #include "tools/lumora-port/arguments.h"
 
 #include "port/portchoice.h"
+#include "tools/lumora-port/outputcommands.h"
 #include "tools/lumora-port/portview.h"
+#include "ui/language.h"
+
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-const char *const usageText =
-    "usage: lumora-port [--port sim|sim:/path] COMMAND [OPTIONS]\n"
-    "  show                              the registers, lamps, indicator lines and key\n"
-    "  press KEY [--hold MS]             hold a front-panel key for MS ms (default 100);\n"
-    "                                    KEY: reverse, delay-up, delay-reset, sync, effect\n"
-    "  log [--seconds S] [--all]         print each data write (all registers with --all)\n"
-    "                                    as <t_ns> <address> <value>, for S s or until Ctrl+C\n"
-    "  watch                             redraw the lamps and indicators until Ctrl+C; in a\n"
-    "                                    terminal the keys 1-5 press the front-panel keys\n"
-    "                                    (held while held where the terminal reports key\n"
-    "                                    releases, else a tap of 150 ms), Shift+digit for\n"
-    "                                    the long press (2 s)\n"
-    "--port may stand before or after the command. Without it, the port is chosen as the\n"
-    "driver library chooses it (DLPORTIO_PORT, then ~/.config/DLPortIO/port.conf, ...).\n"
-    "Works on the simulated port only.\n";
+// Russian in the code, English in the translation, as every text the programs show.
+const char *const usageSource = QT_TRANSLATE_NOOP(
+    "lumora-port",
+    "использование: lumora-port [--port sim|sim:/путь] КОМАНДА [ПАРАМЕТРЫ]\n"
+    "  show                              регистры, лампы, линии индикаторов и кнопка\n"
+    "  press KEY [--hold MS]             держать кнопку передней панели MS мс (по умолчанию\n"
+    "                                    100); KEY: reverse, delay-up, delay-reset, sync, effect\n"
+    "  log [--seconds S] [--all]         печатать каждую запись в регистр данных (с --all — во\n"
+    "                                    все регистры) как <t_ns> <адрес> <значение>, S с или\n"
+    "                                    до Ctrl+C\n"
+    "  watch                             перерисовывать лампы и индикаторы до Ctrl+C; в\n"
+    "                                    терминале клавиши 1-5 нажимают кнопки передней панели\n"
+    "                                    (кнопка держится, пока держат клавишу, где терминал\n"
+    "                                    сообщает об отпускании клавиш, иначе нажатие 150 мс),\n"
+    "                                    Shift+цифра — долгое нажатие (2 с)\n"
+    "--port может стоять до или после команды. Без него порт выбирается так, как его выбирает\n"
+    "библиотека драйвера (DLPORTIO_PORT, затем ~/.config/DLPortIO/port.conf, ...).\n"
+    "Работает только с имитацией порта.\n");
+
+std::string usage()
+{
+    const Language language = terminalLanguage();
+    return (translatedText(language, "lumora-port", usageSource)
+            + translatedText(language, "lumora-port", outputCommandsUsage))
+        .toStdString();
+}
 
 namespace {
 

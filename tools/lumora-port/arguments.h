@@ -27,4 +27,5 @@ struct ParsedArguments
 // args without the program name.
 ParsedArguments parseArguments(const std::vector<std::string> &args);
 
-extern const char *const usageText;
+// The whole usage, the output commands' included, in the terminal's language.
+std::string usage();

@@ -134,12 +134,12 @@ int main(int argc, char **argv)
         return runOutputCommand(args);
     const ParsedArguments parsed = parseArguments(args);
     if (!parsed.arguments) {
-        std::fprintf(stderr, "lumora-port: %s\n%s%s", parsed.error.c_str(), usageText, outputCommandsUsage);
+        std::fprintf(stderr, "lumora-port: %s\n%s", parsed.error.c_str(), usage().c_str());
         return exitUsage;
     }
     const Arguments &arguments = *parsed.arguments;
     if (arguments.command == Arguments::Command::Help) {
-        std::printf("%s%s", usageText, outputCommandsUsage);
+        std::printf("%s", usage().c_str());
         return exitOk;
     }
 

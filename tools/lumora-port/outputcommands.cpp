@@ -8,6 +8,8 @@
 #include "tools/lumora-port/arguments.h"
 #include "tools/lumora-port/dmxreceiver.h"
 
+#include <QtGlobal>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -20,40 +22,42 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-const char *const outputCommandsUsage =
-    "Commands for the library's other outputs:\n"
-    "  outputs                           every output the driver library can use now, and the one\n"
-    "                                    it would choose\n"
+const char *const outputCommandsUsage = QT_TRANSLATE_NOOP(
+    "lumora-port",
+    "Команды для других выходов библиотеки:\n"
+    "  outputs                           все выходы, которые библиотека драйвера может\n"
+    "                                    использовать сейчас, и тот, который она выбрала бы\n"
     "  dmx --listen artnet|sacn [--universe U] [--seconds S] [--udp-port N]\n"
-    "                                    receive Art-Net or sACN (E1.31) on this computer and print\n"
-    "                                    the first sixteen levels of each frame, for S s or until\n"
-    "                                    Ctrl+C; only universe U with --universe (Art-Net 0..32767,\n"
-    "                                    sACN 1..63999; sACN joins U's multicast group, universe\n"
-    "                                    1's without it); UDP port N instead of 6454 (Art-Net) or\n"
-    "                                    5568 (sACN)\n"
+    "                                    принимать Art-Net или sACN (E1.31) на этом компьютере\n"
+    "                                    и печатать первые шестнадцать уровней каждого кадра,\n"
+    "                                    S с или до Ctrl+C; с --universe только вселенную U\n"
+    "                                    (Art-Net 0..32767, sACN 1..63999; sACN входит в\n"
+    "                                    группу рассылки U, без него — вселенной 1); порт UDP N\n"
+    "                                    вместо 6454 (Art-Net) или 5568 (sACN)\n"
     "  discover artnet [--seconds S] [--to ADDRESS]\n"
-    "                                    poll the Art-Net nodes (ArtPoll) and print one line for\n"
-    "                                    each that answers within S s (default 3, at most 60):\n"
-    "                                    its address, \"short name\", \"long name\" and the\n"
-    "                                    universes (Port-Addresses) of its outputs; to the\n"
-    "                                    broadcast address of every network interface that is\n"
-    "                                    up, or to ADDRESS[:PORT] only (a node or a broadcast\n"
-    "                                    address)\n"
-    "Port settings of the driver library (DLPORTIO_PORT, or port= in ~/.config/DLPortIO/port.conf):\n"
-    "  sim, sim:/path, /dev/parportN     the simulated port, a real parallel port\n"
+    "                                    опросить узлы Art-Net (ArtPoll) и напечатать по\n"
+    "                                    строке на каждый, ответивший за S с (по умолчанию 3,\n"
+    "                                    не больше 60): его адрес, «краткое имя», «полное имя»\n"
+    "                                    и вселенные (Port-Address) его выходов; на\n"
+    "                                    широковещательный адрес каждого включённого сетевого\n"
+    "                                    интерфейса или только на ADDRESS[:PORT] (узел или\n"
+    "                                    широковещательный адрес)\n"
+    "Настройки порта библиотеки драйвера (DLPORTIO_PORT или port= в ~/.config/DLPortIO/port.conf):\n"
+    "  sim, sim:/путь, /dev/parportN     имитация порта, настоящий параллельный порт\n"
     "  artnet:HOST[:PORT][?universe=U&channel=C&level=L&indicators=1]\n"
-    "                                    ArtDmx to HOST (an IPv4 address, or a broadcast address\n"
-    "                                    such as 2.255.255.255); PORT 6454; U the Port-Address\n"
-    "                                    0..32767, 0 by default\n"
+    "                                    ArtDmx на HOST (адрес IPv4 или широковещательный\n"
+    "                                    адрес, например 2.255.255.255); PORT 6454; U —\n"
+    "                                    Port-Address 0..32767, по умолчанию 0\n"
     "  sacn:HOST[:PORT][?universe=U&channel=C&level=L&priority=P&indicators=1]\n"
-    "  sacn:multicast[:PORT][?...]       E1.31 to HOST or to the group 239.255.(U>>8).(U&255);\n"
-    "                                    PORT 5568; U 1..63999, 1 by default; P 0..200, 100\n"
+    "  sacn:multicast[:PORT][?...]       E1.31 на HOST или в группу 239.255.(U>>8).(U&255);\n"
+    "                                    PORT 5568; U 1..63999, по умолчанию 1; P 0..200, 100\n"
     "  dmxusb:/dev/ttyUSBn[?channel=C&level=L&indicators=1]\n"
-    "                                    an FTDI USB-DMX interface (Open DMX kind)\n"
-    "  OUTPUT+OUTPUT...                  several at once, e.g. sim+artnet:10.0.0.50?universe=3;\n"
-    "                                    the keys come from the first output that has them\n"
-    "  Lamp i is DMX channel C+i-1 (C 1..505, 1 by default); lit sends level L (1..255, 255\n"
-    "  by default), dark 0; indicators=1 adds the four indicator lines on C+8..C+11.\n";
+    "                                    интерфейс USB-DMX на микросхеме FTDI (вроде Open DMX)\n"
+    "  OUTPUT+OUTPUT...                  несколько сразу, например sim+artnet:10.0.0.50?universe=3;\n"
+    "                                    кнопки берутся с первого выхода, у которого они есть\n"
+    "  Лампа i — канал DMX C+i-1 (C 1..505, по умолчанию 1); горящая лампа шлёт уровень L\n"
+    "  (1..255, по умолчанию 255), тёмная — 0; indicators=1 добавляет четыре линии\n"
+    "  индикаторов на каналах C+8..C+11.\n");
 
 namespace {
 
@@ -303,8 +307,8 @@ int runOutputCommand(const std::vector<std::string> &args)
 {
     if (args[0] == "outputs") {
         if (args.size() > 1) {
-            std::fprintf(stderr, "lumora-port: \"%s\" is not an argument of outputs\n%s%s", args[1].c_str(),
-                         usageText, outputCommandsUsage);
+            std::fprintf(stderr, "lumora-port: \"%s\" is not an argument of outputs\n%s", args[1].c_str(),
+                         usage().c_str());
             return exitUsage;
         }
         return listOutputs();
@@ -313,14 +317,14 @@ int runOutputCommand(const std::vector<std::string> &args)
     if (args[0] == "discover") {
         const auto arguments = parseDiscover(args, error);
         if (!arguments) {
-            std::fprintf(stderr, "lumora-port: %s\n%s%s", error.c_str(), usageText, outputCommandsUsage);
+            std::fprintf(stderr, "lumora-port: %s\n%s", error.c_str(), usage().c_str());
             return exitUsage;
         }
         return discover(*arguments);
     }
     const auto arguments = parseListen(args, error);
     if (!arguments) {
-        std::fprintf(stderr, "lumora-port: %s\n%s%s", error.c_str(), usageText, outputCommandsUsage);
+        std::fprintf(stderr, "lumora-port: %s\n%s", error.c_str(), usage().c_str());
         return exitUsage;
     }
     return listen(*arguments);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// The usage lines of these commands and the port settings they concern.
+// The usage lines of these commands and the port settings they concern, as
+// written in the code (usage() has them in the terminal's language).
 extern const char *const outputCommandsUsage;
 
 // Whether args (without the program name) is one of these commands.
