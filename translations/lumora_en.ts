@@ -2382,8 +2382,10 @@ Works on the simulated port only.
                                     адрес, например 2.255.255.255); PORT 6454; U —
                                     Port-Address 0..32767, по умолчанию 0
   sacn:HOST[:PORT][?universe=U&amp;channel=C&amp;level=L&amp;priority=P&amp;indicators=1]
-  sacn:multicast[:PORT][?...]       E1.31 на HOST или в группу 239.255.(U&gt;&gt;8).(U&amp;255);
-                                    PORT 5568; U 1..63999, по умолчанию 1; P 0..200, 100
+                                    E1.31 на HOST; PORT 5568; U 1..63999, по умолчанию 1;
+                                    P 0..200, по умолчанию 100
+  sacn:multicast[:PORT][?...]       E1.31 в группу 239.255.(U&gt;&gt;8).(U&amp;255) вселенной U;
+                                    остальное как у sacn:HOST
   dmxusb:/dev/ttyUSBn[?channel=C&amp;level=L&amp;indicators=1]
                                     интерфейс USB-DMX на микросхеме FTDI (вроде Open DMX)
   OUTPUT+OUTPUT...                  несколько сразу, например sim+artnet:10.0.0.50?universe=3;
@@ -2392,15 +2394,15 @@ Works on the simulated port only.
   (1..255, по умолчанию 255), тёмная — 0; indicators=1 добавляет четыре линии
   индикаторов на каналах C+8..C+11.
 </source>
-        <translation>Commands for the library's other outputs:
+        <translation>Commands for the library&apos;s other outputs:
   outputs                           every output the driver library can use now, and the one
                                     it would choose
   dmx --listen artnet|sacn [--universe U] [--seconds S] [--udp-port N]
                                     receive Art-Net or sACN (E1.31) on this computer and print
                                     the first sixteen levels of each frame, for S s or until
                                     Ctrl+C; only universe U with --universe (Art-Net 0..32767,
-                                    sACN 1..63999; sACN joins U's multicast group, universe
-                                    1's without it); UDP port N instead of 6454 (Art-Net) or
+                                    sACN 1..63999; sACN joins U&apos;s multicast group, universe
+                                    1&apos;s without it); UDP port N instead of 6454 (Art-Net) or
                                     5568 (sACN)
   discover artnet [--seconds S] [--to ADDRESS]
                                     poll the Art-Net nodes (ArtPoll) and print one line for
@@ -2417,8 +2419,10 @@ Port settings of the driver library (DLPORTIO_PORT, or port= in ~/.config/DLPort
                                     such as 2.255.255.255); PORT 6454; U the Port-Address
                                     0..32767, 0 by default
   sacn:HOST[:PORT][?universe=U&amp;channel=C&amp;level=L&amp;priority=P&amp;indicators=1]
-  sacn:multicast[:PORT][?...]       E1.31 to HOST or to the group 239.255.(U&gt;&gt;8).(U&amp;255);
-                                    PORT 5568; U 1..63999, 1 by default; P 0..200, 100
+                                    E1.31 to HOST; PORT 5568; U 1..63999, 1 by default;
+                                    P 0..200, 100 by default
+  sacn:multicast[:PORT][?...]       E1.31 to the group 239.255.(U&gt;&gt;8).(U&amp;255) of universe U;
+                                    the rest as for sacn:HOST
   dmxusb:/dev/ttyUSBn[?channel=C&amp;level=L&amp;indicators=1]
                                     an FTDI USB-DMX interface (Open DMX kind)
   OUTPUT+OUTPUT...                  several at once, e.g. sim+artnet:10.0.0.50?universe=3;
