@@ -1215,6 +1215,58 @@
         <source>Параллельного порта нет: играет имитация порта (%1).</source>
         <translation>No parallel port: the simulated port plays (%1).</translation>
     </message>
+    <message>
+        <source>Лампа 1 (вывод 2 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 1 (pin 2 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Лампа 2 (вывод 3 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 2 (pin 3 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Лампа 3 (вывод 4 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 3 (pin 4 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Лампа 4 (вывод 5 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 4 (pin 5 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Лампа 5 (вывод 6 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 5 (pin 6 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Лампа 6 (вывод 7 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 6 (pin 7 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Лампа 7 (вывод 8 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 7 (pin 8 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Лампа 8 (вывод 9 порта): отмечена — может гореть, снята — не горит</source>
+        <translation>Lamp 8 (pin 9 of the port): ticked, it may light; unticked, it stays dark</translation>
+    </message>
+    <message>
+        <source>Шагов до следующей случайной смены эффекта</source>
+        <translation>Steps left until the next random change of effect</translation>
+    </message>
+    <message>
+        <source>Сменить эффект на следующем шаге: счётчик шагов в 0</source>
+        <translation>Change the effect at the next step: the step count to 0</translation>
+    </message>
+    <message>
+        <source>Загорается при каждом импульсе синхронизации</source>
+        <translation>Lights up at each sync pulse</translation>
+    </message>
+    <message>
+        <source>Случайная задержка: нижняя граница, в единицах 10 мс</source>
+        <translation>Random delay: the lower bound, in units of 10 ms</translation>
+    </message>
+    <message>
+        <source>Случайная задержка: верхняя граница, в единицах 10 мс</source>
+        <translation>Random delay: the upper bound, in units of 10 ms</translation>
+    </message>
 </context>
 <context>
     <name>OtherOutputForm</name>

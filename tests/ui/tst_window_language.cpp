@@ -184,6 +184,8 @@ private slots:
     void messageTextsInEnglish();
     void qtsOwnTextsFollowTheLanguage_data();
     void qtsOwnTextsFollowTheLanguage();
+    void unlabelledControlsSayWhatTheyAre_data();
+    void unlabelledControlsSayWhatTheyAre();
 
 private:
     SettingsSandbox sandbox;
@@ -495,6 +497,51 @@ void WindowLanguageTest::qtsOwnTextsFollowTheLanguage()
                           child<QLabel>(&files, "fileNameLabel")->text(),
                           child<QDialogButtonBox>(&files, "buttonBox")->button(QDialogButtonBox::Save)->text()}),
              texts);
+}
+
+// The controls without a text of their own (the eight output boxes, the
+// random-delay sliders, the sync square, the "0" button, the counter) say in
+// a tooltip what they are, in both languages.
+void WindowLanguageTest::unlabelledControlsSayWhatTheyAre_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+    const QStringList outputBoxes{"checkBox", "checkBox_2", "checkBox_3", "checkBox_4",
+                                  "checkBox_5", "checkBox_6", "checkBox_7", "checkBox_8"};
+    for (int lamp = 1; lamp <= 8; ++lamp) {
+        QTest::addRow("lamp %d", lamp)
+            << outputBoxes[lamp - 1]
+            << QStringLiteral("Лампа %1 (вывод %2 порта): отмечена — может гореть, снята — не горит").arg(lamp).arg(lamp + 1)
+            << QStringLiteral("Lamp %1 (pin %2 of the port): ticked, it may light; unticked, it stays dark")
+                   .arg(lamp)
+                   .arg(lamp + 1);
+    }
+    QTest::newRow("random delay, lower bound") << "horizontalSlider_2"
+                                               << "Случайная задержка: нижняя граница, в единицах 10 мс"
+                                               << "Random delay: the lower bound, in units of 10 ms";
+    QTest::newRow("random delay, upper bound") << "horizontalSlider_3"
+                                               << "Случайная задержка: верхняя граница, в единицах 10 мс"
+                                               << "Random delay: the upper bound, in units of 10 ms";
+    QTest::newRow("sync square") << "progressBar" << "Загорается при каждом импульсе синхронизации"
+                                 << "Lights up at each sync pulse";
+    QTest::newRow("\"0\" button") << "pushButton_2" << "Сменить эффект на следующем шаге: счётчик шагов в 0"
+                                  << "Change the effect at the next step: the step count to 0";
+    QTest::newRow("counter") << "lcdNumber" << "Шагов до следующей случайной смены эффекта"
+                             << "Steps left until the next random change of effect";
+}
+
+void WindowLanguageTest::unlabelledControlsSayWhatTheyAre()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+    auto window = buildWindow();
+    QCOMPARE(textOf(window.get(), object, QStringLiteral("toolTip")), russian);
+    chooseEnglish(*window);
+    QCOMPARE(textOf(window.get(), object, QStringLiteral("toolTip")), english);
+    chooseRussian(*window);
+    QCOMPARE(textOf(window.get(), object, QStringLiteral("toolTip")), russian);
 }
 
 QTEST_MAIN(WindowLanguageTest)
