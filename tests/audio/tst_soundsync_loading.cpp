@@ -145,7 +145,9 @@ private slots:
             QVERIFY(module.open(QIODevice::WriteOnly));
             QCOMPARE(module.write(moduleContent), qint64(moduleContent.size()));
         }
-        QVERIFY(run.prepareSettings({{"Sound Sync", 1}}));
+        // English: the line is the program's own English, and Qt's words in it
+        // speak the window's language.
+        QVERIFY(run.prepareSettings({{"Sound Sync", 1}, {"Language", "en"}}));
         run.setEnvironment(QStringLiteral("PULSE_SERVER"), noSoundServer);
         run.captureErrors();
         QCOMPARE(run.start(program), QString());

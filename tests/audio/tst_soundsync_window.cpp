@@ -334,13 +334,13 @@ private slots:
             QCOMPARE(file.write(moduleContent), qint64(moduleContent.size()));
         }
         setSoundSyncModuleDirs({moduleDir.path()});
-        const QString problem = moduleContent.isEmpty()
-            ? QStringLiteral("no liblumora-soundsync.so in %1").arg(moduleDir.path())
-            : QStringLiteral("Cannot load library %1").arg(module);
-        const QString note = QStringLiteral("Модуль синхронизации со звуком не найден: ") + problem;
-
         sandbox.store(settings);
         Show show(audioFile ? QFile::encodeName(writeTrack(files, QStringLiteral("drums"), 2)) : QByteArray());
+        // Qt's own words, in the window's language (Russian here).
+        const QString problem = moduleContent.isEmpty()
+            ? QStringLiteral("no liblumora-soundsync.so in %1").arg(moduleDir.path())
+            : QCoreApplication::translate("QLibrary", "Cannot load library %1: %2").arg(module, QString()).chopped(2);
+        const QString note = QStringLiteral("Модуль синхронизации со звуком не найден: ") + problem;
         QCOMPARE(show.controls().soundSync(), nullptr);
         if (statusNote)
             QVERIFY2(show.note().startsWith(note), qPrintable(show.note()));
