@@ -8,9 +8,7 @@
 
 #include "audio/beatlineguard.h"
 #include "audio/gridpulseplanner.h"
-
-#include <ableton/link/ClientSessionTimelines.hpp>
-#include <ableton/link/Phase.hpp>
+#include "linksessionline.h"
 
 #include <QTest>
 
@@ -20,13 +18,12 @@
 
 namespace {
 
-using Timeline = std::function<BeatLine(std::int64_t nowNs)>;
-
 constexpr std::int64_t ms = 1'000'000;
 // Made-up times start here, as CLOCK_MONOTONIC does some while after boot.
 constexpr std::int64_t originNs = 10'000 * ms;
 constexpr std::int64_t brokenFromNs = originNs + 1000 * ms;
 constexpr std::int64_t saneAgainNs = originNs + 3000 * ms;
+constexpr LinkSessionTimes linkTimes{originNs, brokenFromNs, saneAgainNs};
 constexpr std::int64_t endNs = originNs + 6000 * ms;
 // How often the pulse thread asks the source at least.
 constexpr std::int64_t pollNs = 20 * ms;
@@ -51,37 +48,6 @@ Timeline plain(const std::function<BeatLine(std::int64_t)> &broken)
             return sampleOf(goodLine, nowNs);
         return nowNs < saneAgainNs ? broken(nowNs) : sampleOf(saneLine, nowNs);
     };
-}
-
-// A Link session as Lumora sees it, by Link's own arithmetic: the app's
-// timeline follows each session timeline a peer sent as Link's controller
-// does (tempo held to 20..999, the beats' magnitude kept, the phase the
-// session's), and the beat is the phase-encoded one in bars of four. Ghost
-// time is host time here.
-Timeline linkSession(ableton::link::Timeline broken)
-{
-    namespace link = ableton::link;
-    using std::chrono::microseconds;
-    const link::GhostXForm xform{1.0, microseconds(0)};
-    const link::Timeline good{link::Tempo(120.0), link::Beats(0.0), microseconds(originNs / 1000)};
-    const link::Timeline sane{link::Tempo(100.0), link::Beats(std::int64_t(5'000'000'000'000)),
-                              microseconds(saneAgainNs / 1000)};
-    const link::Timeline atBreak = link::updateClientTimelineFromSession(
-        good, link::clampTempo(broken), microseconds(brokenFromNs / 1000), xform);
-    const link::Timeline atReturn = link::updateClientTimelineFromSession(
-        atBreak, link::clampTempo(sane), microseconds(saneAgainNs / 1000), xform);
-    return [=](std::int64_t nowNs) {
-        const link::Timeline &app = nowNs < brokenFromNs ? good : nowNs < saneAgainNs ? atBreak : atReturn;
-        const microseconds at(nowNs / 1000);
-        return BeatLine{at.count() * 1000, link::toPhaseEncodedBeats(app, at, link::Beats(4.0)).floating(),
-                        60e9 / app.tempo.bpm()};
-    };
-}
-
-ableton::link::Timeline sentTimeline(std::int64_t beatOriginMicros, std::int64_t timeOriginMicros)
-{
-    return {ableton::link::Tempo(120.0), ableton::link::Beats(beatOriginMicros),
-            std::chrono::microseconds(timeOriginMicros)};
 }
 
 bool sameBeats(const BeatLine &a, const BeatLine &b, std::int64_t atNs)
@@ -166,13 +132,13 @@ private slots:
 
         // The same beats, sent again from two beats on.
         QTest::newRow("Link: a sane timeline")
-            << linkSession(sentTimeline(2'000'000, originNs / 1000 + 1'000'000)) << LineDoubt::None << 1000;
+            << linkSession(linkTimes, 2'000'000, originNs / 1000 + 1'000'000) << LineDoubt::None << 1000;
         QTest::newRow("Link: time origin INT64_MIN")
-            << linkSession(sentTimeline(1'000'000, int64Min)) << LineDoubt::BeatStandsStill << -1;
+            << linkSession(linkTimes, 1'000'000, int64Min) << LineDoubt::BeatStandsStill << -1;
         QTest::newRow("Link: time origin INT64_MAX")
-            << linkSession(sentTimeline(1'000'000, int64Max)) << LineDoubt::BeatStandsStill << -1;
+            << linkSession(linkTimes, 1'000'000, int64Max) << LineDoubt::BeatStandsStill << -1;
         QTest::newRow("Link: beat origin INT64_MAX")
-            << linkSession(sentTimeline(int64Max, originNs / 1000)) << LineDoubt::BeatStandsStill << -1;
+            << linkSession(linkTimes, int64Max, originNs / 1000) << LineDoubt::BeatStandsStill << -1;
         QTest::newRow("tempo 0") << plain([](std::int64_t now) {
             return BeatLine{now, goodLine.beatAtNs(now), std::numeric_limits<double>::infinity()};
         }) << LineDoubt::TempoOutOfRange << -1;
