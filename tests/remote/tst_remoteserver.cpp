@@ -161,11 +161,11 @@ struct ServerRun
     static QByteArray readAnswer(QTcpSocket &socket)
     {
         QByteArray answer;
-        QTest::qWaitFor([&] {
+        const bool ended = QTest::qWaitFor([&] {
             answer += socket.readAll();
             return wholeAnswer(answer) || socket.state() == QAbstractSocket::UnconnectedState;
         }, answerTimeoutMs);
-        return wholeAnswer(answer) ? answer : QByteArray();
+        return ended && wholeAnswer(answer) ? answer : QByteArray();
     }
 
     // Pairs with the code valid now; the cookie's token.
@@ -187,7 +187,8 @@ struct ServerRun
         if (!token.isEmpty())
             request.setRawHeader("Cookie", "lumora=" + token);
         page->socket.open(request);
-        QTest::qWaitFor([&] {
+        // Whether it settled or not, the caller looks at the page's state.
+        [[maybe_unused]] const bool settled = QTest::qWaitFor([&] {
             return page->state() == QAbstractSocket::ConnectedState || page->state() == QAbstractSocket::UnconnectedState;
         }, answerTimeoutMs);
         return page;

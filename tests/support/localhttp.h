@@ -16,9 +16,9 @@ inline int statusOfLocalRequest(int port, const QByteArray &request)
         return 0;
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor([&] {
+    const bool answered = QTest::qWaitFor([&] {
         answer += socket.readAll();
         return answer.contains("\r\n\r\n");
     }, 5000);
-    return answer.mid(9, 3).toInt();
+    return answered ? answer.mid(9, 3).toInt() : 0;
 }

@@ -44,11 +44,11 @@ QByteArray pairingAnswer(int port, const QString &code, const QString &from = QS
     socket.write("POST /pair HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nContent-Length: "
                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray answer;
-    QTest::qWaitFor([&] {
+    const bool whole = QTest::qWaitFor([&] {
         answer += socket.readAll();
         return answer.contains("\r\n\r\n");
     }, 5000);
-    return answer;
+    return whole ? answer : QByteArray();
 }
 
 // The HTTP status of pairing so.
