@@ -1,9 +1,9 @@
 // Lumora's entry: builds the window, then the port worker, runs the event loop
 // and ends the worker thread before anything is torn down.
 #include "app/commandline.h"
+#include "app/displaycheck.h"
 #include "app/eventdispatcher.h"
 #include "app/fontwarmup.h"
-#include "app/nodisplay.h"
 #include "app/windowimages.h"
 #include "app/programrestart.h"
 #include "app/singleinstance.h"
@@ -58,10 +58,16 @@ int main(int argc, char *argv[])
     if (!waitForProgramBeforeRestart(restartWaitTimeoutMs))
         std::fprintf(stderr, "Lumora: the program that restarted this one has not ended; starting anyway\n");
     const QStringList startArguments = argumentsAsGiven(argc, argv);
-    DisplayChoice display(argc, argv);
-    if (!display.offscreenReason().empty())
+    // Without a display the show plays offscreen: the engine, the front-panel
+    // keys and the settings work without a window on a screen.
+    DisplayCheck display(argc, argv);
+    if (!display.problem().empty()) {
+        // Through the environment rather than the arguments: a restart of the
+        // program (a new port) starts in the same way.
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
         std::fprintf(stderr, "Lumora: %s: the show plays without a window on a screen; lumora-port watch shows its "
-                             "lamps in a terminal\n", display.offscreenReason().c_str());
+                             "lamps in a terminal\n", display.problem().c_str());
+    }
     preferQtEventDispatcher();
     preferWindowImagesThroughTheConnection();
     QApplication app(argc, argv);

@@ -22,7 +22,11 @@ for tool in lumora lumora-panel lumora-port; do
     fi
 done
 
-have_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
+# Whether a display answers (one named in DISPLAY but not served would abort
+# the panel); when none does, the panel's line says why.
+if "$bin/lumora-panel" --check-display 2>/dev/null; then display=yes; else display=; fi
+have_display() { [ -n "$display" ]; }
+no_display_reason() { "$bin/lumora-panel" --check-display 2>&1 | sed 's/^lumora-panel: //'; }
 
 # The port the driver library will drive: "sim:/path", a device node, or
 # another driver's setting ("sim:/path+artnet:...").
@@ -31,7 +35,7 @@ port=$("$bin/lumora-panel" --print-port)
 if [ "${port#sim:}" = "$port" ]; then
     echo "run-show: port $port, no simulated port first: starting Lumora alone"
     if ! have_display; then
-        echo "run-show: no display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): Lumora runs offscreen; Ctrl+C ends it"
+        echo "run-show: $(no_display_reason): Lumora runs offscreen; Ctrl+C ends it"
         export QT_QPA_PLATFORM=offscreen
     fi
     exec "$bin/lumora"
@@ -66,7 +70,7 @@ if have_display; then
     done
 else
     log=$(mktemp "${TMPDIR:-/tmp}/lumora-show.XXXXXX")
-    echo "run-show: no display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): Lumora runs offscreen on the"
+    echo "run-show: $(no_display_reason): Lumora runs offscreen on the"
     echo "run-show: simulated port $port; its lamps are shown below, the keys 1-5 press its"
     echo "run-show: front-panel keys. Ctrl+C ends both."
     echo "run-show: Lumora's own output goes to $log"

@@ -2343,24 +2343,6 @@
 <context>
     <name>lumora-panel</name>
     <message>
-        <source>использование: lumora-panel [--port sim|sim:/путь] [--print-port]
-  --port         имитация порта, к которой подключить панель; без него панель берёт
-                 порт, который выбрала бы библиотека драйвера (DLPORTIO_PORT, затем
-                 ~/.config/DLPortIO/port.conf, затем /dev/parportN, затем sim)
-  --print-port   только напечатать этот порт (sim:/путь или /dev/parportN) и выйти
-Параметры Qt (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)
-передаются Qt.
-</source>
-        <translation>usage: lumora-panel [--port sim|sim:/path] [--print-port]
-  --port         the simulated port to connect the panel to; without it the panel takes
-                 the port that the driver library would choose (DLPORTIO_PORT, then
-                 ~/.config/DLPortIO/port.conf, then /dev/parportN, then sim)
-  --print-port   only print that port (sim:/path or /dev/parportN) and exit
-Qt options (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)
-are passed on to Qt.
-</translation>
-    </message>
-    <message>
         <source>непонятный аргумент &quot;%1&quot;</source>
         <translation>unknown argument &quot;%1&quot;</translation>
     </message>
@@ -2371,6 +2353,32 @@ are passed on to Qt.
     <message>
         <source>имитация порта недоступна: %1</source>
         <translation>the simulated port is unavailable: %1</translation>
+    </message>
+    <message>
+        <source>использование: lumora-panel [--port sim|sim:/путь] [--print-port] [--check-display]
+  --port         имитация порта, к которой подключить панель; без него панель берёт
+                 порт, который выбрала бы библиотека драйвера (DLPORTIO_PORT, затем
+                 ~/.config/DLPortIO/port.conf, затем /dev/parportN, затем sim)
+  --print-port   только напечатать этот порт (sim:/путь или /dev/parportN) и выйти
+  --check-display  только проверить, отвечает ли дисплей, и выйти; если нет, сказать
+                   почему и выйти с кодом 1
+Параметры Qt (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)
+передаются Qt.
+</source>
+        <translation>usage: lumora-panel [--port sim|sim:/path] [--print-port] [--check-display]
+  --port         the simulated port to connect the panel to; without it the panel takes
+                 the port that the driver library would choose (DLPORTIO_PORT, then
+                 ~/.config/DLPortIO/port.conf, then /dev/parportN, then sim)
+  --print-port   only print that port (sim:/path or /dev/parportN) and exit
+  --check-display  only check whether a display answers, and exit; if none does, say
+                   why and exit with status 1
+Qt options (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)
+are passed on to Qt.
+</translation>
+    </message>
+    <message>
+        <source>%1: панели нужен экран; лампы в терминале показывает lumora-port watch</source>
+        <translation>%1: the panel needs a screen; lumora-port watch shows the lamps in a terminal</translation>
     </message>
 </context>
 <context>

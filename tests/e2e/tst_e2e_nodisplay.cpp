@@ -6,6 +6,7 @@
 
 #include "tests/e2e/lumorarun.h"
 #include "tests/e2e/showcheck.h"
+#include "tests/e2e/xdisplay.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,20 +32,6 @@ QList<QByteArray> linesWith(const QByteArray &text, const QByteArray &part)
             found.append(line);
     }
     return found;
-}
-
-// An X display number that no server on this machine serves: no lock file,
-// no socket in /tmp/.X11-unix, none in the abstract namespace.
-int unservedDisplayNumber()
-{
-    QFile unixSockets(QStringLiteral("/proc/net/unix"));
-    const QByteArray sockets = unixSockets.open(QIODevice::ReadOnly) ? unixSockets.readAll() : QByteArray();
-    for (int number = 99;; ++number) {
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) && !QFileInfo::exists(socket)
-            && !sockets.contains(socket.toUtf8() + '\n'))
-            return number;
-    }
 }
 
 // What a stale ssh X forwarding looks like from the program: a port on

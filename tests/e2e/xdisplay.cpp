@@ -1,5 +1,8 @@
 #include "tests/e2e/xdisplay.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 // A program that must end within timeoutMs: its standard output, or why not.
@@ -77,4 +80,16 @@ QString XDisplay::type(const QString &window, const QStringList &keys) const
     if (ok)
         answer = xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--window"), window} + keys, &ok);
     return ok ? QString() : answer;
+}
+
+int unservedDisplayNumber()
+{
+    QFile unixSockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray sockets = unixSockets.open(QIODevice::ReadOnly) ? unixSockets.readAll() : QByteArray();
+    for (int number = 99;; ++number) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) && !QFileInfo::exists(socket)
+            && !sockets.contains(socket.toUtf8() + '\n'))
+            return number;
+    }
 }

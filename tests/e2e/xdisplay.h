@@ -34,3 +34,7 @@ private:
     QString name;
     QProcessEnvironment environment;
 };
+
+// An X display number that no server on this machine serves: no lock file,
+// no socket in /tmp/.X11-unix, none in the abstract namespace.
+int unservedDisplayNumber();

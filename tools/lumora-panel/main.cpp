@@ -2,6 +2,7 @@
 // on the simulated port of our DLPortIO stand-in: the eight lamps, the four
 // indicator lamps and the five keys.
 
+#include "app/displaycheck.h"
 #include "port/portchoice.h"
 #include "port/simport.h"
 #include "tools/lumora-panel/panelarguments.h"
@@ -43,11 +44,13 @@ void printWarnings(const std::vector<std::string> &warnings)
 
 QString usage()
 {
-    return text(QT_TRANSLATE_NOOP("lumora-panel", "использование: lumora-panel [--port sim|sim:/путь] [--print-port]\n"
+    return text(QT_TRANSLATE_NOOP("lumora-panel", "использование: lumora-panel [--port sim|sim:/путь] [--print-port] [--check-display]\n"
                 "  --port         имитация порта, к которой подключить панель; без него панель берёт\n"
                 "                 порт, который выбрала бы библиотека драйвера (DLPORTIO_PORT, затем\n"
                 "                 ~/.config/DLPortIO/port.conf, затем /dev/parportN, затем sim)\n"
                 "  --print-port   только напечатать этот порт (sim:/путь или /dev/parportN) и выйти\n"
+                "  --check-display  только проверить, отвечает ли дисплей, и выйти; если нет, сказать\n"
+                "                   почему и выйти с кодом 1\n"
                 "Параметры Qt (-platform, -display, -geometry, -qwindowgeometry, -style, -stylesheet)\n"
                 "передаются Qt.\n"));
 }
@@ -123,8 +126,25 @@ int main(int argc, char **argv)
         return exitOk;
     case PanelArguments::Action::PrintPort:
         return printPort(arguments.port);
+    case PanelArguments::Action::CheckDisplay:
     case PanelArguments::Action::ShowPanel:
         break;
+    }
+
+    // The panel is a window: without a display it has nothing to show, and
+    // Qt would abort where a display is named but nobody serves it.
+    DisplayCheck display(argc, argv);
+    const QString noDisplay = QString::fromStdString(display.problem());
+    if (arguments.action == PanelArguments::Action::CheckDisplay) {
+        if (!noDisplay.isEmpty())
+            printError(noDisplay);
+        return noDisplay.isEmpty() ? exitOk : exitFailure;
+    }
+    if (!noDisplay.isEmpty()) {
+        printError(text(QT_TRANSLATE_NOOP("lumora-panel", "%1: панели нужен экран; лампы в терминале "
+                                                          "показывает lumora-port watch"))
+                       .arg(noDisplay));
+        return exitFailure;
     }
 
     dlportio::SimPort::Opened opened = dlportio::SimPort::openSetting(arguments.port);
@@ -146,6 +166,7 @@ int main(int argc, char **argv)
     shownPort = opened.port.get();
     std::atexit(releaseKeysAtExit);
     QApplication app(argc, argv);
+    display.release();
     closeOnStopSignals(app);
     LanguageSwitch languages;
     languages.apply(startLanguage());

@@ -39,6 +39,10 @@ ParsedPanelArguments parsePanelArguments(const std::vector<std::string> &args)
             result.action = PanelArguments::Action::PrintPort;
             continue;
         }
+        if (arg == "--check-display") {
+            result.action = PanelArguments::Action::CheckDisplay;
+            continue;
+        }
         if (isQtOptionWithValue(arg) && i + 1 < args.size()) {
             ++i;
             continue;

@@ -9,7 +9,7 @@
 
 struct PanelArguments
 {
-    enum class Action { ShowPanel, PrintPort, Help };
+    enum class Action { ShowPanel, PrintPort, CheckDisplay, Help };
     Action action = Action::ShowPanel;
     std::string port;  // --port; empty: the port that the driver library would choose
 };

@@ -1,8 +1,10 @@
 // The built lumora-panel on an X display of its own (Xvfb), holding a key
 // pressed with the keyboard (xdotool), lets go of it on the port however it is
-// ended: a closed terminal, SIGTERM, or its display gone.
+// ended: a closed terminal, SIGTERM, or its display gone. Without a display
+// that answers it says why in one line instead of aborting.
 
 #include "port/simport.h"
+#include "tests/e2e/xdisplay.h"
 #include "tests/port/simfilebytes.h"
 
 #include <QElapsedTimer>
@@ -99,6 +101,70 @@ private slots:
 
         server.terminate();
         server.waitForFinished(10000);
+    }
+
+    // A display named that nobody serves made Qt abort the panel ("could not
+    // connect to display", SIGABRT); --check-display tells run-show.sh
+    // whether to open the panel or show the lamps in the terminal.
+    void withoutADisplayItSaysWhy_data()
+    {
+        QTest::addColumn<QString>("display");         // DISPLAY; "unserved": a number nobody serves
+        QTest::addColumn<QString>("waylandDisplay");  // WAYLAND_DISPLAY
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");            // the line on standard error: %1 the display, %2 XDG_RUNTIME_DIR
+        const QString unserved = QStringLiteral("unserved");
+        const QString panelLine = QStringLiteral(": the panel needs a screen; lumora-port watch shows the lamps in a "
+                                                 "terminal");
+        QTest::newRow("X display nobody serves")
+            << unserved << QString() << QStringList()
+            << "lumora-panel: no display could be reached (DISPLAY=%1: no X server answers there)" + panelLine;
+        QTest::newRow("Wayland socket gone")
+            << QString() << "lumora-test-gone" << QStringList()
+            << "lumora-panel: no display could be reached (WAYLAND_DISPLAY=lumora-test-gone: %2/lumora-test-gone: "
+               "No such file or directory)" + panelLine;
+        QTest::newRow("no display at all")
+            << QString() << QString() << QStringList()
+            << "lumora-panel: no display (DISPLAY and WAYLAND_DISPLAY are unset)" + panelLine;
+        QTest::newRow("asked, X display nobody serves")
+            << unserved << QString() << QStringList{"--check-display"}
+            << QStringLiteral("lumora-panel: no display could be reached (DISPLAY=%1: no X server answers there)");
+        QTest::newRow("asked, served") << QStringLiteral("served") << QString() << QStringList{"--check-display"}
+                                       << QString();
+    }
+
+    void withoutADisplayItSaysWhy()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        XDisplay served;
+        if (display == "served") {
+            QCOMPARE(served.start(), QString());
+            display = served.display();
+        } else if (display == "unserved") {
+            display = QStringLiteral(":%1").arg(unservedDisplayNumber());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("XDG_RUNTIME_DIR", dir.path());
+        if (!display.isEmpty())
+            environment.insert("DISPLAY", display);
+        if (!waylandDisplay.isEmpty())
+            environment.insert("WAYLAND_DISPLAY", waylandDisplay);
+
+        QProcess panel;
+        panel.setProcessEnvironment(environment);
+        panel.start(QStringLiteral(LUMORA_PANEL), arguments << "--port" << "sim:" + dir.filePath("port.sim"));
+        QVERIFY(panel.waitForFinished(15000));
+        QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(panel.exitCode(), said.isEmpty() ? 0 : 1);
+        said.replace(QLatin1String("%1"), display).replace(QLatin1String("%2"), dir.path());
+        QCOMPARE(QString::fromUtf8(panel.readAllStandardError()).trimmed(), said);
     }
 };
 

@@ -1,6 +1,5 @@
-#include "app/nodisplay.h"
+#include "app/displaycheck.h"
 
-#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -37,7 +36,7 @@ NamedDisplay xDisplay(int argc, char **argv)
 
 } // namespace
 
-DisplayChoice::DisplayChoice(int argc, char **argv)
+DisplayCheck::DisplayCheck(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || platformGiven(argc, argv))
         return;
@@ -66,12 +65,9 @@ DisplayChoice::DisplayChoice(int argc, char **argv)
         }
         reason = "no display could be reached (" + problems + ")";
     }
-    // Through the environment rather than the arguments: a restart of the
-    // program (a new port) starts in the same way.
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
 }
 
-void DisplayChoice::release()
+void DisplayCheck::release()
 {
     xConnection.reset();
 }
