@@ -26,5 +26,5 @@ const char *promptWakeUpsNote(PromptWakeUps outcome)
         return "";
     return "Lumora: the lamps' 10 ms ticks run without real-time priority (this user may not have it, and "
            "RealtimeKit did not lend it): on a busy machine steps may come late. See \"Steady steps on a busy "
-           "machine\" in the README.\n";
+           "machine\" in docs/install.md.\n";
 }
